@@ -1,0 +1,27 @@
+// The installer's dialogue with the user, and the key wait its screens share.
+#ifndef VEXO_FRONT_END_DIALOGUE_H
+#define VEXO_FRONT_END_DIALOGUE_H
+
+#include <stdint.h>
+
+#include "payload/payload.h"
+
+namespace vexo {
+
+// How the dialogue ended, and so how the installer ends.
+enum dialogue_outcome {
+    dialogue_finished = 0,    // Esc somewhere, or Esc on the final screen: exit 0
+    dialogue_run_config = 1,  // Enter on the final screen: launch CONFIG.EXE
+    dialogue_failed = 2,      // the installation stopped on a failure: exit 3
+};
+
+// Runs the screens from welcome to final on the open installer file, which stands
+// right after its install_header.
+dialogue_outcome run_dialogue(int16_t file, const install_header *header);
+
+// Reads key codes until one is Enter (13) or Esc (27) and returns it.
+int wait_enter_or_esc(void);
+
+}  // namespace vexo
+
+#endif

@@ -1,0 +1,85 @@
+// Start-up, the screen frame and shut-down: refuses parameters, paints the shaded
+// frame, looks for the payload, runs the dialogue, wipes the screen and, when the
+// user asked for it, hands the process over to CONFIG.EXE.
+#include "front_end/installer.h"
+
+#include "front_end/dialogue.h"
+#include "payload/payload.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace vexo {
+
+namespace {
+
+// Title line: 20 blanks, the 40-character title, 20 blanks.
+const char title_line[] =
+    "                    "
+    "VEXO Installation  -  DOS product setup "
+    "                    ";
+// Key bar: the two keys and 51 blanks, 80 characters.
+const char key_line[] =
+    " Enter - Continue  ESC - Exit"
+    "                                                   ";
+
+static_assert(sizeof title_line == 81, "the title line fills the row");
+static_assert(sizeof key_line == 81, "the key bar fills the row");
+
+// Paints the shaded background and the title and key bars.
+void paint_frame() {
+    textattr(0x7E);
+    wipe_screen(177);  // code page 437 medium shade
+    gotoxy(1, 1);
+    textattr(0x1F);
+    cputs(title_line);
+    gotoxy(1, 25);
+    textattr(0x17);
+    cputs(key_line);  // the 80th character wraps to column 1 of row 25: no scroll
+}
+
+// Closes the installer file and wipes the screen to blank light grey on black.
+void shut_down(int16_t file) {
+    _close(file);
+    window(1, 1, screen_columns, screen_rows);
+    textattr(0x07);
+    wipe_screen(' ');
+    gotoxy(1, 1);
+    _setcursortype(_NORMALCURSOR);
+}
+
+}  // namespace
+
+void wipe_screen(int c) {
+    for (int step = 1; step <= screen_columns + screen_rows - 1; ++step) {
+        for (int row = 1; row <= screen_rows; ++row) {
+            int column = step - row + 1;
+            if (column < 1 || column > screen_columns) continue;
+            gotoxy(column, row);
+            putch(c);
+        }
+        delay(10);
+    }
+}
+
+int main(int argc, char **argv) {
+    if (argc > 1) {
+        cprintf("This install program does not need any parameters.c\n");
+        exit(1);
+    }
+    directvideo = 1;
+    _wscroll = 0;  // passing the right edge stays on the row: the last cell never scrolls
+    _setcursortype(_NOCURSOR);
+    paint_frame();
+
+    int16_t file;
+    install_header header;
+    dialogue_outcome outcome = dialogue_finished;
+    if (open_payload(argv[0], &file, &header)) outcome = run_dialogue(file, &header);
+
+    shut_down(file);
+    if (outcome == dialogue_run_config) execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0);
+    // An installation that stopped on a failure must not look like a success.
+    return outcome == dialogue_failed ? 3 : 0;
+}
+
+}  // namespace vexo

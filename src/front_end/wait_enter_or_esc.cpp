@@ -1,0 +1,16 @@
+// The key wait of the dialogue's screens.
+#include "front_end/dialogue.h"
+#include "platform/console.h"
+
+namespace vexo {
+
+// Every other code is read and dropped, one per getch: the second code of an
+// extended key counts like any other, so 0 then 28 (Enter's scan code) is no Enter.
+int wait_enter_or_esc(void) {
+    for (;;) {
+        int key = getch();
+        if (key == 13 || key == 27) return key;
+    }
+}
+
+}  // namespace vexo

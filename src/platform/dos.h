@@ -1,0 +1,61 @@
+// DOS file, directory, heap and process services, with the Borland run-time names.
+//
+// Every file, drive and directory routine returns -1 on failure and keeps the DOS
+// error code to itself. Handles are 16-bit; file positions are signed 32-bit.
+#ifndef VEXO_PLATFORM_DOS_H
+#define VEXO_PLATFORM_DOS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace vexo {
+
+// The DOS file date-and-time record: time word, then date word.
+// time: bits 0-4 seconds/2, 5-10 minutes, 11-15 hours;
+// date: bits 0-4 day, 5-8 month, 9-15 years since 1980.
+struct ftime {
+    uint16_t ft_time;
+    uint16_t ft_date;
+};
+
+// Free space of a drive as DOS reports it (INT 21h 36h).
+struct dfree {
+    uint16_t df_avail;  // available clusters
+    uint16_t df_total;  // total clusters
+    uint16_t df_bsec;   // bytes per sector
+    uint16_t df_sclus;  // sectors per cluster; 0xFFFF when the drive is invalid
+};
+
+// Access modes for _open, attributes for _creat, origins for lseek (the DOS values;
+// named apart from the C library's macros so both can be seen in one file).
+enum { access_read = 1, access_write = 2, access_read_write = 4 };
+enum { attribute_read_only = 0x01, attribute_archive = 0x20 };
+enum { seek_start = 0, seek_current = 1, seek_end = 2 };
+
+int16_t _open(const char *path, int16_t access);                // 3Dh
+int16_t _read(int16_t handle, void *buffer, uint16_t count);    // 3Fh
+int16_t _write(int16_t handle, const void *buffer, uint16_t count);  // 40h
+int32_t lseek(int16_t handle, int32_t offset, int16_t origin);  // 42h
+int32_t tell(int16_t handle);                                   // 4201h
+int16_t _creat(const char *path, int16_t attribute);            // 3Ch
+int16_t setftime(int16_t handle, struct ftime *stamp);          // 5701h
+int16_t _close(int16_t handle);                                 // 3Eh
+
+int16_t getdisk(void);                                   // 19h; 0 is A
+int16_t setdisk(int16_t drive);                          // 0Eh; returns the drive count
+int16_t chdir(const char *path);                         // 3Bh
+int16_t mkdir(const char *path);                         // 39h
+void getdfree(uint8_t drive, struct dfree *table);       // 36h; 0 current, 1 is A
+
+void *malloc(size_t size);
+void free(void *block);
+
+// Runs `path` from the current directory in place of the installer (arguments end
+// with a null pointer); returns -1 with nothing changed when it cannot be run.
+int16_t execl(const char *path, const char *arg0, ...);
+void exit(int16_t status);
+int16_t toupper(int16_t c);
+
+}  // namespace vexo
+
+#endif
