@@ -1,0 +1,109 @@
+// The Linux back end's own controls: the drive map, the terminal, and what tests use
+// to drive the installer (scripted keys, a virtual clock, the cells read back).
+// Not part of the installer's code: only the host entry, host tools and tests use it.
+#ifndef VEXO_PLATFORM_HOST_HOST_H
+#define VEXO_PLATFORM_HOST_HOST_H
+
+#include <stdint.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace vexo {
+namespace host {
+
+// ---- Drive map -------------------------------------------------------------------
+// Maps DOS drive letter (A-Z, either case) to an existing host directory; its current
+// directory becomes its root. Returns false with a message when dir is no directory.
+bool map_drive(char letter, const std::string &dir, std::string *error);
+// Forgets every mapping; no drive is current until set_current_drive.
+void clear_drives();
+// Makes drive (0 is A) current when it is mapped.
+void set_current_drive(int drive);
+// The host path a DOS path names (matched case-insensitively against existing names),
+// or "" when it names no mapped drive.
+std::string host_path(const char *dos_path);
+// The DOS path ("C:\DIR\FILE") of an existing host file that lies inside a mapped
+// drive, or "" when none holds it.
+std::string dos_path_of(const std::string &host_file);
+// Lets _open("name") open host_file directly: how the installer finds its own file
+// when that lies outside every mapped drive.
+void alias_file(const std::string &dos_name, const std::string &host_file);
+// The current drive's current directory as a DOS path ("C:\GAMES\VEXO").
+std::string current_dos_directory();
+
+// ---- Heap ------------------------------------------------------------------------
+// Makes malloc give null after `count` more successful calls (-1: never).
+void fail_malloc_after(int count);
+
+// ---- Process ---------------------------------------------------------------------
+// Called just before execl replaces the process (the terminal is restored by it).
+void set_before_exec(std::function<void()> hook);
+// Replaces the real exec for tests: receives the host path; its result is execl's.
+void set_exec_stub(std::function<int(const std::string &host_file)> stub);
+
+// ---- Console for tests -----------------------------------------------------------
+// Headless console: no terminal; 80 x 25 cells of blank 0x07, cursor at 1,1 and
+// visible, keys from the script, `delay` counts virtual time and sleeps not at all.
+// Also resets the shared console state, the clock, the logs and the key script.
+void console_headless();
+
+// Key words as BIOS gives them: scan code high, character low. An extended key has
+// character 0: its getch codes are 0, then the scan code.
+enum : uint16_t {
+    key_home = 71 << 8, key_up = 72 << 8, key_page_up = 73 << 8, key_left = 75 << 8,
+    key_right = 77 << 8, key_end = 79 << 8, key_down = 80 << 8, key_page_down = 81 << 8,
+    key_insert = 82 << 8, key_delete = 83 << 8, key_f1 = 59 << 8, key_f10 = 68 << 8,
+};
+// Queues keys: a value below 256 is that character; others are key words as above.
+void push_keys(std::initializer_list<uint16_t> keys);
+// Queues each byte of text as a key.
+void push_text(const std::string &text);
+// Keys queued and not yet read.
+size_t keys_left();
+// True once a blocking read found the script empty (it then gets Esc, so that every
+// wait ends and a test never hangs).
+bool keys_exhausted();
+// Called whenever the installer looks for a key and the script is empty: before a
+// blocking read (blocking true) or in kbhit (false). It may push keys, like a person
+// answering the screen.
+void set_key_hook(std::function<void(bool blocking)> hook);
+
+// Virtual milliseconds counted by `delay` since console_headless().
+uint64_t clock_ms();
+// Called after each `delay`, with its length.
+void set_delay_hook(std::function<void(unsigned ms)> hook);
+
+// What the speaker and bell did: hz > 0 sound on, 0 off, -1 a bell (output byte 7).
+struct sound_event {
+    uint64_t at_ms;
+    int hz;
+};
+const std::vector<sound_event> &sound_log();
+
+// The screen: cell (character low byte, attribute high byte), whole-screen 1-based.
+uint16_t cell(int x, int y);
+// Characters of row y (80 bytes, code page 437).
+std::string row_text(int y);
+// The characters of row y, columns from..to, with trailing blanks removed.
+std::string row_text(int y, int from, int to);
+// Hardware cursor: whole-screen position, and its shape (0 hidden, 2 underline).
+void cursor(int *x, int *y, int *shape);
+
+// ---- Terminal --------------------------------------------------------------------
+// Checks that standard input and output are a terminal of at least 80 x 25; returns
+// false with a message otherwise. The terminal itself starts at the first console use.
+bool terminal_usable(std::string *error);
+// Restores the terminal if it was started (also done at exit and on signals).
+void terminal_stop();
+
+// Code page 437 character to Unicode, and back (0 when there is none).
+uint32_t cp437_to_unicode(uint8_t c);
+uint8_t unicode_to_cp437(uint32_t u);
+
+}  // namespace host
+}  // namespace vexo
+
+#endif

@@ -1,0 +1,47 @@
+// Helpers shared by the host tests: a fresh temporary folder per test, files in it,
+// and running the built programs.
+#ifndef VEXO_TESTS_SUPPORT_H
+#define VEXO_TESTS_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace vexo_test {
+
+// A new empty folder under the system's temporary directory, removed with its
+// contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    // path() + "/" + name
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string &path, const std::string &bytes);
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
+
+// Result of a finished program: exit status (or 128 + signal) and what it printed.
+struct Run {
+    int status;
+    std::string out;
+    std::string err;
+};
+// Runs argv[0] with the arguments, standard input from /dev/null, in `cwd` if not empty.
+Run run(const std::vector<std::string> &argv, const std::string &cwd = "");
+
+// Paths of the built programs.
+std::string vexo_setup_path();
+std::string mkinstall_path();
+std::string source_path(const std::string &relative);
+
+}  // namespace vexo_test
+
+#endif
