@@ -34,6 +34,10 @@ void alias_file(const std::string &dos_name, const std::string &host_file);
 // The current drive's current directory as a DOS path ("C:\GAMES\VEXO").
 std::string current_dos_directory();
 
+// Makes getdfree report `bytes` free (and as many in all) on every drive, in whole
+// 512-byte sectors; -1 goes back to the host file system's own figures.
+void force_free_bytes(long long bytes);
+
 // ---- Heap ------------------------------------------------------------------------
 // Makes malloc give null after `count` more successful calls (-1: never).
 void fail_malloc_after(int count);

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libvexo_front_end.a"
+)

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libvexo_test_support.a"
+)

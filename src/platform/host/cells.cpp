@@ -1,0 +1,100 @@
+// The host's cell store: the 80 x 25 cells (character and attribute) and the hardware
+// cursor, behind the screen primitives the shared console rules use. The terminal
+// shows them (tty.cpp); tests read them directly.
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/host/host.h"
+#include "platform/host/internal.h"
+#include "platform/screen.h"
+
+namespace vexo {
+
+namespace host {
+namespace {
+uint16_t cells[screen_rows][screen_columns];  // character low byte, attribute high byte
+int cursor_x = 1, cursor_y = 1;               // hardware cursor, whole-screen
+int cursor_type = _NORMALCURSOR;
+bool headless_mode = false;
+}  // namespace
+
+bool headless() { return headless_mode; }
+
+// Blank light grey on black, cursor at the top-left and visible.
+static void clear_cells() {
+    for (auto &row : cells)
+        for (auto &c : row) c = 0x0720;
+    cursor_x = cursor_y = 1;
+    cursor_type = _NORMALCURSOR;
+}
+
+void console_headless() {
+    headless_mode = true;
+    clear_cells();
+    console_reset();
+    reset_keys_and_clock();
+}
+
+uint16_t cell(int x, int y) {
+    if (x < 1 || y < 1 || x > screen_columns || y > screen_rows) return 0;
+    return cells[y - 1][x - 1];
+}
+
+std::string row_text(int y) { return row_text(y, 1, screen_columns); }
+
+std::string row_text(int y, int from, int to) {
+    std::string text;
+    for (int x = from; x <= to; ++x) text += (char)(cell(x, y) & 0xFF);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+void cursor(int *x, int *y, int *shape) {
+    *x = cursor_x;
+    *y = cursor_y;
+    *shape = cursor_type;
+}
+
+}  // namespace host
+
+// Tests have their cells from the start; the real console starts the terminal at
+// its first use, and text written before that goes to standard output as it is.
+void screen_attach(void) {
+    if (!host::headless_mode && !host::terminal_started()) {
+        host::clear_cells();
+        host::terminal_start();
+    }
+}
+
+int screen_attached(void) { return host::headless_mode || host::terminal_started(); }
+
+void screen_stream(uint8_t c) {
+    char byte = (char)c;
+    (void)!::write(1, &byte, 1);
+}
+
+uint16_t screen_cell(int x, int y) { return host::cell(x, y); }
+
+void screen_put(int x, int y, uint16_t value) {
+    if (x < 1 || y < 1 || x > screen_columns || y > screen_rows) return;
+    host::cells[y - 1][x - 1] = value;
+}
+
+void screen_cursor(int x, int y) {
+    host::cursor_x = x;
+    host::cursor_y = y;
+}
+
+void screen_where(int *x, int *y) {
+    *x = host::cursor_x;
+    *y = host::cursor_y;
+}
+
+void screen_cursor_shape(int type) { host::cursor_type = type; }
+
+void screen_bell(void) {
+    host::record_sound(-1);
+    if (!host::headless_mode) host::terminal_bell();
+}
+
+}  // namespace vexo

@@ -1,0 +1,111 @@
+// DOS file routines over POSIX files. Handles are the host's file descriptors.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/host/internal.h"
+
+namespace vexo {
+
+// A descriptor that fits a DOS handle, or -1 (closing one that does not fit).
+static int16_t as_handle(int fd) {
+    if (fd < 0) return -1;
+    if (fd > 0x7FFF) {
+        ::close(fd);
+        return -1;
+    }
+    return (int16_t)fd;
+}
+
+int16_t _open(const char *path, int16_t access) {
+    std::string file = host::aliased(path);
+    host::resolved_path r;
+    if (file.empty()) {
+        if (!host::resolve(path, &r)) return -1;
+        file = r.host;
+    }
+    int flags = access == access_write ? O_WRONLY : access == access_read_write ? O_RDWR : O_RDONLY;
+    int fd = ::open(file.c_str(), flags);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {  // DOS opens files only
+        ::close(fd);
+        return -1;
+    }
+    return as_handle(fd);
+}
+
+// Reads until `count` bytes or the end of the file, as DOS does for files.
+int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+    uint8_t *at = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(handle, at + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done ? (int16_t)done : -1;
+        if (n == 0) break;
+        done += (size_t)n;
+    }
+    return (int16_t)done;
+}
+
+// Writes all bytes; a full disk gives the count written so far, as DOS does.
+int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
+    const uint8_t *at = static_cast<const uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(handle, at + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
+        if (n < 0) return done ? (int16_t)done : -1;
+        done += (size_t)n;
+    }
+    return (int16_t)done;
+}
+
+int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
+    int whence = origin == seek_current ? SEEK_CUR : origin == seek_end ? SEEK_END : SEEK_SET;
+    if (origin < 0 || origin > 2) return -1;
+    off_t at = ::lseek(handle, offset, whence);
+    return at < 0 || at > 0x7FFFFFFF ? -1 : (int32_t)at;
+}
+
+int32_t tell(int16_t handle) { return lseek(handle, 0, seek_current); }
+
+// Creates or empties a file; a read-only file (no write permission for anyone, the
+// host's read-only attribute) or a directory of that name cannot be replaced.
+int16_t _creat(const char *path, int16_t attribute) {
+    host::resolved_path r;
+    if (!host::resolve(path, &r)) return -1;
+    struct stat st;
+    if (lstat(r.host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0))
+        return -1;
+    mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
+    return as_handle(::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode));
+}
+
+// The DOS date and time, local time, become the file's modification time.
+int16_t setftime(int16_t handle, struct ftime *stamp) {
+    struct tm t = {};
+    t.tm_sec = (stamp->ft_time & 0x1F) * 2;
+    t.tm_min = (stamp->ft_time >> 5) & 0x3F;
+    t.tm_hour = stamp->ft_time >> 11;
+    t.tm_mday = stamp->ft_date & 0x1F;
+    t.tm_mon = ((stamp->ft_date >> 5) & 0x0F) - 1;
+    t.tm_year = (stamp->ft_date >> 9) + 80;
+    t.tm_isdst = -1;
+    time_t when = mktime(&t);
+    if (when == (time_t)-1) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
+    times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    return futimens(handle, times) == 0 ? 0 : -1;
+}
+
+int16_t _close(int16_t handle) { return ::close(handle) == 0 ? 0 : -1; }
+
+}  // namespace vexo

@@ -1,0 +1,66 @@
+// Heap and process routines: malloc with a failure switch for tests, execl of a
+// program in the current DOS directory, exit.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "platform/dos.h"
+#include "platform/host/host.h"
+#include "platform/host/internal.h"
+
+namespace vexo {
+
+namespace host {
+namespace {
+int malloc_budget = -1;  // successful mallocs left before null; -1: unlimited
+long long free_bytes_forced = -1;
+std::function<void()> exec_hook;
+std::function<int(const std::string &)> exec_stub;
+}  // namespace
+
+void fail_malloc_after(int count) { malloc_budget = count; }
+void force_free_bytes(long long bytes) { free_bytes_forced = bytes; }
+long long forced_free_bytes() { return free_bytes_forced; }
+void set_before_exec(std::function<void()> hook) { exec_hook = std::move(hook); }
+void set_exec_stub(std::function<int(const std::string &)> stub) { exec_stub = std::move(stub); }
+
+void before_exec() {
+    if (exec_hook) exec_hook();
+    terminal_stop();
+}
+}  // namespace host
+
+void *malloc(size_t size) {
+    if (host::malloc_budget == 0) return nullptr;
+    if (host::malloc_budget > 0) --host::malloc_budget;
+    return ::malloc(size ? size : 1);
+}
+
+void free(void *block) { ::free(block); }
+
+// Runs `path` from the current DOS directory (no search path), in place of this
+// process, with only arg0 as its argument: the child's exit status becomes ours.
+// A file that is missing or cannot be run gives -1 with nothing changed.
+int16_t execl(const char *path, const char *arg0, ...) {
+    host::resolved_path r;
+    struct stat st;
+    if (!host::resolve(path, &r) || stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        access(r.host.c_str(), X_OK) != 0)
+        return -1;
+    if (host::exec_stub) return (int16_t)host::exec_stub(r.host);
+    // The program starts in the DOS current directory: the destination.
+    std::string here = host::host_path(".");
+    if (here.empty() || ::chdir(here.c_str()) != 0) return -1;
+    host::before_exec();
+    char *const argv[] = {const_cast<char *>(arg0 ? arg0 : path), nullptr};
+    execv(r.host.c_str(), argv);
+    return -1;
+}
+
+void exit(int16_t status) { ::exit(status); }
+
+int16_t toupper(int16_t c) { return c >= 'a' && c <= 'z' ? (int16_t)(c - 32) : c; }
+
+}  // namespace vexo

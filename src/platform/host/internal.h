@@ -1,0 +1,51 @@
+// Pieces the host back end's files share among themselves.
+#ifndef VEXO_PLATFORM_HOST_INTERNAL_H
+#define VEXO_PLATFORM_HOST_INTERNAL_H
+
+#include <stdint.h>
+
+#include <string>
+
+namespace vexo {
+namespace host {
+
+// A DOS path resolved against the drive map.
+struct resolved_path {
+    int drive;          // 0 is A
+    std::string dos;    // "\DIR\NAME" within the drive, existing names in their case
+    std::string host;   // the host path it names
+};
+// Resolves a DOS path; false when its drive is not mapped or the path is empty.
+bool resolve(const char *dos_path, resolved_path *out);
+// The DOS path of a directory of `drive` ("\A\B") made current; false when unmapped.
+bool set_current_directory(int drive, const std::string &dos_dir);
+int current_drive();
+// Free bytes that getdfree reports for every drive, or -1 for the real figure.
+long long forced_free_bytes();
+// The host file aliased to a DOS name (alias_file), or "".
+std::string aliased(const char *dos_name);
+bool drive_mapped(int drive);
+std::string drive_root(int drive);
+
+// Console: true while tests drive it (no terminal).
+bool headless();
+// Empties the key script and the logs, and sets the virtual clock to 0.
+void reset_keys_and_clock();
+// Notes a speaker or bell event (hz > 0 on, 0 off, -1 bell) in the sound log.
+void record_sound(int hz);
+// Terminal (tty.cpp): start (exits with status 2 when unusable), draw the cells and
+// the cursor, read a key (blocking, or -1 when none waits), ring the bell.
+void terminal_start();
+bool terminal_started();
+void terminal_draw();
+int terminal_key(bool wait, bool *is_function_key);
+void terminal_bell();
+// Keys (keys.cpp): a terminal key to the BIOS key word, 0 when it has none.
+uint16_t key_word_for_terminal(int key, bool is_function_key);
+// Runs the hook set by set_before_exec, and stops the terminal.
+void before_exec();
+
+}  // namespace host
+}  // namespace vexo
+
+#endif

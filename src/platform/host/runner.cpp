@@ -1,0 +1,105 @@
+// The vexo-setup command line: options parsed with CLI11, drives mapped, and the
+// installer's DOS-style arguments made.
+#include "platform/host/runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/host/host.h"
+
+namespace vexo {
+namespace host {
+
+namespace {
+const char description[] =
+    "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]\n\n"
+    "Runs a VEXO installer file (SETUP.EXE) in this terminal, the way DOS would.\n"
+    "DOS drive letters map to host folders; by default drive C is the current folder\n"
+    "and is the current drive. Parameters after the installer file are handed to it.\n"
+    "Exit status: the installer's own (0 done or cancelled, 1 parameters refused,\n"
+    "3 installation failed), CONFIG.EXE's when it was started, 2 for errors of\n"
+    "vexo-setup itself (options, missing file, no usable terminal).";
+
+// Splits "X=DIR" into its letter and folder.
+bool split_drive(const std::string &spec, std::pair<char, std::string> *drive) {
+    if (spec.size() < 3 || spec[1] != '=' || !isalpha((unsigned char)spec[0])) return false;
+    *drive = {(char)toupper((unsigned char)spec[0]), spec.substr(2)};
+    return true;
+}
+}  // namespace
+
+int parse_runner_options(int argc, char **argv, runner_options *options) {
+    CLI::App app(description, "vexo-setup");
+    app.set_version_flag("--version", "vexo-setup 1.0");
+    std::vector<std::string> drives;
+    app.add_option("--drive", drives, "Map DOS drive X to folder DIR (repeatable)")
+        ->type_name("X=DIR")
+        ->allow_extra_args(false);
+    app.footer("Arguments:\n  SETUP.EXE                   the installer file to run\n"
+               "  param...                    handed to the installer (which refuses them)\n\n"
+               "Example: vexo-setup --drive C=$HOME/dos SETUP.EXE");
+    app.prefix_command();  // the installer file and all after it are not ours
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        std::cerr << "vexo-setup: " << e.what() << "\nRun vexo-setup --help for usage.\n";
+        return 2;
+    }
+    for (auto &spec : drives) {
+        std::pair<char, std::string> drive;
+        if (!split_drive(spec, &drive)) {
+            std::cerr << "vexo-setup: --drive wants X=DIR (a letter, '=', a folder), not '" << spec
+                      << "'\n";
+            return 2;
+        }
+        options->drives.push_back(drive);
+    }
+    std::vector<std::string> rest = app.remaining();
+    if (rest.empty()) {
+        std::cerr << "vexo-setup: no installer file given\nRun vexo-setup --help for usage.\n";
+        return 2;
+    }
+    if (rest[0].size() > 1 && rest[0][0] == '-') {  // options come before the installer file
+        std::cerr << "vexo-setup: unknown option " << rest[0] << "\nRun vexo-setup --help for usage.\n";
+        return 2;
+    }
+    options->installer = rest[0];
+    options->params.assign(rest.begin() + 1, rest.end());
+    return -1;
+}
+
+bool prepare_run(const runner_options &options, std::vector<std::string> *dos_argv,
+                 std::string *error) {
+    struct stat st;
+    if (stat(options.installer.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = options.installer + ": no such installer file";
+        return false;
+    }
+    clear_drives();
+    bool have_c = false;
+    for (auto &drive : options.drives) {
+        if (!map_drive(drive.first, drive.second, error)) return false;
+        have_c = have_c || drive.first == 'C';
+    }
+    if (!have_c && !map_drive('C', ".", error)) return false;
+    set_current_drive(2);
+    // DOS hands a program its own full path; a file outside every drive is reached
+    // through an alias under the name it was given.
+    std::string self = dos_path_of(options.installer);
+    if (self.empty()) {
+        self = options.installer;
+        alias_file(self, options.installer);
+    }
+    dos_argv->assign(1, self);
+    dos_argv->insert(dos_argv->end(), options.params.begin(), options.params.end());
+    return true;
+}
+
+}  // namespace host
+}  // namespace vexo

@@ -1,0 +1,138 @@
+// The real terminal, through ncurses: shows the cell store in the 16 DOS colours with
+// code page 437 glyphs, places or hides the cursor, reads keys, rings the bell, and is
+// restored on every way out (exit, signals, exec).
+#include <curses.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/host/host.h"
+#include "platform/host/internal.h"
+
+namespace vexo {
+namespace host {
+
+namespace {
+// The console's size and its hidden cursor shape (console.h, which curses' macros
+// would clash with, is not included here).
+const int screen_columns = 80, screen_rows = 25, hidden_cursor = 0;
+bool started = false;
+short pair_of[16][8];  // colour pair for DOS foreground/background, 0 when not yet made
+short next_pair = 1;
+// DOS colour numbers (blue 1, green 2, red 4) to curses' (red 1, green 2, blue 4).
+const short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void stop_on_signal(int sig) {
+    terminal_stop();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// The curses attribute for a DOS attribute: a colour pair, made when first needed,
+// and bold for bright foregrounds where the terminal has only 8 colours. No blink.
+attr_t curses_attribute(uint8_t dos, short *pair) {
+    int fg = dos & 0x0F, bg = (dos >> 4) & 0x07;
+    bool sixteen = COLORS >= 16;
+    if (!pair_of[fg][bg] && next_pair < COLOR_PAIRS) {
+        short colour = curses_colour[fg & 7];
+        if (sixteen && (fg & 8)) colour = (short)(colour + 8);
+        init_pair(next_pair, colour, curses_colour[bg]);
+        pair_of[fg][bg] = next_pair++;
+    }
+    *pair = pair_of[fg][bg];
+    return (!sixteen && (fg & 8)) ? A_BOLD : A_NORMAL;
+}
+}  // namespace
+
+bool terminal_usable(std::string *error) {
+    struct winsize size;
+    if (!isatty(0) || !isatty(1) || !getenv("TERM")) {
+        *error = "a terminal is needed (standard input and output are not one)";
+        return false;
+    }
+    if (ioctl(1, TIOCGWINSZ, &size) == 0 && (size.ws_col < screen_columns || size.ws_row < screen_rows)) {
+        *error = "the terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+                 "; at least 80 x 25 is needed";
+        return false;
+    }
+    return true;
+}
+
+bool terminal_started() { return started; }
+
+void terminal_start() {
+    std::string error;
+    if (!terminal_usable(&error) || !newterm(nullptr, stdout, stdin)) {
+        if (error.empty()) error = "cannot use the terminal (TERM=" + std::string(getenv("TERM")) + ")";
+        fprintf(stderr, "vexo-setup: %s\n", error.c_str());
+        ::exit(2);
+    }
+    started = true;
+    atexit(terminal_stop);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, stop_on_signal);
+    cbreak();  // Ctrl-C still ends the program, as it does under DOS
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);  // Esc answers at once
+    start_color();
+    if (LINES > screen_rows || COLS > screen_columns) clear();
+}
+
+void terminal_stop() {
+    if (!started) return;
+    started = false;
+    curs_set(1);
+    endwin();
+    fflush(stdout);
+}
+
+void terminal_draw() {
+    if (!started) return;
+    for (int y = 1; y <= screen_rows; ++y) {
+        for (int x = 1; x <= screen_columns; ++x) {
+            uint16_t value = cell(x, y);
+            short pair;
+            attr_t a = curses_attribute((uint8_t)(value >> 8), &pair);
+            wchar_t glyph[2] = {(wchar_t)cp437_to_unicode((uint8_t)value), 0};
+            cchar_t c;
+            setcchar(&c, glyph, a, pair, nullptr);
+            mvadd_wch(y - 1, x - 1, &c);  // the bottom-right cell reports ERR but is drawn
+        }
+    }
+    int x, y, shape;
+    cursor(&x, &y, &shape);
+    curs_set(shape == hidden_cursor ? 0 : 1);
+    move(y - 1, x - 1);
+    refresh();
+}
+
+int terminal_key(bool wait, bool *is_function_key) {
+    if (!started) return -1;
+    for (;;) {
+        wtimeout(stdscr, wait ? -1 : 0);
+        wint_t key;
+        int kind = wget_wch(stdscr, &key);
+        if (kind == ERR) {
+            if (!wait) return -1;
+            continue;  // interrupted: wait on
+        }
+        if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+            clear();
+            terminal_draw();
+            continue;
+        }
+        *is_function_key = kind == KEY_CODE_YES;
+        return (int)key;
+    }
+}
+
+void terminal_bell() {
+    if (started) beep();
+}
+
+}  // namespace host
+}  // namespace vexo

@@ -1,0 +1,24 @@
+// vexo-setup: runs a VEXO installer file on Linux, in the terminal.
+#include <locale.h>
+
+#include <iostream>
+
+#include "front_end/installer.h"
+#include "platform/host/runner.h"
+
+int main(int argc, char **argv) {
+    setlocale(LC_ALL, "");  // the terminal's own character set, for the DOS glyphs
+    vexo::host::runner_options options;
+    int done = vexo::host::parse_runner_options(argc, argv, &options);
+    if (done >= 0) return done;
+    std::vector<std::string> args;
+    std::string error;
+    if (!vexo::host::prepare_run(options, &args, &error)) {
+        std::cerr << "vexo-setup: " << error << "\n";
+        return 2;
+    }
+    std::vector<char *> dos_argv;
+    for (auto &a : args) dos_argv.push_back(const_cast<char *>(a.c_str()));
+    dos_argv.push_back(nullptr);
+    return vexo::main((int)args.size(), dos_argv.data());
+}
