@@ -1,0 +1,126 @@
+// Finding the payload behind the MZ relocation table, its header's magics, and the
+// file records, over installer files written byte by byte.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "payload/payload.h"
+#include "platform/host/host.h"
+#include "support/test_support.h"
+
+using vexo_test::TempDir;
+
+namespace {
+
+void put16(std::string &s, size_t at, uint16_t v) {
+    if (s.size() < at + 2) s.resize(at + 2, '\0');
+    s[at] = (char)(v & 0xFF);
+    s[at + 1] = (char)(v >> 8);
+}
+
+// An MZ header with the given relocation count and table offset, padded with code-like
+// bytes up to where the payload starts.
+std::string mz(uint16_t relocations, uint16_t table_offset) {
+    std::string s = "MZ";
+    s.resize(28, '\0');
+    put16(s, 6, relocations);
+    put16(s, 24, table_offset);
+    s.resize((size_t)relocations * 4 + table_offset, '\x90');
+    return s;
+}
+
+std::string header(uint16_t magic_1, uint16_t magic_2, int32_t space, const std::string &dir) {
+    std::string s;
+    put16(s, 0, magic_1);
+    put16(s, 2, magic_2);
+    put16(s, 4, (uint16_t)space);
+    put16(s, 6, (uint16_t)((uint32_t)space >> 16));
+    s += dir;
+    s.resize(88, '\0');
+    return s;
+}
+
+std::string record(int32_t size, const std::string &name, uint8_t compressed, uint16_t time,
+                   uint16_t date) {
+    std::string s;
+    put16(s, 0, (uint16_t)size);
+    put16(s, 2, (uint16_t)((uint32_t)size >> 16));
+    s += name;
+    s.resize(17, '\0');
+    s += (char)compressed;
+    put16(s, 18, time);
+    put16(s, 20, date);
+    return s;
+}
+
+struct open_case {
+    const char *name;
+    std::string bytes;
+    int found;
+    int32_t position;  // file position after a successful open
+};
+
+TEST(Payload, OpenFindsTheHeaderRightAfterTheRelocationTable) {
+    const std::string good = header(0x1959, 0x6431, 1234, "C:\\VEXO");
+    const open_case cases[] = {
+        {"empty relocation table: at the table's offset", mz(0, 28) + good, 1, 28 + 88},
+        {"table behind a larger header", mz(3, 64) + good, 1, 64 + 12 + 88},
+        {"16,384 relocations: beyond 64 KB", mz(16384, 30) + good, 1, 65536 + 30 + 88},
+        {"first magic wrong", mz(0, 28) + header(0x1958, 0x6431, 1, "C:\\"), 0, 0},
+        {"second magic wrong", mz(0, 28) + header(0x1959, 0x6432, 1, "C:\\"), 0, 0},
+        {"header cut short", mz(0, 28) + good.substr(0, 87), 0, 0},
+        {"MZ header cut short", std::string("MZ\0\0\0\0", 6), 0, 0},
+        {"empty file", "", 0, 0},
+        {"bare program: code after the table", mz(2, 28) + std::string(200, '\xCD'), 0, 0},
+    };
+    for (const open_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        vexo_test::write_file(dir / "SETUP.EXE", c.bytes);
+        vexo::host::clear_drives();
+        vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
+        int16_t handle = -2;
+        vexo::install_header h;
+        EXPECT_EQ(vexo::open_payload("SETUP.EXE", &handle, &h), c.found);
+        ASSERT_GE(handle, 0);  // open even without a payload: the caller closes it
+        if (c.found) {
+            EXPECT_EQ(h.required_space, 1234);
+            EXPECT_STREQ(h.default_dir, "C:\\VEXO");
+            EXPECT_EQ(vexo::tell(handle), c.position);
+        }
+        vexo::_close(handle);
+    }
+}
+
+TEST(Payload, OpenOfAMissingFileGivesNoPayload) {
+    vexo::host::clear_drives();
+    int16_t handle = 0;
+    vexo::install_header h;
+    EXPECT_EQ(vexo::open_payload("C:\\NONE.EXE", &handle, &h), 0);
+    EXPECT_EQ(handle, -1);
+}
+
+TEST(Payload, RecordsAreReadInTurnAndAShortOneReadsAsTheEnd) {
+    TempDir dir;
+    std::string bytes = record(40000, "VEXO.EXE", 1, 0x6C21, 0x2D96) +
+                        record(0, "FILLED.TXT", 7, 0xFFFF, 0xFFFF) + record(5, "CUT", 0, 0, 0).substr(0, 21);
+    vexo_test::write_file(dir / "p", bytes);
+    int16_t fd = (int16_t)open((dir / "p").c_str(), O_RDONLY);
+    vexo::file_record r;
+    ASSERT_EQ(vexo::read_file_record(fd, &r), 1);
+    EXPECT_EQ(r.size, 40000);
+    EXPECT_STREQ(r.name, "VEXO.EXE");
+    EXPECT_EQ(r.compressed, 1);
+    EXPECT_EQ(r.stamp.ft_time, 0x6C21);
+    EXPECT_EQ(r.stamp.ft_date, 0x2D96);
+    ASSERT_EQ(vexo::read_file_record(fd, &r), 1);
+    EXPECT_EQ(r.size, 0);  // size 0 ends the list whatever the other fields hold
+    EXPECT_STREQ(r.name, "FILLED.TXT");
+    EXPECT_EQ(vexo::read_file_record(fd, &r), 0);  // 21 of 22 bytes
+    EXPECT_EQ(r.size, 0);
+    EXPECT_EQ(r.name[0], 0);
+    close(fd);
+}
+
+}  // namespace
