@@ -18,7 +18,10 @@ int malloc_budget = -1;  // successful mallocs left before null; -1: unlimited
 long long free_bytes_forced = -1;
 std::function<void()> exec_hook;
 std::function<int(const std::string &)> exec_stub;
+void (*exec_cleanup)() = nullptr;  // the terminal's restore, once it was started
 }  // namespace
+
+void register_exec_cleanup(void (*cleanup)()) { exec_cleanup = cleanup; }
 
 void fail_malloc_after(int count) { malloc_budget = count; }
 void force_free_bytes(long long bytes) { free_bytes_forced = bytes; }
@@ -28,7 +31,7 @@ void set_exec_stub(std::function<int(const std::string &)> stub) { exec_stub = s
 
 void before_exec() {
     if (exec_hook) exec_hook();
-    terminal_stop();
+    if (exec_cleanup) exec_cleanup();
 }
 }  // namespace host
 

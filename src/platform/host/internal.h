@@ -42,8 +42,10 @@ int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
 // Keys (keys.cpp): a terminal key to the BIOS key word, 0 when it has none.
 uint16_t key_word_for_terminal(int key, bool is_function_key);
-// Runs the hook set by set_before_exec, and stops the terminal.
+// Runs the hook set by set_before_exec, then the registered clean-up (the terminal's
+// restore: the DOS services do not depend on the console).
 void before_exec();
+void register_exec_cleanup(void (*cleanup)());
 
 }  // namespace host
 }  // namespace vexo

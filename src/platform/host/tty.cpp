@@ -72,6 +72,7 @@ void terminal_start() {
     }
     started = true;
     atexit(terminal_stop);
+    register_exec_cleanup(terminal_stop);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, stop_on_signal);
     cbreak();  // Ctrl-C still ends the program, as it does under DOS
     noecho();

@@ -1,0 +1,196 @@
+// DOS file, drive and directory services over the host's drive map: paths and their
+// case, "..", read-only files, dates, free space, drives and their own directories.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/host/host.h"
+#include "support/test_support.h"
+
+namespace h = vexo::host;
+using vexo_test::TempDir;
+
+namespace {
+
+class DosServices : public ::testing::Test {
+protected:
+    TempDir c, d;
+    void SetUp() override {
+        h::clear_drives();
+        std::string error;
+        ASSERT_TRUE(h::map_drive('C', c.path(), &error)) << error;
+        ASSERT_TRUE(h::map_drive('d', d.path(), &error)) << error;
+        h::set_current_drive(2);
+        ::mkdir((c / "Games").c_str(), 0755);
+        ::mkdir((c / "Games/Prod").c_str(), 0755);
+        vexo_test::write_file(c / "Games/ReadMe.txt", "hello");
+    }
+};
+
+TEST_F(DosServices, PathsMatchExistingNamesWithoutCaseAndStayInTheDrive) {
+    struct { const char *dos; std::string host; } cases[] = {
+        {"C:\\GAMES\\PROD", c / "Games/Prod"},
+        {"c:/games/readme.TXT", c / "Games/ReadMe.txt"},
+        {"\\GAMES\\NEW", c / "Games/NEW"},            // a new name as given
+        {"C:\\..\\..\\GAMES", c / "Games"},             // ".." stops at the root
+        {"C:\\GAMES\\PROD\\..\\..\\..\\X", c / "X"},
+        {"GAMES\\.\\PROD", c / "Games/Prod"},           // relative to C's directory (root)
+        {"D:FILE", d / "FILE"},
+        {"E:\\X", ""},                                  // no such drive
+        {"", ""},
+    };
+    for (auto &k : cases) EXPECT_EQ(h::host_path(k.dos), k.host) << k.dos;
+}
+
+TEST_F(DosServices, EachDriveKeepsItsOwnCurrentDirectory) {
+    EXPECT_EQ(vexo::getdisk(), 2);
+    EXPECT_EQ(vexo::chdir("games\\prod"), 0);
+    EXPECT_EQ(h::current_dos_directory(), "C:\\Games\\Prod");
+    ASSERT_EQ(vexo::mkdir("D:\\SUB"), 0);
+    EXPECT_EQ(vexo::chdir("D:\\SUB"), 0);  // D's directory changes, C stays current
+    EXPECT_EQ(vexo::getdisk(), 2);
+    EXPECT_EQ(h::current_dos_directory(), "C:\\Games\\Prod");
+    vexo::setdisk(3);
+    EXPECT_EQ(vexo::getdisk(), 3);
+    EXPECT_EQ(h::current_dos_directory(), "D:\\SUB");
+    vexo::setdisk(7);  // H: is not mapped: nothing changes
+    EXPECT_EQ(vexo::getdisk(), 3);
+    vexo::setdisk(2);
+    EXPECT_EQ(h::host_path("NEW.TXT"), c / "Games/Prod/NEW.TXT");
+    EXPECT_EQ(vexo::chdir(".."), 0);
+    EXPECT_EQ(vexo::chdir(".."), 0);
+    EXPECT_EQ(vexo::chdir(".."), 0);  // at the root already
+    EXPECT_EQ(h::current_dos_directory(), "C:\\");
+}
+
+TEST_F(DosServices, DirectoryFailures) {
+    EXPECT_EQ(vexo::chdir("\\GAMES\\README.TXT"), -1);  // a file
+    EXPECT_EQ(vexo::chdir("\\NONE"), -1);
+    EXPECT_EQ(vexo::mkdir("\\GAMES"), -1);  // exists
+    EXPECT_EQ(vexo::mkdir("\\NONE\\SUB"), -1);
+    EXPECT_EQ(vexo::mkdir("Q:\\X"), -1);
+    EXPECT_EQ(vexo::_open("\\GAMES", vexo::access_read), -1);  // a directory is no file
+    EXPECT_EQ(vexo::_creat("\\GAMES", vexo::attribute_archive), -1);
+}
+
+TEST_F(DosServices, FilesAreWrittenReadAndPositioned) {
+    int16_t out = vexo::_creat("\\GAMES\\DATA.BIN", vexo::attribute_archive);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(vexo::_write(out, "0123456789", 10), 10);
+    EXPECT_EQ(vexo::lseek(out, 4, vexo::seek_start), 4);  // the new file is read/write
+    char two[2];
+    EXPECT_EQ(vexo::_read(out, two, 2), 2);
+    EXPECT_EQ(std::string(two, 2), "45");
+    EXPECT_EQ(vexo::tell(out), 6);
+    EXPECT_EQ(vexo::_close(out), 0);
+    int16_t in = vexo::_open("\\games\\data.bin", vexo::access_read);
+    ASSERT_GE(in, 0);
+    char buffer[32] = {'x', 'y'};
+    EXPECT_EQ(vexo::_read(in, buffer, 32), 10);
+    EXPECT_EQ(vexo::_read(in, buffer, 32), 0);  // end of file: nothing moved
+    EXPECT_EQ(buffer[0], '0');
+    EXPECT_EQ(vexo::lseek(in, -3, vexo::seek_end), 7);
+    EXPECT_EQ(vexo::_write(in, "z", 1), -1);  // opened read-only
+    vexo::_close(in);
+    EXPECT_EQ(vexo::_open("\\GAMES\\MISSING", vexo::access_read), -1);
+    EXPECT_EQ(vexo::_read(-1, buffer, 1), -1);
+    EXPECT_EQ(vexo::_close(-1), -1);
+}
+
+TEST_F(DosServices, ReadOnlyFileCannotBeReplaced) {
+    vexo_test::write_file(c / "LOCKED.TXT", "keep");
+    chmod((c / "LOCKED.TXT").c_str(), 0444);
+    EXPECT_EQ(vexo::_creat("\\LOCKED.TXT", vexo::attribute_archive), -1);  // also as root
+    EXPECT_EQ(vexo_test::read_file(c / "LOCKED.TXT"), "keep");
+    vexo::ftime stamp = {0, 0};
+    EXPECT_EQ(vexo::_write(-1, "x", 1), -1);  // what a caller then does fails harmlessly
+    EXPECT_EQ(vexo::setftime(-1, &stamp), -1);
+    // Created with the read-only attribute, the file is still written through its handle.
+    int16_t h1 = vexo::_creat("\\NEW.TXT", vexo::attribute_read_only | vexo::attribute_archive);
+    ASSERT_GE(h1, 0);
+    EXPECT_EQ(vexo::_write(h1, "abc", 3), 3);
+    vexo::_close(h1);
+    EXPECT_EQ(vexo::_creat("\\NEW.TXT", vexo::attribute_archive), -1);
+}
+
+TEST_F(DosServices, SetftimeGivesTheLocalDosTimeAsModificationTime) {
+    struct { int year, month, day, hour, minute, second; } stamps[] = {
+        {1980, 1, 1, 0, 0, 0}, {1994, 6, 22, 13, 33, 2}, {2026, 12, 22, 23, 59, 58}, {2107, 12, 31, 23, 59, 58}};
+    for (auto s : stamps) {
+        int16_t f = vexo::_creat("\\DATED.TXT", vexo::attribute_archive);
+        ASSERT_GE(f, 0);
+        vexo::_write(f, "x", 1);
+        vexo::ftime stamp = {(uint16_t)(s.hour << 11 | s.minute << 5 | s.second / 2),
+                             (uint16_t)((s.year - 1980) << 9 | s.month << 5 | s.day)};
+        EXPECT_EQ(vexo::setftime(f, &stamp), 0);
+        vexo::_close(f);
+        struct stat st;
+        ASSERT_EQ(stat((c / "DATED.TXT").c_str(), &st), 0);
+        struct tm t;
+        localtime_r(&st.st_mtime, &t);
+        EXPECT_EQ(t.tm_year + 1900, s.year);
+        EXPECT_EQ(t.tm_mon + 1, s.month);
+        EXPECT_EQ(t.tm_mday, s.day);
+        EXPECT_EQ(t.tm_hour, s.hour);
+        EXPECT_EQ(t.tm_min, s.minute);
+        EXPECT_EQ(t.tm_sec, s.second);
+    }
+}
+
+TEST_F(DosServices, FreeSpaceInTheFourSixteenBitFields) {
+    struct statvfs fs;
+    ASSERT_EQ(statvfs(c.path().c_str(), &fs), 0);
+    double real_kb = (double)fs.f_bavail * fs.f_frsize / 1024;
+    vexo::dfree df;
+    vexo::getdfree(0, &df);
+    double kb = (double)df.df_avail * df.df_sclus * df.df_bsec / 1024;
+    EXPECT_EQ(df.df_bsec, 512);
+    EXPECT_LE(df.df_avail, df.df_total);
+    if (real_kb < 1e9) {
+        EXPECT_NEAR(kb, real_kb, df.df_sclus / 2.0 + real_kb * 0.001);
+    }
+    struct { long long bytes; uint16_t avail, sclus; } forced[] = {
+        {1024 * 1024, 2048, 1}, {0, 0, 1}, {1LL << 40, 0xFFFF, 0x8000}};
+    for (auto f : forced) {
+        h::force_free_bytes(f.bytes);
+        vexo::getdfree(3, &df);  // 3 is C
+        EXPECT_EQ(df.df_avail, f.avail) << f.bytes;
+        EXPECT_EQ(df.df_sclus, f.sclus) << f.bytes;
+    }
+    h::force_free_bytes(-1);
+    vexo::getdfree(9, &df);  // I: not mapped
+    EXPECT_EQ(df.df_sclus, 0xFFFF);
+}
+
+TEST_F(DosServices, ExeclRunsOnlyAnExistingProgramInTheCurrentDirectory) {
+    std::string ran;
+    h::set_exec_stub([&](const std::string &file) { ran = file; return 0; });
+    EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), -1);  // missing
+    vexo_test::write_file(c / "Games/config.exe", "#!/bin/sh\n");
+    vexo::chdir("\\GAMES");
+    EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), -1);  // not executable
+    chmod((c / "Games/config.exe").c_str(), 0755);
+    EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), 0);
+    EXPECT_EQ(ran, c / "Games/config.exe");
+    h::set_exec_stub(nullptr);
+}
+
+TEST_F(DosServices, HeapFailureSwitch) {
+    h::fail_malloc_after(1);
+    void *a = vexo::malloc(24576);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(vexo::malloc(16), nullptr);
+    h::fail_malloc_after(-1);
+    void *b = vexo::malloc(16);
+    EXPECT_NE(b, nullptr);
+    vexo::free(a);
+    vexo::free(b);
+    EXPECT_EQ(vexo::toupper('a'), 'A');
+    EXPECT_EQ(vexo::toupper(0x82), 0x82);  // only a to z change
+}
+
+}  // namespace
