@@ -1,2 +1,0 @@
-# Empty dependencies file for vexo-setup.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for vexo_host_dos.
-# This may be replaced when dependencies are built.

@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libvexo_test_support.a"
-)
