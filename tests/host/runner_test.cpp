@@ -1,0 +1,64 @@
+// The vexo-setup command line: its own errors end with status 2 and a message, and
+// everything after the installer file is the installer's.
+#include <gtest/gtest.h>
+
+#include "platform/host/host.h"
+#include "platform/host/runner.h"
+#include "support/test_support.h"
+
+using vexo_test::TempDir;
+
+namespace {
+
+TEST(Runner, OwnErrorsAndInformation) {
+    TempDir dir;
+    vexo_test::write_file(dir / "SETUP.EXE", std::string(64, '\x01'));
+    struct { const char *name; std::vector<std::string> args; int status; const char *said; } cases[] = {
+        {"no installer file", {}, 2, "no installer file given"},
+        {"unknown option", {"--fast", "SETUP.EXE"}, 2, "unknown option --fast"},
+        {"missing file", {"NONE.EXE"}, 2, "NONE.EXE: no such installer file"},
+        {"drive without folder", {"--drive", "C", "SETUP.EXE"}, 2, "--drive wants X=DIR"},
+        {"drive folder missing", {"--drive", "D=/nonexistent/x", "SETUP.EXE"}, 2, "is not a directory"},
+        {"no terminal", {"SETUP.EXE"}, 2, "a terminal is needed"},
+        {"help", {"--help"}, 0, "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]"},
+        {"version", {"--version"}, 0, "vexo-setup 1.0"},
+        {"parameters go to the installer", {"SETUP.EXE", "--help"}, 1, "does not need any parameters"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {vexo_test::vexo_setup_path()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = vexo_test::run(argv, dir.path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
+}
+
+TEST(Runner, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
+    TempDir dir;
+    vexo_test::write_file(dir / "SETUP.EXE", "x");
+    ::mkdir((dir / "d").c_str(), 0755);
+    char prog[] = "vexo-setup", file[] = "SETUP.EXE", p1[] = "/Q", p2[] = "two";
+    char *argv[] = {prog, file, p1, p2};
+    std::string here = getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    vexo::host::runner_options options;
+    ASSERT_EQ(vexo::host::parse_runner_options(4, argv, &options), -1);
+    std::vector<std::string> args;
+    std::string error;
+    ASSERT_TRUE(vexo::host::prepare_run(options, &args, &error)) << error;
+    EXPECT_EQ(args, (std::vector<std::string>{"C:\\SETUP.EXE", "/Q", "two"}));
+    EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
+    EXPECT_EQ(vexo::host::host_path("C:\\SETUP.EXE"), dir / "SETUP.EXE");
+    // A file outside every drive is reached under the name it was given.
+    options = vexo::host::runner_options();
+    options.installer = dir / "SETUP.EXE";
+    options.drives = {{'C', dir / "d"}};
+    ASSERT_TRUE(vexo::host::prepare_run(options, &args, &error)) << error;
+    EXPECT_EQ(args, (std::vector<std::string>{dir / "SETUP.EXE"}));
+    EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
+    EXPECT_EQ(vexo::host::host_path("X.TXT"), dir / "d/X.TXT");
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+}  // namespace
