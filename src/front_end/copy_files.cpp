@@ -1,0 +1,134 @@
+// The copy loop: creates each file of the payload in the current directory, unpacks
+// its data, dates and closes it, and keeps the progress list in window rows 5 to 11.
+//
+// A file that cannot be installed in full, or a damaged payload, stops the
+// installation: the file's line gets a failure mark instead of " [ok]" and a warning
+// says what went wrong. Files installed before stay as they are.
+#include "front_end/copy_files.h"
+
+#include "front_end/dialogue.h"
+#include "payload/extract.h"
+#include "payload/payload.h"
+#include "payload/record_name.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace vexo {
+
+namespace {
+
+// What stopped the installation.
+enum copy_failure {
+    failure_none = 0,
+    failure_create,   // the output file could not be created (a read-only file too)
+    failure_write,    // its data could not be written in full
+    failure_date,     // its date and time could not be set
+    failure_close,    // it could not be closed
+    failure_memory,   // no room for the decoder's table
+    failure_read,     // the installer file could not be read
+    failure_damaged,  // the payload is damaged
+};
+
+enum { list_cursor_row = 12 };  // the row below the list's last line
+
+// The unpacking result as the failure it stands for.
+copy_failure failure_of(extract_result r) {
+    if (extract_damaged(r)) return failure_damaged;
+    switch (r) {
+    case extract_done: return failure_none;
+    case extract_no_memory: return failure_memory;
+    case extract_write_failed: return failure_write;
+    default: return failure_read;
+    }
+}
+
+// Creates the file named by `record`, unpacks its data into it, dates and closes it.
+copy_failure install_file(int16_t file, const file_record *record) {
+    int16_t output = _creat(record->name, attribute_archive);
+    if (output == -1) return failure_create;
+    extract_result r = record->compressed == 0 ? copy_stored(file, output, record->size)
+                                               : copy_compressed(file, output, record->size);
+    copy_failure failure = failure_of(r);
+    // A file whose data did not arrive keeps no date: it is closed as it stands.
+    struct ftime stamp = record->stamp;
+    if (failure == failure_none && setftime(output, &stamp) != 0) failure = failure_date;
+    if (_close(output) != 0 && failure == failure_none) failure = failure_close;
+    return failure;
+}
+
+// Reads the waiting keys one code at a time, dropping them, up to an Esc; true when
+// there was one (an extended key whose second code is 27 counts as Esc too).
+bool escape_waiting() {
+    while (kbhit())
+        if (getch() == 27) return true;
+    return false;
+}
+
+// Reads and drops every waiting key.
+void drop_keys() {
+    while (kbhit()) getch();
+}
+
+// Shows the warning for `failure` in the dialogue's style and waits for Enter or Esc.
+void show_failure(copy_failure failure, const char *name) {
+    clrscr();
+    textattr(0x1F);
+    cputs("\n\n  WARNING !\r\n");
+    textattr(0x1E);
+    switch (failure) {
+    case failure_create: cprintf("\n  The file %s could not be created.\r\n", name); break;
+    case failure_write:
+        cprintf("\n  The file %s could not be written\r\n  in full. The disk may be full.\r\n", name);
+        break;
+    case failure_date: cprintf("\n  The date of the file %s could not\r\n  be set.\r\n", name); break;
+    case failure_close: cprintf("\n  The file %s could not be closed.\r\n", name); break;
+    case failure_memory:
+        cprintf("\n  There is not enough memory to unpack\r\n  the file %s.\r\n", name);
+        break;
+    case failure_read: cputs("\n  The installation file could not be read.\r\n"); break;
+    default: cputs("\n  The installation file is damaged.\r\n"); break;
+    }
+    cputs("  The installation has been stopped.\r\n");
+    cputs("\n  Press Enter or ESC to end installation.\r\n");
+    wait_enter_or_esc();
+}
+
+// Keeps the list within rows 5 to 11: once the cursor reaches row 12, the rows below
+// row 4 move up by one and the cursor with them.
+void scroll_list() {
+    if (wherey() != list_cursor_row) return;
+    movetext(16, 11, 65, 20, 16, 10);
+    gotoxy(wherex(), wherey() - 1);
+}
+
+// Ends the installation on `failure`: keys typed so far must not answer the warning.
+copy_outcome fail(copy_failure failure, const char *name) {
+    drop_keys();
+    show_failure(failure, name);
+    return copy_failed;
+}
+
+}  // namespace
+
+copy_outcome copy_files(int16_t file) {
+    file_record record;
+    for (;;) {
+        // A payload that ends before its terminating record is damaged.
+        if (!read_file_record(file, &record)) return fail(failure_damaged, "");
+        if (record.size == 0) return copy_finished;
+        // A name that could reach outside the destination or open a device, or a size
+        // that no file has, is damage: nothing is created for it.
+        if (record.size < 0 || !record_name_valid(record.name)) return fail(failure_damaged, "");
+        cprintf("  %s", record.name);
+        copy_failure failure = install_file(file, &record);
+        if (failure != failure_none) {
+            cputs(" [failed]\r\n");
+            return fail(failure, record.name);
+        }
+        cputs(" [ok]\r\n");
+        if (escape_waiting()) return copy_aborted;
+        scroll_list();
+    }
+}
+
+}  // namespace vexo

@@ -1,0 +1,72 @@
+// Unpacking one file's data, stored or compressed, through the transfer_buffer.
+//
+// Each routine stops at the first sign of trouble and says what it was, so that a
+// file is never reported as installed when its data did not arrive in full.
+#include "payload/extract.h"
+
+#include "payload/lzw_decode.h"
+#include "platform/dos.h"
+
+namespace vexo {
+
+uint8_t transfer_buffer[transfer_buffer_size];
+
+namespace {
+
+// The next piece: the whole buffer, or what remains when that is less.
+uint16_t piece_size(int32_t remaining) {
+    return remaining > transfer_buffer_size ? (uint16_t)transfer_buffer_size : (uint16_t)remaining;
+}
+
+// Writes n bytes of the transfer_buffer; false when the write failed or fell short.
+bool write_piece(int16_t output, uint16_t n) {
+    return _write(output, transfer_buffer, n) == (int16_t)n;
+}
+
+// What a failed block means for the file.
+extract_result block_failure(int32_t result) {
+    switch (result) {
+    case lzw_no_room: return extract_no_memory;
+    case lzw_overrun: return extract_overrun;
+    case lzw_truncated: return extract_truncated;
+    default: return extract_bad_code;
+    }
+}
+
+}  // namespace
+
+// Each write passes on what the read before it delivered; the copy ends with a read
+// of 0 bytes once the size is reached, so the input stands `size` bytes further on.
+extract_result copy_stored(int16_t input, int16_t output, int32_t size) {
+    if (size < 0) return extract_bad_size;  // no piece size bounds a negative size
+    int32_t remaining = size;
+    int16_t n = _read(input, transfer_buffer, piece_size(remaining));
+    while (n > 0 && remaining > 0) {
+        if (!write_piece(output, (uint16_t)n)) return extract_write_failed;
+        remaining -= n;
+        n = _read(input, transfer_buffer, piece_size(remaining));
+    }
+    if (n < 0) return extract_read_failed;
+    // The installer file ended before the file's data did.
+    if (remaining > 0) return extract_data_short;
+    return extract_done;
+}
+
+// One block per 16,384 bytes, the last with the rest; the decoder leaves the input
+// on the byte after each block. A failed block is neither written nor counted.
+extract_result copy_compressed(int16_t input, int16_t output, int32_t size) {
+    if (size < 0) return extract_bad_size;
+    int32_t remaining = size;
+    while (remaining > 0) {
+        uint16_t piece = piece_size(remaining);
+        int32_t n = lzw_decode_block(input, transfer_buffer, piece);
+        if (n < 0) return block_failure(n);
+        // A sound block decodes to exactly the bytes asked for.
+        if (n != piece) return extract_bad_code;
+        if (!write_piece(output, piece)) return extract_write_failed;
+        remaining -= piece;
+    }
+    return extract_done;
+}
+
+}  // namespace vexo

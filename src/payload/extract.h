@@ -1,0 +1,43 @@
+// Unpacking one file's data from the installer file into an output file.
+//
+// Both routines move the data in pieces of at most 16,384 bytes through the one
+// transfer_buffer and, on success, leave the installer file on the first byte after
+// the file's data, where the next file_record begins.
+#ifndef VEXO_PAYLOAD_EXTRACT_H
+#define VEXO_PAYLOAD_EXTRACT_H
+
+#include <stdint.h>
+
+namespace vexo {
+
+enum { transfer_buffer_size = 16384 };
+
+// Every installed byte passes through here on its way to the output file.
+extern uint8_t transfer_buffer[transfer_buffer_size];
+
+// How unpacking one file ended.
+enum extract_result {
+    extract_done = 0,        // every byte of the file was written
+    extract_no_memory,       // no room for the decoder's string table
+    extract_write_failed,    // a write failed or was short (a full disk)
+    extract_read_failed,     // the installer file could not be read
+    // From here on the payload itself is damaged.
+    extract_bad_size,        // the record's size is negative
+    extract_data_short,      // the installer file ends inside the file's data
+    extract_bad_code,        // the LZW stream holds a code that cannot occur
+    extract_overrun,         // an LZW string runs past the block's size
+    extract_truncated,       // the LZW stream ends inside a block
+};
+
+// True for the results that mean the payload is damaged.
+inline bool extract_damaged(extract_result r) { return r >= extract_bad_size; }
+
+// Copies `size` stored bytes from `input` to `output`.
+extract_result copy_stored(int16_t input, int16_t output, int32_t size);
+
+// Decodes the LZW blocks of a file of `size` bytes from `input` to `output`.
+extract_result copy_compressed(int16_t input, int16_t output, int32_t size);
+
+}  // namespace vexo
+
+#endif
