@@ -1,0 +1,211 @@
+// Building an installer: the stub's image and relocation table, the install header,
+// a record and the data of each file (LZW-coded or stored), the terminating record.
+// The output is written to a temporary file beside it and renamed into place.
+#include "build.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "embedded_stub.h"
+#include "lzw_encode.h"
+#include "names.h"
+#include "payload/payload.h"
+#include "stub.h"
+
+namespace fs = std::filesystem;
+
+namespace mkinstall {
+
+namespace {
+
+// One file to install.
+struct product_file {
+    std::string path;  // host path
+    std::string name;  // DOS name in the record
+    dos_stamp stamp;
+};
+
+// A refusal: the message is printed and the build stops.
+struct refusal {
+    std::string message;
+};
+
+void put_u16(std::vector<uint8_t> *out, uint16_t v) {
+    out->push_back((uint8_t)v);
+    out->push_back((uint8_t)(v >> 8));
+}
+
+void put_u32(std::vector<uint8_t> *out, uint32_t v) {
+    put_u16(out, (uint16_t)v);
+    put_u16(out, (uint16_t)(v >> 16));
+}
+
+// The product file at `path`, after the checks a regular file must pass.
+product_file product_file_at(const std::string &path, const std::string &file_name) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) throw refusal{path + ": cannot be read"};
+    if (S_ISDIR(st.st_mode))
+        throw refusal{path + ": is a directory; an installer holds no directories"};
+    if (!S_ISREG(st.st_mode)) throw refusal{path + ": is not a regular file"};
+    if (st.st_size == 0) throw refusal{path + ": is empty; an installer cannot hold an empty file"};
+    if (st.st_size > 0x7FFFFFFF) throw refusal{path + ": is 2 GiB or larger"};
+    std::string why;
+    product_file f{path, dos_name(file_name, &why), {}};
+    if (f.name.empty()) throw refusal{path + ": has no DOS 8.3 name: " + why};
+    bool clamped;
+    f.stamp = dos_stamp_of(st.st_mtime, &clamped);
+    if (clamped)
+        fprintf(stderr, "mkinstall: note: %s: its date lies outside 1980-2107; it gets %s\n", path.c_str(),
+                format_stamp(f.stamp.time, f.stamp.date).c_str());
+    return f;
+}
+
+// The files of the sources in order: a file as given, a directory's files by name.
+std::vector<product_file> gather(const std::vector<std::string> &sources) {
+    std::vector<product_file> files;
+    for (const std::string &source : sources) {
+        std::error_code ec;
+        if (!fs::is_directory(source, ec)) {
+            files.push_back(product_file_at(source, fs::path(source).filename().string()));
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const fs::directory_entry &entry : fs::directory_iterator(source, ec))
+            names.push_back(entry.path().filename().string());
+        if (ec) throw refusal{source + ": cannot be read"};
+        std::sort(names.begin(), names.end());
+        for (const std::string &name : names) files.push_back(product_file_at((fs::path(source) / name).string(), name));
+    }
+    std::map<std::string, std::string> seen;  // DOS name -> host path
+    for (const product_file &f : files) {
+        auto [it, fresh] = seen.emplace(f.name, f.path);
+        if (!fresh) throw refusal{f.path + " and " + it->second + ": both become " + f.name};
+    }
+    return files;
+}
+
+// The whole content of a file.
+std::vector<uint8_t> read_bytes(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        throw refusal{path + ": cannot be read"};
+    }
+    std::vector<uint8_t> bytes((size_t)st.st_size + 1);
+    size_t at = 0;
+    ssize_t n = 0;
+    // Up to the end of the file, also when it grew since it was looked at.
+    while ((n = read(fd, bytes.data() + at, bytes.size() - at)) > 0)
+        if ((at += (size_t)n) == bytes.size()) bytes.resize(bytes.size() * 2);
+    close(fd);
+    if (n < 0) throw refusal{path + ": cannot be read"};
+    bytes.resize(at);
+    return bytes;
+}
+
+// The bytes ahead of the payload, from --stub or the built-in stub.
+std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
+    std::vector<uint8_t> stub;
+    if (stub_path.empty()) {
+        const unsigned char *data;
+        size_t size;
+        if (!embedded_stub(&data, &size))
+            throw refusal{"this mkinstall has no installer program built in: give one with --stub FILE"};
+        stub.assign(data, data + size);
+    } else {
+        if (!fs::is_regular_file(stub_path)) throw refusal{stub_path + ": cannot be read"};
+        stub = read_bytes(stub_path);
+    }
+    std::vector<uint8_t> prefix;
+    std::string error;
+    if (!stub_prefix(stub, &prefix, &error))
+        throw refusal{(stub_path.empty() ? std::string("the built-in stub") : stub_path) + ": " + error};
+    return prefix;
+}
+
+// The 88-byte install header.
+void put_header(std::vector<uint8_t> *out, int32_t space_kb, const std::string &dir) {
+    put_u16(out, vexo::payload_magic_1);
+    put_u16(out, vexo::payload_magic_2);
+    put_u32(out, (uint32_t)space_kb);
+    std::string field = dir;
+    field.resize(vexo::default_dir_size, '\0');
+    out->insert(out->end(), field.begin(), field.end());
+}
+
+// One file's record and data, coded as the method asks.
+void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data, coding method) {
+    std::vector<uint8_t> packed;
+    if (method != coding::store) lzw_encode(data.data(), data.size(), &packed);
+    bool lzw = method == coding::lzw || (method == coding::automatic && packed.size() < data.size());
+    put_u32(out, (uint32_t)data.size());
+    std::string name = f.name;
+    name.resize(vexo::record_name_size, '\0');
+    out->insert(out->end(), name.begin(), name.end());
+    out->push_back(lzw ? 1 : 0);
+    put_u16(out, f.stamp.time);
+    put_u16(out, f.stamp.date);
+    const std::vector<uint8_t> &body = lzw ? packed : data;
+    out->insert(out->end(), body.begin(), body.end());
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it into place.
+void write_atomically(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) throw refusal{path + ": cannot be written"};
+    mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0777 & ~mask) == 0;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        ok = n > 0;
+        at += ok ? (size_t)n : 0;
+    }
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        throw refusal{path + ": cannot be written"};
+    }
+}
+
+}  // namespace
+
+int run_build(const build_options &options) {
+    try {
+        std::string problem = default_dir_problem(options.default_dir);
+        if (!problem.empty()) throw refusal{"default directory \"" + options.default_dir + "\": " + problem};
+        std::vector<product_file> files = gather(options.sources);
+        std::vector<uint8_t> out = stub_bytes(options.stub);
+        size_t header_at = out.size();
+        put_header(&out, 0, options.default_dir);
+        uint64_t total = 0;
+        for (const product_file &f : files) {
+            std::vector<uint8_t> data = read_bytes(f.path);
+            // The file may have changed since it was looked at.
+            if (data.empty() || data.size() > 0x7FFFFFFF) throw refusal{f.path + ": changed while it was read"};
+            total += data.size();
+            put_file(&out, f, data, options.method);
+        }
+        out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list
+        int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
+        if (space > 0x7FFFFFFF) throw refusal{"the required space does not fit the header"};
+        std::vector<uint8_t> header;
+        put_header(&header, (int32_t)space, options.default_dir);
+        std::copy(header.begin(), header.end(), out.begin() + (long)header_at);
+        write_atomically(options.output, out);
+        return 0;
+    } catch (const refusal &r) {
+        fprintf(stderr, "mkinstall: %s\n", r.message.c_str());
+        return 1;
+    }
+}
+
+}  // namespace mkinstall

@@ -1,0 +1,104 @@
+// LZW coder: greedy longest match over a dictionary that starts afresh with every
+// block and every segment, found through an open-addressing hash of (code, byte).
+#include "lzw_encode.h"
+
+#include <string.h>
+
+namespace mkinstall {
+
+namespace {
+
+enum {
+    block_size = 16384,
+    segment_end = 4095,    // a segment's dictionary is full when N reaches this
+    hash_bits = 13,        // 8,192 slots for at most 3,839 strings: under half full
+    hash_mask = (1 << hash_bits) - 1,
+    block_bytes_max = 22912,  // 16,384 codes of the widths a block can reach
+};
+
+// The dictionary: each slot holds (prefix code << 8 | byte) << 12 | code, or 0 when
+// empty (every defined code is 256 or more, so a used slot is never 0).
+struct dictionary {
+    uint32_t slots[1 << hash_bits];
+    void clear() { memset(slots, 0, sizeof slots); }
+};
+
+inline uint32_t slot_of(uint32_t key) { return (key * 2654435761u) >> (32 - hash_bits); }
+
+// Codes packed lowest bit first into a byte buffer with room for a whole block.
+struct bit_packer {
+    uint8_t *at;
+    uint64_t bits = 0;  // pending bits, lowest first
+    unsigned count = 0;
+
+    void put(uint32_t code, unsigned width) {
+        bits |= (uint64_t)code << count;
+        count += width;
+        if (count >= 32) {
+            for (int i = 0; i < 4; ++i) *at++ = (uint8_t)(bits >> (8 * i));
+            bits >>= 32;
+            count -= 32;
+        }
+    }
+    // Writes the pending bits, the last byte filled with zeros.
+    void finish() {
+        for (; count > 0; count = count > 8 ? count - 8 : 0) {
+            *at++ = (uint8_t)bits;
+            bits >>= 8;
+        }
+    }
+};
+
+// Codes one block of 1 to 16,384 bytes; returns the end of its bytes.
+uint8_t *encode_block(dictionary *dict, const uint8_t *data, size_t size, uint8_t *out) {
+    bit_packer packer{out};
+    dict->clear();
+    uint32_t next = 256;   // N: the code the next string gets
+    unsigned width = 9;    // bits it takes to write N
+    uint32_t code = data[0];
+    size_t i = 1;
+    for (;;) {
+        // The longest string of the dictionary that the rest of the block begins with.
+        uint32_t key = 0, slot = 0;
+        while (i < size) {
+            key = code << 8 | data[i];
+            slot = slot_of(key);
+            uint32_t entry;
+            while ((entry = dict->slots[slot]) != 0 && (entry >> 12) != key)
+                slot = (slot + 1) & hash_mask;
+            if (entry == 0) break;
+            code = entry & 0xFFF;
+            ++i;
+        }
+        packer.put(code, width);
+        if (i >= size) break;
+        if (next == segment_end) {
+            // A new segment: back to the single bytes, defining nothing.
+            dict->clear();
+            next = 256;
+            width = 9;
+        } else {
+            dict->slots[slot] = key << 12 | next;  // the free slot the search ended on
+            ++next;
+            if (next == 512u || next == 1024u || next == 2048u) ++width;
+        }
+        code = data[i++];
+    }
+    packer.finish();
+    return packer.at;
+}
+
+}  // namespace
+
+void lzw_encode(const uint8_t *data, size_t size, std::vector<uint8_t> *out) {
+    static thread_local dictionary dict;
+    size_t at = out->size();
+    for (size_t start = 0; start < size; start += block_size) {
+        size_t n = size - start < (size_t)block_size ? size - start : (size_t)block_size;
+        out->resize(at + block_bytes_max + 8);  // packer writes whole words
+        at = (size_t)(encode_block(&dict, data + start, n, out->data() + at) - out->data());
+    }
+    out->resize(at);
+}
+
+}  // namespace mkinstall

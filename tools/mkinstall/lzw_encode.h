@@ -1,0 +1,19 @@
+// The LZW coder that produces the installer's compressed file data: each 16,384-byte
+// block coded by itself, codes of 9 to 12 bits by their place in a segment of 3,840,
+// packed lowest bit first, the block's last byte filled with zero bits.
+#ifndef MKINSTALL_LZW_ENCODE_H
+#define MKINSTALL_LZW_ENCODE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace mkinstall {
+
+// Appends the stream of data[0..size) (all its blocks) to `out`.
+void lzw_encode(const uint8_t *data, size_t size, std::vector<uint8_t> *out);
+
+}  // namespace mkinstall
+
+#endif

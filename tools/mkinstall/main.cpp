@@ -1,0 +1,50 @@
+// mkinstall: builds VEXO installer files, and lists, tests and extracts them.
+#include <stdint.h>
+
+#include <CLI/CLI.hpp>
+
+#include "build.h"
+#include "inspect.h"
+
+int main(int argc, char **argv) {
+    CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
+                 "and lists, tests and extracts them."};
+    app.set_version_flag("--version", "mkinstall 1.0");
+    app.require_subcommand(1);
+
+    mkinstall::build_options build;
+    std::string method = "auto";
+    CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
+    build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required();
+    build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
+        ->capture_default_str();
+    build_cmd->add_option("--space", build.space_kb, "Required space in KB (default: the files' total)")
+        ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX));
+    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)")
+        ->check(CLI::ExistingFile);
+    build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
+        ->check(CLI::IsMember({"auto", "lzw", "store"}))
+        ->capture_default_str();
+    build_cmd->add_option("SOURCE", build.sources, "Files, and directories of files, to install")->required();
+
+    std::string installer, dir;
+    CLI::App *list_cmd = app.add_subcommand("list", "Show an installer's header and files");
+    list_cmd->add_option("FILE", installer, "Installer file")->required();
+    CLI::App *test_cmd = app.add_subcommand("test", "Decode every file and check the payload");
+    test_cmd->add_option("FILE", installer, "Installer file")->required();
+    CLI::App *extract_cmd = app.add_subcommand("extract", "Write an installer's files into a directory");
+    extract_cmd->add_option("FILE", installer, "Installer file")->required();
+    extract_cmd->add_option("DIR", dir, "Directory to write into (created if missing)")->required();
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (*build_cmd) {
+        build.method = method == "lzw" ? mkinstall::coding::lzw
+                       : method == "store" ? mkinstall::coding::store
+                                           : mkinstall::coding::automatic;
+        return mkinstall::run_build(build);
+    }
+    if (*list_cmd) return mkinstall::run_list(installer);
+    if (*test_cmd) return mkinstall::run_test(installer);
+    return mkinstall::run_extract(installer, dir);
+}

@@ -1,0 +1,113 @@
+// DOS 8.3 names, default directories, and DOS dates and times.
+#include "names.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "payload/record_name.h"
+
+namespace mkinstall {
+
+namespace {
+
+// Characters DOS takes in a file name besides letters and digits.
+bool dos_name_char(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+}  // namespace
+
+std::string dos_name(const std::string &host_name, std::string *why) {
+    size_t dot = host_name.find('.');
+    std::string base = host_name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : host_name.substr(dot + 1);
+    if (base.empty() || base.size() > 8) {
+        *why = "its name before the extension must have 1 to 8 characters";
+        return "";
+    }
+    if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) {
+        *why = "its extension must have 1 to 3 characters";
+        return "";
+    }
+    std::string upper;
+    for (char c : base + ext) {
+        if (!dos_name_char((unsigned char)c)) {
+            *why = "its name holds a character that DOS file names cannot have";
+            return "";
+        }
+    }
+    for (char c : host_name) upper += (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+    if (vexo::record_name_is_device(upper.c_str())) {
+        *why = "its name is that of a DOS device";
+        return "";
+    }
+    return upper;
+}
+
+// The rules the installer's directory preparation applies, plus what the header
+// field and the line editor can hold.
+std::string default_dir_problem(const std::string &dir) {
+    if (dir.size() > 79) return "it is longer than 79 characters";
+    for (size_t i = 0; i < dir.size(); ++i) {
+        unsigned char c = (unsigned char)dir[i];
+        if (c < 32 || c > 126) return "it holds a character that is not printable ASCII";
+        if (strchr("*?;<>[]\"+=", c)) return std::string("it holds the character ") + (char)c;
+        if (c == '/') return "it holds a slash; DOS paths use backslashes";
+        if (c == ':' && i != 1) return "a colon may only follow the drive letter";
+        if (c == '\\' && i + 1 < dir.size() && dir[i + 1] == '\\') return "it holds two backslashes in a row";
+    }
+    if (dir.size() >= 2 && dir[1] == ':' && !((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')))
+        return "its drive is not a letter";
+    size_t start = dir.size() >= 2 && dir[1] == ':' ? 2 : 0;
+    while (start < dir.size()) {
+        size_t end = dir.find('\\', start);
+        if (end == std::string::npos) end = dir.size();
+        if (end - start > 65) return "one of its directory names is longer than 65 characters";
+        start = end + 1;
+    }
+    return "";
+}
+
+dos_stamp dos_stamp_of(time_t when, bool *clamped) {
+    struct tm t;
+    *clamped = false;
+    if (!localtime_r(&when, &t) || t.tm_year < 80) {
+        *clamped = true;
+        return dos_stamp{0, (uint16_t)(1 << 5 | 1)};  // 1980-01-01 00:00:00
+    }
+    if (t.tm_year > 207) {
+        *clamped = true;
+        return dos_stamp{(uint16_t)(23 << 11 | 59 << 5 | 29), (uint16_t)(127 << 9 | 12 << 5 | 31)};
+    }
+    // A leap second (60) would overflow the two-second field: it counts as 59.
+    int seconds = t.tm_sec > 59 ? 59 : t.tm_sec;
+    dos_stamp s;
+    s.time = (uint16_t)(t.tm_hour << 11 | t.tm_min << 5 | seconds / 2);
+    s.date = (uint16_t)((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+    return s;
+}
+
+std::string format_stamp(uint16_t time, uint16_t date) {
+    char text[32];
+    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 15u,
+             date & 31u, time >> 11, (time >> 5) & 63u, (time & 31u) * 2);
+    return text;
+}
+
+std::string printable(const char *bytes, size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char c = (unsigned char)bytes[i];
+        if (c >= 32 && c < 127) {
+            text += (char)c;
+        } else {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            text += hex;
+        }
+    }
+    return text;
+}
+
+}  // namespace mkinstall
