@@ -1,0 +1,151 @@
+// Payload pieces for the payload and copy-loop tests: code streams packed by hand,
+// a reference model of the stream's meaning, records, and files opened as handles.
+#ifndef VEXO_TESTS_PAYLOAD_FIXTURE_H
+#define VEXO_TESTS_PAYLOAD_FIXTURE_H
+
+#include <fcntl.h>
+#include <stdint.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lzw_encode.h"
+
+namespace fixture {
+
+// Width of the code at `place` (0-based) of a block: 9 bits for a segment's first
+// 256 codes, 10 for the next 512, 11 for 1,024, 12 for the last 2,048 of 3,840.
+inline unsigned code_width(size_t place) {
+    size_t p = place % 3840;
+    return p < 256 ? 9 : p < 768 ? 10 : p < 1792 ? 11 : 12;
+}
+
+// Packs a block's codes lowest bit first; the last byte's spare bits are zero.
+inline std::string pack(const std::vector<uint16_t> &codes) {
+    std::string out;
+    uint32_t bits = 0;
+    unsigned count = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        bits |= (uint32_t)codes[i] << count;
+        count += code_width(i);
+        for (; count >= 8; count -= 8, bits >>= 8) out += (char)(uint8_t)bits;
+    }
+    if (count) out += (char)(uint8_t)bits;
+    return out;
+}
+
+// What a block's codes stand for, by the plain definition: each code after a
+// segment's first adds the previous string plus the first byte of its own.
+inline std::string meaning(const std::vector<uint16_t> &codes) {
+    std::string out;
+    std::vector<std::string> table;
+    std::string previous;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i % 3840 == 0) {
+            table.clear();
+            for (int c = 0; c < 256; ++c) table.push_back(std::string(1, (char)c));
+            previous.clear();
+        }
+        uint16_t code = codes[i];
+        std::string s = code < table.size() ? table[code] : previous + previous[0];
+        if (!previous.empty()) table.push_back(previous + s[0]);
+        previous = s;
+        out += s;
+    }
+    return out;
+}
+
+// A valid sequence of `n` codes whose meaning is at most `budget` bytes long (budget
+// at least n): mostly single bytes, with defined codes and the code being defined.
+inline std::vector<uint16_t> random_codes(size_t n, size_t budget, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint16_t> codes;
+    std::vector<size_t> length;  // string length of each code of the current segment
+    size_t used = 0, previous_length = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t p = i % 3840;
+        if (p == 0) length.assign(256, 1);
+        size_t next_free = 256 + (p ? p - 1 : 0);
+        uint16_t code = (uint16_t)(rng() % 256);
+        size_t room = budget - used - (n - i - 1);  // keep a byte for each code after this
+        uint32_t pick = rng() % 8;
+        if (p > 0 && pick == 0 && previous_length + 1 <= room) {
+            code = (uint16_t)next_free;
+        } else if (next_free > 256 && pick < 4) {
+            uint16_t c = (uint16_t)(256 + rng() % (next_free - 256));
+            if (length[c] <= room) code = c;
+        }
+        size_t len = code == next_free ? previous_length + 1 : length[code];
+        if (p > 0) length.push_back(previous_length + 1);  // the entry this code defines
+        codes.push_back(code);
+        used += len;
+        previous_length = len;
+    }
+    return codes;
+}
+
+// The builder's LZW stream of `data`.
+inline std::string lzw(const std::string &data) {
+    std::vector<uint8_t> out;
+    mkinstall::lzw_encode((const uint8_t *)data.data(), data.size(), &out);
+    return std::string(out.begin(), out.end());
+}
+
+inline std::string random_bytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char &c : s) c = (char)(rng() & 0xFF);
+    return s;
+}
+
+// Text-like bytes: words of a small vocabulary, so that strings repeat.
+inline std::string text_bytes(size_t n, uint32_t seed) {
+    static const char *const words[] = {"install ", "the ", "VEXO ", "directory ", "file\r\n", "sound ", "card "};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < n) s += words[rng() % 7];
+    s.resize(n);
+    return s;
+}
+
+inline void put_u16(std::string *s, uint16_t v) {
+    *s += (char)(v & 0xFF);
+    *s += (char)(v >> 8);
+}
+
+inline void put_u32(std::string *s, uint32_t v) {
+    put_u16(s, (uint16_t)v);
+    put_u16(s, (uint16_t)(v >> 16));
+}
+
+// A 22-byte file_record; `name` is padded with NULs to its 13 bytes (or cut there).
+inline std::string record(int32_t size, const std::string &name, uint8_t compressed, uint16_t time = 0x6000,
+                          uint16_t date = 0x5A21) {
+    std::string r;
+    put_u32(&r, (uint32_t)size);
+    std::string field = name;
+    field.resize(13, '\0');
+    r += field;
+    r += (char)compressed;
+    put_u16(&r, time);
+    put_u16(&r, date);
+    return r;
+}
+
+// A record and its data, stored or LZW-coded.
+inline std::string stored_file(const std::string &name, const std::string &data) {
+    return record((int32_t)data.size(), name, 0) + data;
+}
+inline std::string compressed_file(const std::string &name, const std::string &data) {
+    return record((int32_t)data.size(), name, 1) + lzw(data);
+}
+inline std::string end_record() { return std::string(22, '\0'); }
+
+// Opens a file for reading as an installer handle (host handles are descriptors).
+inline int16_t open_handle(const std::string &path) { return (int16_t)::open(path.c_str(), O_RDONLY); }
+
+}  // namespace fixture
+
+#endif
