@@ -181,12 +181,11 @@ TEST_F(Lzw, NoRoomForTheTable) {
 // holds the sound bytes: a decoder that used bytes no read delivered would pass.
 TEST_F(Lzw, DamagedBlocks) {
     std::string random = random_bytes(16384, 31), packed = lzw(random);
-    std::vector<uint16_t> literals(3840, 'x');
-    std::vector<uint16_t> reset_then_256 = literals, reset_then_300 = literals;
-    reset_then_256.push_back(256);
-    reset_then_300.push_back(300);
-    std::vector<uint16_t> all_ones(1792, 'x');
-    all_ones.push_back(4095);
+    std::vector<uint16_t> literals(3841, 'x'), reset_then_256 = literals, reset_then_300 = literals;
+    reset_then_256.back() = 256;
+    reset_then_300.back() = 300;
+    std::vector<uint16_t> all_ones(literals.begin(), literals.begin() + 1793);
+    all_ones.back() = 4095;
     // Three segments and 144 codes of 9 bits: 16,386 bytes, the whole first read.
     std::string exact = pack(std::vector<uint16_t>(3 * 3840 + 144, 'y'));
     struct {
@@ -199,9 +198,11 @@ TEST_F(Lzw, DamagedBlocks) {
         {"a first code of 256", pack({65}), pack({256}), 1, vexo::lzw_damaged},
         {"a first code after the reset of 256", pack(literals), pack(reset_then_256), 3841, vexo::lzw_damaged},
         {"a first code after the reset above 256", pack(literals), pack(reset_then_300), 3841, vexo::lzw_damaged},
-        {"the all-ones 12-bit code", pack(literals), pack(all_ones), 1793, vexo::lzw_damaged},
-        {"a string that runs past count", lzw("ABABABA"), lzw("ABABABA"), 6, vexo::lzw_overrun},
-        {"the code being defined runs past count", lzw("aaa"), lzw("aaa"), 2, vexo::lzw_overrun},
+        {"the all-ones 12-bit code", pack(std::vector<uint16_t>(1793, 'x')), pack(all_ones), 1793,
+         vexo::lzw_damaged},
+        {"a defined code's string runs past count", lzw("ABABA"), lzw("ABABAB"), 5, vexo::lzw_overrun},
+        {"the previous string runs past count", lzw("ABABAB"), lzw("ABABABA"), 6, vexo::lzw_overrun},
+        {"the code being defined runs past count", lzw("aa"), lzw("aaa"), 2, vexo::lzw_overrun},
         {"a stream that ends early", lzw("ABABABA"), lzw("ABABABA").substr(0, 3), 7, vexo::lzw_truncated},
         {"a stream that ends in the read-ahead's last bytes", packed, packed.substr(0, 16385), 16384,
          vexo::lzw_truncated},
