@@ -1,0 +1,80 @@
+// File services: one INT 21h function each, -1 on failure.
+#include "platform/dos.h"
+#include "platform/dos/internal.h"
+
+namespace vexo {
+
+namespace {
+uint16_t offset_of(const void *p) { return (uint16_t)(uintptr_t)p; }
+}  // namespace
+
+// 3Dh. The access values 1, 2, 4 are DOS's open modes 0, 1, 2.
+int16_t _open(const char *path, int16_t access) {
+    arch::regs r = {};
+    r.ax = (uint16_t)(0x3D00 | ((access >> 1) & 3));
+    r.dx = offset_of(path);
+    return (int16_t)dos::call(&r);
+}
+
+// 3Fh: bytes read, 0 at the end of the file.
+int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+    arch::regs r = {};
+    r.ax = 0x3F00;
+    r.bx = (uint16_t)handle;
+    r.cx = count;
+    r.dx = offset_of(buffer);
+    return (int16_t)dos::call(&r);
+}
+
+// 40h: bytes written, fewer than asked when the disk is full.
+int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
+    arch::regs r = {};
+    r.ax = 0x4000;
+    r.bx = (uint16_t)handle;
+    r.cx = count;
+    r.dx = offset_of(buffer);
+    return (int16_t)dos::call(&r);
+}
+
+// 42h: the new position, from the start, the current position or the end.
+int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
+    arch::regs r = {};
+    r.ax = (uint16_t)(0x4200 | (origin & 0xFF));
+    r.bx = (uint16_t)handle;
+    r.cx = (uint16_t)((uint32_t)offset >> 16);
+    r.dx = (uint16_t)offset;
+    if (dos::call(&r) == -1) return -1;
+    return (int32_t)(((uint32_t)r.dx << 16) | r.ax);
+}
+
+// 4201h with a zero offset.
+int32_t tell(int16_t handle) { return lseek(handle, 0, seek_current); }
+
+// 3Ch: creates the file or empties an existing one, open for reading and writing.
+int16_t _creat(const char *path, int16_t attribute) {
+    arch::regs r = {};
+    r.ax = 0x3C00;
+    r.cx = (uint16_t)attribute;
+    r.dx = offset_of(path);
+    return (int16_t)dos::call(&r);
+}
+
+// 5701h: the stamp DOS writes into the directory entry when the file is closed.
+int16_t setftime(int16_t handle, struct ftime *stamp) {
+    arch::regs r = {};
+    r.ax = 0x5701;
+    r.bx = (uint16_t)handle;
+    r.cx = stamp->ft_time;
+    r.dx = stamp->ft_date;
+    return dos::call(&r) == -1 ? -1 : 0;
+}
+
+// 3Eh.
+int16_t _close(int16_t handle) {
+    arch::regs r = {};
+    r.ax = 0x3E00;
+    r.bx = (uint16_t)handle;
+    return dos::call(&r) == -1 ? -1 : 0;
+}
+
+}  // namespace vexo

@@ -1,0 +1,25 @@
+// Pieces the DOS back end's files share among themselves.
+#ifndef VEXO_PLATFORM_DOS_INTERNAL_H
+#define VEXO_PLATFORM_DOS_INTERNAL_H
+
+#include <stdint.h>
+
+#include "platform/dos/arch.h"
+
+namespace vexo {
+namespace dos {
+
+// The one INT 21h helper: raises it with *r (ES unchanged unless r->es is set) and
+// returns AX, or -1 when DOS reports a failure (carry set).
+inline int32_t call(arch::regs *r) {
+    if (!r->es) r->es = arch::data_segment();
+    return (arch::interrupt<0x21>(r) & arch::flag_carry) ? -1 : r->ax;
+}
+
+// Our PSP's segment, kept by the start-up code.
+extern uint16_t psp;
+
+}  // namespace dos
+}  // namespace vexo
+
+#endif

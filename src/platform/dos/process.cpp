@@ -1,0 +1,204 @@
+// Process services: exit, toupper and execl, which loads a program over ours.
+//
+// execl keeps our process (PSP, open handles, parent's return address) and replaces
+// the program in it: the child gets a fresh environment block (our strings and its
+// own full path), an empty command tail, and our whole memory block, into which the
+// hand-over code of start.S loads it with INT 21h 4B03h before jumping to it. When it
+// ends, DOS returns its exit status to whoever started the installer.
+#include "platform/dos.h"
+#include "platform/dos/internal.h"
+
+extern "C" char exec_code[], exec_code_end[];  // hand-over code, start.S
+
+namespace vexo {
+
+void exit(int16_t status) {
+    arch::regs r = {};
+    r.ax = (uint16_t)(0x4C00 | (status & 0xFF));
+    dos::call(&r);
+    for (;;) {}
+}
+
+int16_t toupper(int16_t c) { return c >= 'a' && c <= 'z' ? (int16_t)(c - 32) : c; }
+
+namespace {
+
+enum {
+    psp_memory_top = 0x02,   // word: first segment after our memory block
+    psp_environment = 0x2C,  // word: environment segment
+    psp_fcb1 = 0x5C,
+    psp_fcb2 = 0x6C,
+    psp_tail = 0x80,
+    path_size = 128,
+    exec_area_size = 0x200,  // parameter block, code and stack (start.S)
+    exec_area_paragraphs = exec_area_size / 16,
+    exec_code_offset = 0x90,
+};
+
+// Parameter block at the start of the hand-over area (layout in start.S).
+struct exec_block {
+    uint16_t load_segment, relocation, psp;
+    uint16_t ss, sp, ip, cs;
+    uint16_t unused;
+    char path[path_size];
+};
+static_assert(sizeof(exec_block) == exec_code_offset, "hand-over code follows the block");
+
+// What the child's MZ header asks for, in paragraphs.
+struct child_image {
+    uint16_t image;       // load image, rounded up
+    uint16_t minimum;     // image plus the minimum extra memory
+    uint16_t ss, sp, ip, cs;
+};
+
+uint16_t paragraphs(uint32_t bytes) { return (uint16_t)((bytes + 15) >> 4); }
+
+// Reads the program's MZ header; false when it is missing or not an MZ program.
+bool read_child(const char *path, child_image *child) {
+    int16_t h = _open(path, access_read);
+    if (h == -1) return false;
+    uint8_t mz[28];
+    int16_t got = _read(h, mz, sizeof mz);
+    _close(h);
+    if (got != (int16_t)sizeof mz) return false;
+    if (!((mz[0] == 'M' && mz[1] == 'Z') || (mz[0] == 'Z' && mz[1] == 'M'))) return false;
+    auto word = [&](int at) { return (uint16_t)(mz[at] | (mz[at + 1] << 8)); };
+    uint32_t file_bytes = (uint32_t)word(4) * 512, header_bytes = (uint32_t)word(8) * 16;
+    if (word(4) == 0 || file_bytes <= header_bytes) return false;
+    // DOS may load whole pages: the last page's byte count is not relied on.
+    child->image = paragraphs(file_bytes - header_bytes);
+    uint32_t minimum = (uint32_t)child->image + word(10);
+    child->minimum = minimum > 0xFFFF ? 0xFFFF : (uint16_t)minimum;
+    child->ss = word(14);
+    child->sp = word(16);
+    child->ip = word(20);
+    child->cs = word(22);
+    return true;
+}
+
+// Bytes of the environment strings, their closing empty string included.
+uint16_t environment_length(uint16_t env) {
+    if (!env) return 0;
+    uint16_t off = 0;
+    while (off < 0x7FFE && (arch::far_read8(env, off) || arch::far_read8(env, off + 1))) ++off;
+    return (uint16_t)(off + 2);
+}
+
+// The full path of `name` in the current directory: "D:\DIR\NAME". False if too long.
+bool full_path(const char *name, char *out) {
+    char dir[64];
+    arch::regs r = {};
+    r.ax = 0x4700;  // current directory of the current drive, without drive and "\"
+    r.si = (uint16_t)(uintptr_t)dir;
+    if (dos::call(&r) == -1) return false;
+    int n = 0;
+    out[n++] = (char)('A' + getdisk());
+    out[n++] = ':';
+    out[n++] = '\\';
+    for (int i = 0; dir[i] && i < 64; ++i) out[n++] = dir[i];
+    if (n > 3) out[n++] = '\\';
+    for (int i = 0; name[i]; ++i) {
+        if (n >= path_size - 1) return false;
+        out[n++] = name[i];
+    }
+    out[n] = 0;
+    return true;
+}
+
+// Size of our PSP's memory block from its memory control block, in paragraphs.
+uint16_t block_size() { return arch::far_read16((uint16_t)(dos::psp - 1), 3); }
+
+// INT 21h 4Ah on our PSP's block.
+bool resize_block(uint16_t size) {
+    arch::regs r = {};
+    r.ax = 0x4A00;
+    r.bx = size;
+    r.es = dos::psp;
+    return dos::call(&r) != -1;
+}
+
+// A new environment block: our strings, the count word 1 and the child's path.
+// Returns its segment; 0 (with nothing changed) when there is no room.
+uint16_t make_environment(const char *path, uint16_t block) {
+    uint16_t env = arch::far_read16(dos::psp, psp_environment);
+    uint16_t length = environment_length(env);
+    uint16_t path_length = 0;
+    while (path[path_length]) ++path_length;
+    uint16_t size = paragraphs((uint32_t)(length ? length : 2) + 2 + path_length + 1);
+    // The top of our block is given up for it; its memory control block takes one more.
+    if (!resize_block((uint16_t)(block - size - 1))) return 0;
+    arch::regs r = {};
+    r.ax = 0x4800;
+    r.bx = size;
+    if (dos::call(&r) == -1) {
+        resize_block(block);
+        return 0;
+    }
+    uint16_t fresh = r.ax, off = 0;
+    for (; off < length; ++off) arch::far_write8(fresh, off, arch::far_read8(env, off));
+    if (!length) {  // no environment: an empty one
+        arch::far_write16(fresh, 0, 0);
+        off = 2;
+    }
+    arch::far_write16(fresh, off, 1);
+    arch::far_copy_out(fresh, (uint16_t)(off + 2), path, (uint16_t)(path_length + 1));
+    return fresh;
+}
+
+// Empty command tail and blank FCBs, as DOS gives a program started without arguments.
+void clear_arguments() {
+    for (uint16_t off = psp_fcb1; off < psp_tail; ++off) arch::far_write8(dos::psp, off, 0);
+    for (uint16_t i = 1; i <= 11; ++i) {
+        arch::far_write8(dos::psp, (uint16_t)(psp_fcb1 + i), ' ');
+        arch::far_write8(dos::psp, (uint16_t)(psp_fcb2 + i), ' ');
+    }
+    arch::far_write8(dos::psp, psp_tail, 0);
+    arch::far_write8(dos::psp, psp_tail + 1, '\r');
+}
+
+exec_block hand_over;  // filled here, copied to the top of memory
+
+}  // namespace
+
+int16_t execl(const char *path, const char *, ...) {
+    child_image child;
+    if (!read_child(path, &child) || !full_path(path, hand_over.path)) return -1;
+    uint16_t block = block_size();
+    uint16_t load = (uint16_t)(dos::psp + 0x10);
+    // The hand-over area must lie above both our data segment (still in use while it
+    // is copied) and the child's image, and the child must find its minimum memory.
+    uint32_t env_reserve = paragraphs(environment_length(arch::far_read16(dos::psp, psp_environment)) + 2 + path_size) + 1;
+    uint32_t top = (uint32_t)dos::psp + block - env_reserve;
+    uint32_t area = top - exec_area_paragraphs;
+    if (area < (uint32_t)arch::data_segment() + 0x1000 || area < (uint32_t)load + child.image ||
+        (uint32_t)0x10 + child.minimum > block - env_reserve)
+        return -1;
+    uint16_t env = make_environment(hand_over.path, block);
+    if (!env) return -1;
+
+    // From here on the installer is being replaced: nothing can be undone.
+    uint16_t old_env = arch::far_read16(dos::psp, psp_environment);
+    arch::far_write16(dos::psp, psp_environment, env);
+    if (old_env) {
+        arch::regs r = {};
+        r.ax = 0x4900;
+        r.es = old_env;
+        dos::call(&r);
+    }
+    uint16_t end = (uint16_t)(dos::psp + block_size());
+    arch::far_write16(dos::psp, psp_memory_top, end);
+    clear_arguments();
+    uint16_t area_segment = (uint16_t)(end - exec_area_paragraphs);
+    hand_over.load_segment = hand_over.relocation = load;
+    hand_over.psp = dos::psp;
+    hand_over.ss = (uint16_t)(load + child.ss);
+    hand_over.sp = child.sp;
+    hand_over.ip = child.ip;
+    hand_over.cs = (uint16_t)(load + child.cs);
+    arch::far_copy_out(area_segment, 0, &hand_over, sizeof hand_over);
+    arch::far_copy_code(area_segment, exec_code_offset, (uint16_t)(uintptr_t)exec_code,
+                        (uint16_t)(exec_code_end - exec_code));
+    arch::far_jump(area_segment, exec_code_offset);
+}
+
+}  // namespace vexo

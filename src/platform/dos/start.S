@@ -1,0 +1,76 @@
+// Start-up code of the DOS programs, and the hand-over code that execl copies to the
+// top of memory to load CONFIG.EXE over the installer.
+//
+// The MZ header (written by mzexe) starts us at _start with CS:IP = code segment:_start,
+// SS:SP = data segment:FFFCh and DS = ES = our PSP. The data segment holds initialised
+// data, then .bss, the heap and, at its top, the stack.
+
+    .code16
+    .section .text.start, "ax"
+    .globl _start
+_start:
+    cld                        // the compiled code expects the direction flag clear
+    movw %es, %bx              // PSP segment
+    movw %ss, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movzwl %sp, %esp           // 32-bit addressing through ESP: upper half must be 0
+    movl $__bss_start, %edi    // .bss is not in the file: clear it
+    movl $__bss_end, %ecx
+    subl %edi, %ecx
+    xorb %al, %al
+    rep stosb %al, %es:(%di)
+    movzwl %bx, %ebx
+    pushl %ebx
+    calll vexo_dos_start       // builds argv, runs main, exits; never returns
+0:  hlt
+    jmp 0b
+
+// Hand-over code. execl copies exec_block (filled in) and this code to segment T, the
+// top of our memory block, above the image CONFIG.EXE will occupy, and jumps to T:90h.
+// Layout of the copy (offsets from T:0):
+//   00h  load segment  \ the DOS overlay parameter block
+//   02h  relocation    /
+//   04h  PSP segment
+//   06h  child SS, 08h child SP, 0Ah child IP, 0Ch child CS (already relocated)
+//   10h  full path of the program, NUL-terminated (128 bytes)
+//   90h  this code; the stack runs down from exec_area_size
+    .section .text.exec, "ax"
+    .globl exec_code, exec_code_end
+exec_code:                     // runs at T:90h
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    cli
+    movw %ax, %ss
+    movw $0x200, %sp           // exec_area_size
+    sti
+    movw $0x10, %dx            // DS:DX: path
+    xorw %bx, %bx              // ES:BX: parameter block
+    movw $0x4B03, %ax          // load overlay: the program's image over ours
+    int $0x21
+    jc 2f
+    movw %cs:4, %ds            // the program's DTA: PSP:80h, as a fresh start has it
+    movw $0x80, %dx
+    movb $0x1A, %ah
+    int $0x21
+    cli                        // no interrupt may push onto the new stack before the jump
+    movw %cs:6, %ss
+    movw %cs:8, %sp
+    movw %cs:4, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    xorw %ax, %ax              // AL, AH: both FCB drives valid
+    xorw %bx, %bx
+    xorw %cx, %cx
+    xorw %dx, %dx
+    xorw %si, %si
+    xorw %di, %di
+    xorw %bp, %bp
+    sti                        // takes effect after the jump
+    ljmp *%cs:0x0A
+2:  movw $0x4C02, %ax          // the installer's memory is gone: end with status 2
+    int $0x21
+exec_code_end:
+
+    .section .note.GNU-stack, "", @progbits

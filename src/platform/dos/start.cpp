@@ -1,0 +1,73 @@
+// Start-up: the program's arguments in the DOS manner, then main, then exit.
+//
+// argv[0] is the program's full path, which DOS leaves behind the environment
+// strings; the parameters are the blank-separated words of the command tail.
+#include <stdint.h>
+
+#include "front_end/installer.h"
+#include "platform/dos.h"
+#include "platform/dos/internal.h"
+
+namespace vexo {
+namespace dos {
+
+uint16_t psp;
+
+namespace {
+
+enum {
+    psp_environment = 0x2C,  // word: segment of the environment block
+    psp_tail = 0x80,         // byte count, then the command tail, ended by CR
+    max_path = 128,
+    max_args = 16,           // the program and 15 parameters; further words are dropped
+};
+
+char program_path[max_path];
+char tail[128];
+char *args[max_args + 1];
+
+// Copies the program path that follows the environment strings and their count word.
+void read_program_path() {
+    uint16_t env = arch::far_read16(psp, psp_environment);
+    if (!env) return;
+    uint16_t off = 0;
+    // The strings end with an empty one; stop at the end of a 32 KB block regardless.
+    while (off < 0x7FFE && (arch::far_read8(env, off) || arch::far_read8(env, off + 1))) ++off;
+    off += 2;
+    if (arch::far_read16(env, off) < 1) return;
+    off += 2;
+    for (int i = 0; i < max_path - 1; ++i) {
+        char c = (char)arch::far_read8(env, (uint16_t)(off + i));
+        if (!c) break;
+        program_path[i] = c;
+    }
+}
+
+// Splits the command tail into words; returns the argument count, the program included.
+int read_arguments() {
+    args[0] = program_path;
+    int count = arch::far_read8(psp, psp_tail), argc = 1;
+    if (count > 126) count = 126;
+    for (int i = 0; i < count; ++i) tail[i] = (char)arch::far_read8(psp, (uint16_t)(psp_tail + 1 + i));
+    for (int i = 0; i < count; ) {
+        while (i < count && (tail[i] == ' ' || tail[i] == '\t')) tail[i++] = 0;
+        if (i >= count || tail[i] == '\r') break;
+        if (argc < max_args) args[argc++] = tail + i;
+        while (i < count && tail[i] != ' ' && tail[i] != '\t' && tail[i] != '\r') ++i;
+        if (i < count) tail[i++] = 0;
+    }
+    return argc;
+}
+
+}  // namespace
+}  // namespace dos
+}  // namespace vexo
+
+// Called by _start with the data segment set up and .bss cleared.
+extern "C" [[noreturn]] void vexo_dos_start(uint32_t psp_segment) {
+    vexo::dos::psp = (uint16_t)psp_segment;
+    vexo::dos::read_program_path();
+    int argc = vexo::dos::read_arguments();
+    vexo::exit((int16_t)vexo::main(argc, vexo::dos::args));
+    for (;;) {}
+}
