@@ -1,6 +1,11 @@
 // The LZW block decoder: reads a block from the installer file in at most two large
-// pieces, writes each code's string straight into the output back to front, and puts
-// the handle back on the byte after the block.
+// pieces, writes each code's string into the output, and puts the handle back on the
+// byte after the block.
+//
+// Every string of a block already stands whole in the output: a code's entry is the
+// previous code's string plus the first byte of its own, and those lie side by side.
+// So the table keeps where each string starts and how long it is, and a code's
+// string is copied from there, with no chain to walk byte after byte.
 //
 // Every code is checked before it is used, so that damaged data never makes the
 // decoder read or write outside the table, the input buffer or `count`.
@@ -21,36 +26,36 @@ enum { refill_point = 16384 };
 // Decoding state of one block.
 struct lzw_state {
     lzw_entry *table;
-    uint16_t next_free;   // code the next definition gets, 256 to 4,094
-    uint16_t width;       // bits of the next code, 9 to 12
-    uint16_t limit;       // 1 << width
-    int16_t previous;     // code taken before this one; -1 at a segment's start
-    uint16_t bit;         // bit of the current byte where the next code begins, 0 to 7
-    uint16_t index;       // current byte in lzw_input_buffer
-    uint16_t available;   // bytes of lzw_input_buffer that hold stream data
-    uint16_t consumed;    // stream bytes before the buffer's first byte: 0 or 16,384
-    uint16_t produced;    // bytes written to the output so far
-    uint8_t first;        // first byte of the string written last
+    uint8_t *out;
+    uint16_t count;          // bytes the block decodes to
+    uint16_t next_free;      // code the next definition gets, 256 to 4,094
+    uint16_t width;          // bits of the next code, 9 to 12
+    uint16_t limit;          // 1 << width
+    uint16_t previous_start;   // where the previous code's string starts in `out`
+    uint16_t previous_length;  // its length; 0 at a segment's start (no previous code)
+    uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
+    uint16_t index;          // current byte in lzw_input_buffer
+    uint16_t available;      // bytes of lzw_input_buffer that hold stream data
+    uint16_t consumed;       // stream bytes before the buffer's first byte: 0 or 16,384
+    uint16_t produced;       // bytes written to the output so far
 };
 
-// Starts the table with its 256 single-byte entries and the state at a block's start.
-void start_block(lzw_state *s, lzw_entry *table, uint16_t available) {
-    for (uint16_t c = 0; c < 256; ++c) {
-        table[c].prefix_code = -1;
-        table[c].last_char = c;
-        table[c].string_length = 1;
-    }
+// Sets the state for a block's start: nothing defined beyond the single bytes, which
+// need no entries (a code below 256 is its own byte).
+void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, uint16_t available) {
     s->table = table;
+    s->out = out;
+    s->count = count;
     s->next_free = 256;
     s->width = 9;
     s->limit = 512;
-    s->previous = -1;
+    s->previous_start = 0;
+    s->previous_length = 0;
     s->bit = 0;
     s->index = 0;
     s->available = available;
     s->consumed = 0;
     s->produced = 0;
-    s->first = 0;
 }
 
 // Moves the two bytes behind the first 16,384 to the front and reads the next 16,384
@@ -68,59 +73,67 @@ int32_t refill(lzw_state *s, int16_t handle) {
     return 0;
 }
 
-// Writes the string of `code` so that it ends at out[end - 1], walking its chain back
-// to front; returns its first byte. The chain is sound by construction: every entry
-// below next_free was defined in this segment with the length of its prefix plus 1.
-inline uint8_t write_string(const lzw_entry *table, uint16_t code, uint8_t *end) {
-    int16_t c = (int16_t)code;
-    do {
-        *--end = (uint8_t)table[c].last_char;
-        c = table[c].prefix_code;
-    } while (c >= 0);
-    return *end;
+// Copies an earlier string of the output to its end. `from` lies at least `length`
+// bytes before `to`, so the source is complete before the copy starts. Where the
+// block has room behind the string, whole 8-byte words are moved: what they carry
+// beyond the string's end is overwritten by the strings that follow.
+inline void copy_string(uint8_t *to, const uint8_t *from, uint16_t length, const uint8_t *end) {
+    if (end - to >= (int32_t)length + 8) {
+        uint8_t word[8];
+        for (uint16_t done = 0; done < length; done = (uint16_t)(done + 8)) {
+            __builtin_memcpy(word, from + done, 8);
+            __builtin_memcpy(to + done, word, 8);
+        }
+        return;
+    }
+    for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
 }
 
-// Takes one code and writes its string. Returns the code, or a damage result with
-// nothing written beyond `count`.
-inline int32_t take_code(lzw_state *s, uint8_t *out, uint16_t count) {
-    // The code's last bit lies (bit + width - 1) / 8 bytes after the current one.
-    if ((uint32_t)s->index + ((s->bit + s->width - 1u) >> 3) >= s->available) return lzw_truncated;
+// Takes the next code from the input: its `width` bits from the bit offset on.
+inline uint16_t next_code(lzw_state *s) {
     const uint8_t *at = lzw_input_buffer + s->index;
     uint32_t three = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16);
     uint16_t code = (uint16_t)((three >> s->bit) & (uint32_t)(s->limit - 1u));
     uint16_t sum = (uint16_t)(s->bit + s->width);
     s->index = (uint16_t)(s->index + (sum >> 3));
     s->bit = sum & 7;
-
-    const lzw_entry *table = s->table;
-    uint16_t room = (uint16_t)(count - s->produced);
-    if (code < s->next_free) {
-        uint16_t length = table[code].string_length;
-        if (length > room) return lzw_overrun;
-        s->produced = (uint16_t)(s->produced + length);
-        s->first = write_string(table, code, out + s->produced);
-        return code;
-    }
-    // Beyond the defined codes only the one being defined by this very code may
-    // come, and only after a code: the previous string and its own first byte.
-    if (code != s->next_free || s->previous < 0) return lzw_damaged;
-    uint16_t length = table[s->previous].string_length;
-    if (length >= room) return lzw_overrun;
-    s->produced = (uint16_t)(s->produced + length);
-    s->first = write_string(table, (uint16_t)s->previous, out + s->produced);
-    out[s->produced] = s->first;
-    s->produced = (uint16_t)(s->produced + 1);
     return code;
 }
 
-// Defines the next free code after `code` was taken, widening the codes and resetting
-// the table at a segment's end.
-inline void define_entry(lzw_state *s, uint16_t code) {
-    if (s->previous >= 0) {
+// Writes the string of `code` at the output's end; returns its length, or a damage
+// result with nothing written beyond `count`.
+inline int32_t write_string(lzw_state *s, uint16_t code) {
+    uint8_t *to = s->out + s->produced;
+    uint16_t room = (uint16_t)(s->count - s->produced);  // 1 or more
+    if (code < 256) {
+        *to = (uint8_t)code;
+        return 1;
+    }
+    if (code < s->next_free) {
+        const lzw_entry *e = &s->table[code];
+        if (e->string_length > room) return lzw_overrun;
+        copy_string(to, s->out + e->string_start, e->string_length, s->out + s->count);
+        return e->string_length;
+    }
+    // Beyond the defined codes only the one that this very code defines may come,
+    // and only after a code: the previous string and its own first byte again.
+    if (code != s->next_free || s->previous_length == 0) return lzw_damaged;
+    if (s->previous_length >= room) return lzw_overrun;
+    const uint8_t *from = s->out + s->previous_start;
+    copy_string(to, from, s->previous_length, s->out + s->count);
+    to[s->previous_length] = *from;
+    return s->previous_length + 1;
+}
+
+// Defines the next free code as the previous string and the first byte of the one
+// just written (they stand side by side), widening the codes and resetting the table
+// at a segment's end; then the string just written becomes the previous one.
+inline void define_entry(lzw_state *s, uint16_t length) {
+    uint16_t start = s->produced;
+    if (s->previous_length != 0) {
         lzw_entry *e = &s->table[s->next_free];
-        e->prefix_code = s->previous;
-        e->last_char = s->first;
-        e->string_length = (uint16_t)(s->table[s->previous].string_length + 1);
+        e->string_start = s->previous_start;
+        e->string_length = (uint16_t)(s->previous_length + 1);
         ++s->next_free;
         // Each width starts one code early: at 511, 1,023 and 2,047. At 4,095 the
         // segment is over: back to the single bytes, and this code counts as none.
@@ -131,29 +144,35 @@ inline void define_entry(lzw_state *s, uint16_t code) {
                 s->next_free = 256;
                 s->width = 9;
                 s->limit = 512;
-                s->previous = -1;
-                return;
+                length = 0;
             }
         }
     }
-    s->previous = (int16_t)code;
+    s->previous_start = start;
+    s->previous_length = length;
 }
 
 // Takes codes until `count` bytes are written or the data proves damaged; returns
 // the count or the damage result.
-int32_t decode_codes(lzw_state *state, int16_t handle, uint8_t *out, uint16_t count) {
+int32_t decode_codes(lzw_state *state, int16_t handle) {
     // A private copy that nothing else can reach, so the state stays in registers
     // while bytes are stored through `out`.
     lzw_state s = *state;
     int32_t result = 0;
-    while (s.produced < count) {
+    while (s.produced < s.count) {
         if (s.index >= refill_point && (result = refill(&s, handle)) != 0) break;
-        int32_t code = take_code(&s, out, count);
-        if (code < 0) {
-            result = code;
+        // The code's last bit lies (bit + width - 1) / 8 bytes after the current one.
+        if ((uint32_t)s.index + ((s.bit + s.width - 1u) >> 3) >= s.available) {
+            result = lzw_truncated;
             break;
         }
-        define_entry(&s, (uint16_t)code);
+        int32_t length = write_string(&s, next_code(&s));
+        if (length < 0) {
+            result = length;
+            break;
+        }
+        define_entry(&s, (uint16_t)length);
+        s.produced = (uint16_t)(s.produced + length);
     }
     *state = s;
     return result != 0 ? result : s.produced;
@@ -168,8 +187,8 @@ int32_t lzw_decode_block(int16_t handle, uint8_t *out, uint16_t count) {
     int32_t start = tell(handle);
     int16_t got = start < 0 ? -1 : _read(handle, lzw_input_buffer, lzw_input_size);
     lzw_state s;
-    start_block(&s, table, (uint16_t)(got > 0 ? got : 0));
-    int32_t result = decode_codes(&s, handle, out, count);
+    start_block(&s, table, out, count, (uint16_t)(got > 0 ? got : 0));
+    int32_t result = decode_codes(&s, handle);
     free(table);
     if (start >= 0) {
         // Back to the byte after the block's last code (the filler bits end its byte).

@@ -28,11 +28,12 @@ enum {
     lzw_truncated = -4,   // a code lies beyond the bytes that the stream delivered
 };
 
-// One entry of the string table (24,576 bytes for all 4,096, taken for one block).
+// One entry of the string table (16,384 bytes for all 4,096, taken for one block).
+// Every string of a block stands whole in the block's output, so an entry says where:
+// codes 256 and up only; a code below 256 is its own byte.
 struct lzw_entry {
-    int16_t prefix_code;     // code of the string without its last byte; -1 for single bytes
-    uint16_t last_char;      // the string's last byte
-    uint16_t string_length;  // bytes in the string; 1 for single bytes
+    uint16_t string_start;   // where the string starts in the block's output
+    uint16_t string_length;  // bytes in the string
 };
 
 // Decodes the block that starts at the handle's position into out[0..count), count

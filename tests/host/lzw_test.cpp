@@ -121,6 +121,7 @@ TEST_F(Lzw, WidthsAndSegments) {
         EXPECT_EQ(d.result, (int32_t)text.size());
         EXPECT_TRUE(d.out == text);
         EXPECT_EQ(d.position, (int32_t)stream.size());
+        EXPECT_TRUE(d.guard_intact);
     }
     EXPECT_EQ(meaning(after_reset).substr(3840), "ABAB");
     EXPECT_EQ(pack(random_codes(16384, 16384, 11)).size(), 22912u);
@@ -250,6 +251,7 @@ TEST_F(Lzw, RoundTrips) {
             uint16_t count = (uint16_t)std::min<size_t>(16384, c.data.size() - at);
             decoded d = decode_from(h, count);
             ASSERT_EQ(d.result, count);
+            ASSERT_TRUE(d.guard_intact);
             out += d.out;
         }
         EXPECT_TRUE(out == c.data);
