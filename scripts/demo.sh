@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Runs the sample installer in this terminal with drive C mapped to a fresh folder.
+# Builds an installer from the sample product and runs it in this terminal with drive
+# C mapped to a fresh folder: the whole installation, from welcome to CONFIG.EXE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d /tmp/vexo-demo-XXXXXX)
-if [ -x build/mkinstall ] && [ -d samples/product ]; then
-  build/mkinstall build -o "$work/SETUP.EXE" samples/product
-else
-  build/vexo-setup --version >/dev/null
-  : > "$work/SETUP.EXE"  # no payload yet: the frame is painted and wiped
+# mkinstall carries the DOS installer when the DOS build made one; without it, a bare
+# MZ header does as the program part, since vexo-setup runs the installer's code itself.
+if ! build/mkinstall build -o "$work/SETUP.EXE" samples/product 2>/dev/null; then
+  printf 'MZ\x20\x00\x01\x00\x00\x00\x02\x00' > "$work/stub.exe"
+  printf '\x00%.0s' {1..14} >> "$work/stub.exe"
+  printf '\x1c\x00\x00\x00\x00\x00\x00\x00' >> "$work/stub.exe"
+  build/mkinstall build -o "$work/SETUP.EXE" --stub "$work/stub.exe" samples/product
 fi
 mkdir -p "$work/c"
 status=0

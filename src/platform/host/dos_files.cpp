@@ -74,6 +74,16 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
 
 int32_t tell(int16_t handle) { return lseek(handle, 0, seek_current); }
 
+// DOS tells programs by their extension: .EXE, .COM and .BAT files get the host's
+// execute permission, so that an installed CONFIG.EXE can be started.
+static bool program_name(const std::string &name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 4) return false;
+    std::string ext;
+    for (size_t i = dot + 1; i < name.size(); ++i) ext += (char)(name[i] & ~0x20);
+    return ext == "EXE" || ext == "COM" || ext == "BAT";
+}
+
 // Creates or empties a file; a read-only file (no write permission for anyone, the
 // host's read-only attribute) or a directory of that name cannot be replaced.
 int16_t _creat(const char *path, int16_t attribute) {
@@ -83,7 +93,15 @@ int16_t _creat(const char *path, int16_t attribute) {
     if (lstat(r.host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0))
         return -1;
     mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
-    return as_handle(::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode));
+    if (program_name(r.host)) mode |= 0111;
+    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode);
+    // A program that replaces an older file of its name gets the permission too.
+    if (fd >= 0 && (mode & 0111)) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, mode & ~mask);
+    }
+    return as_handle(fd);
 }
 
 // The DOS date and time, local time, become the file's modification time.

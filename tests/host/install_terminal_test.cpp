@@ -1,0 +1,196 @@
+// Whole installations of the sample product through vexo-setup on a real terminal
+// (tmux, 80 x 25): typed into as a person would, read back from the pane, and the
+// installed files and the exit status checked afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/test_support.h"
+#include "support/tmux.h"
+
+using vexo_test::TempDir;
+using vexo_test::Tmux;
+
+namespace {
+
+const char *const sample_files[] = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"};
+
+// Single-quotes a string for the shell.
+std::string quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// dir/SETUP.EXE from samples/product (with a bare MZ header as the program part: the
+// host runs the installer's own code), and an empty dir/c for drive C.
+void build_sample(const TempDir &dir, const std::vector<std::string> &options = {}) {
+    std::string stub(32, '\0');
+    stub[0] = 'M', stub[1] = 'Z', stub[2] = 32, stub[4] = 1, stub[8] = 2, stub[24] = 28;
+    vexo_test::write_file(dir / "stub.exe", stub);
+    std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE",
+                                     "--stub", dir / "stub.exe"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(vexo_test::source_path("samples/product"));
+    auto r = vexo_test::run(argv);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::filesystem::create_directories(dir / "c");
+}
+
+// The shell command that runs the installer with drive C on dir/c.
+std::string setup_command(const TempDir &dir) {
+    return "cd " + quote(dir.path()) + " && " + quote(vexo_test::vexo_setup_path()) + " --drive " +
+           quote("C=" + (dir / "c")) + " SETUP.EXE";
+}
+
+// Every folder and file below `root`, as relative paths.
+std::set<std::string> listing(const std::string &root) {
+    std::set<std::string> names;
+    for (auto &entry : std::filesystem::recursive_directory_iterator(root))
+        names.insert(std::filesystem::relative(entry.path(), root).string());
+    return names;
+}
+
+// The sample's files, found in dir/c/<folder> with their contents.
+void expect_installed(const TempDir &dir, const std::string &folder) {
+    for (const char *name : sample_files)
+        EXPECT_EQ(vexo_test::read_file(dir / ("c/" + folder + "/" + name)),
+                  vexo_test::read_file(vexo_test::source_path("samples/product/") + name))
+            << name;
+}
+
+// Pane row `row` (1-based), columns 16 to 65: the dialogue window's part of it, with
+// trailing blanks cut. The pane is UTF-8 (the shade outside the window takes three
+// bytes a cell), so it is cut by characters.
+std::string window_row(const Tmux &t, int row) {
+    auto rows = t.screen();
+    if ((int)rows.size() < row) return "";
+    const std::string &line = rows[row - 1];
+    std::string cut;
+    int column = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (((unsigned char)line[i] & 0xC0) != 0x80) ++column;  // a character's first byte
+        if (column >= 16 && column <= 65) cut += line[i];
+    }
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return cut;
+}
+
+// The default destination: Enter on every screen up to the final one, Esc there.
+TEST(InstallTerminal, DefaultDirectory) {
+    TempDir dir;
+    build_sample(dir);
+    Tmux t(setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO 1.0C installation program.")) << t.text();
+    EXPECT_EQ(window_row(t, 8), "  Welcome to VEXO 1.0C installation program.");
+    EXPECT_EQ(window_row(t, 17), "  Press Enter to continue installation or press");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("  C:\\VEXO")) << t.text();  // the field, drawn after the texts
+    EXPECT_EQ(window_row(t, 13), "  C:\\VEXO");
+    EXPECT_EQ(window_row(t, 8), "  Please edit the directory, where you wish to");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified")) << t.text();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.text().find("VEXO"), std::string::npos) << "the screen is wiped";
+    expect_installed(dir, "VEXO");
+    EXPECT_EQ(listing(dir / "c").size(), 5u);  // the folder and its four files
+}
+
+// An edited destination, with the welcome screen answered by an Enter typed while the
+// shaded background was still being painted.
+TEST(InstallTerminal, EditedDirectory) {
+    TempDir dir;
+    build_sample(dir);
+    Tmux t(setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("\u2592")) << t.text();  // the wipe has begun: about a second to go
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    t.keys({"BSpace", "BSpace", "BSpace", "BSpace"});
+    t.type("games\\vexo");
+    ASSERT_TRUE(t.wait_for("C:\\GAMES\\VEXO")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified")) << t.text();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_installed(dir, "GAMES/VEXO");
+}
+
+// A path the preparation refuses: the warning, then the default again; Esc there
+// leaves drive C untouched.
+TEST(InstallTerminal, FailedPreparation) {
+    TempDir dir;
+    build_sample(dir);
+    Tmux t(setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    t.type("\\\\X");
+    ASSERT_TRUE(t.wait_for("C:\\VEXO\\\\X")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Configuration program is not able to locate")) << t.text();
+    EXPECT_EQ(window_row(t, 8), "  WARNING !");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    ASSERT_TRUE(t.wait_for("  C:\\VEXO ")) << t.text();
+    EXPECT_EQ(window_row(t, 13), "  C:\\VEXO");
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(listing(dir / "c").empty());
+}
+
+// Drive C on a 4 MB tmpfs of a private mount namespace, for a product said to need
+// 10,000 KB: the warning, then Enter installs anyway.
+TEST(InstallTerminal, SpaceWarning) {
+    TempDir dir;
+    build_sample(dir, {"--space", "10000"});
+    std::string mount = "mount -t tmpfs -o size=4m vexo " + quote(dir / "c");
+    if (vexo_test::run({"/bin/sh", "-c", "unshare -rm sh -c " + quote(mount)}).status != 0)
+        GTEST_SKIP() << "no private mount namespace here for a small drive";
+    std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / "c/VEXO") +
+                        " > " + quote(dir / "listing") + "; exit $s";
+    Tmux t("unshare -rm sh -c " + quote(inner), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("The program requires around 10000K of free")) << t.text();
+    EXPECT_EQ(window_row(t, 11), "  space, but there is only 4096K free.");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified")) << t.text();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(vexo_test::read_file(dir / "listing"), "CONFIG.EXE\nREADME.TXT\nVEXO.DAT\nVEXO.EXE\n");
+}
+
+// Enter on the final screen: CONFIG.EXE runs in the destination with no arguments,
+// after the wipe, and its exit status is the installation's.
+TEST(InstallTerminal, EnterOnTheFinalScreenRunsConfig) {
+    TempDir dir;
+    build_sample(dir);
+    Tmux t("VEXO_CONFIG_STATUS=5; export VEXO_CONFIG_STATUS; " + setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("hardware configuration utility.")) << t.text();
+    t.keys({"Enter"});
+    std::string destination = std::filesystem::canonical(dir / "c/VEXO").string();
+    ASSERT_TRUE(t.wait_for("Started in: " + destination)) << t.text();
+    EXPECT_TRUE(t.wait_for("Arguments: 0")) << t.text();
+    EXPECT_EQ(t.wait_exit(), 5);
+    EXPECT_EQ(t.text().find("Welcome"), std::string::npos);
+    expect_installed(dir, "VEXO");
+}
+
+}  // namespace
