@@ -89,7 +89,7 @@ const std::vector<sound_event> &sound_log();
 
 // The screen: cell (character low byte, attribute high byte), whole-screen 1-based.
 uint16_t cell(int x, int y);
-// Characters of row y (80 bytes, code page 437).
+// Characters of row y (code page 437), with trailing blanks removed.
 std::string row_text(int y);
 // The characters of row y, columns from..to, with trailing blanks removed.
 std::string row_text(int y, int from, int to);
