@@ -2,9 +2,30 @@
 #include <stdint.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
 
 #include "build.h"
+#include "embedded_stub.h"
 #include "inspect.h"
+
+// Writes the bare installer built into this mkinstall to `path`.
+static int run_stub(const std::string &path) {
+    const unsigned char *data;
+    size_t size;
+    if (!embedded_stub(&data, &size)) {
+        std::fprintf(stderr, "mkinstall: this mkinstall was built without the DOS installer\n");
+        return 1;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data), (std::streamsize)size);
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "mkinstall: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
 
 int main(int argc, char **argv) {
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
@@ -36,6 +57,10 @@ int main(int argc, char **argv) {
     extract_cmd->add_option("FILE", installer, "Installer file")->required();
     extract_cmd->add_option("DIR", dir, "Directory to write into (created if missing)")->required();
 
+    std::string stub_output;
+    CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
+    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required();
+
     CLI11_PARSE(app, argc, argv);
 
     if (*build_cmd) {
@@ -44,6 +69,7 @@ int main(int argc, char **argv) {
                                            : mkinstall::coding::automatic;
         return mkinstall::run_build(build);
     }
+    if (*stub_cmd) return run_stub(stub_output);
     if (*list_cmd) return mkinstall::run_list(installer);
     if (*test_cmd) return mkinstall::run_test(installer);
     return mkinstall::run_extract(installer, dir);
