@@ -29,7 +29,10 @@ enum copy_failure {
     failure_damaged,  // the payload is damaged
 };
 
-enum { list_cursor_row = 12 };  // the row below the list's last line
+enum {
+    list_cursor_row = 12,  // the row below the list's last line
+    failure_pause_ms = 500,  // the failure mark stays in sight before the warning
+};
 
 // The unpacking result as the failure it stands for.
 copy_failure failure_of(extract_result r) {
@@ -123,6 +126,7 @@ copy_outcome copy_files(int16_t file) {
         copy_failure failure = install_file(file, &record);
         if (failure != failure_none) {
             cputs(" [failed]\r\n");
+            delay(failure_pause_ms);
             return fail(failure, record.name);
         }
         cputs(" [ok]\r\n");

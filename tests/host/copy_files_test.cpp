@@ -1,0 +1,307 @@
+// The copy loop on the headless console: files installed with their dates, the
+// progress list and its scrolling, Esc between files, and the warning that stops the
+// installation when a file cannot be installed or the payload is damaged.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "front_end/copy_files.h"
+#include "host/payload_fixture.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/host/host.h"
+#include "support/test_support.h"
+
+using namespace fixture;
+using vexo_test::TempDir;
+namespace h = vexo::host;
+
+namespace {
+
+// The DOS date and time the fixture records carry: 2025-01-01 12:00:00 local time.
+time_t fixture_time() {
+    struct tm t = {};
+    t.tm_year = 125;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+std::string name_of(int i) { return "FILE" + std::to_string(i) + ".TXT"; }
+
+// A payload of `n` small files, FILE1.TXT to FILEn.TXT, stored and compressed by turns.
+std::string files(int n) {
+    std::string p;
+    for (int i = 1; i <= n; ++i) {
+        std::string data = text_bytes(100 + 50 * i, (uint32_t)i);
+        p += i % 2 ? stored_file(name_of(i), data) : compressed_file(name_of(i), data);
+    }
+    return p;
+}
+
+class CopyFiles : public ::testing::Test {
+protected:
+    void SetUp() override { start(dest.path()); }
+
+    // Drive C is `dir`, and the screen is the copying screen as the dialogue leaves it.
+    static void start(const std::string &dir) {
+        h::console_headless();
+        h::clear_drives();
+        std::string error;
+        ASSERT_TRUE(h::map_drive('C', dir, &error)) << error;
+        h::set_current_drive(2);
+        vexo::_wscroll = 0;
+        vexo::window(16, 6, 65, 20);
+        vexo::textattr(0x1E);
+        vexo::clrscr();
+        vexo::cputs("\n\n  Installing...\r\n\n");
+    }
+    void TearDown() override {
+        h::fail_malloc_after(-1);
+        h::set_key_hook(nullptr);
+        h::set_delay_hook(nullptr);
+    }
+
+    // Runs the copy loop on `payload`; a blocking key wait (the warning) is answered
+    // with Enter after the screen is kept in `warning`.
+    vexo::copy_outcome run(const std::string &payload) {
+        vexo_test::write_file(source / "SETUP.EXE", payload);
+        return run_written();
+    }
+    // The same on the payload already written.
+    vexo::copy_outcome run_written() {
+        h::set_key_hook([this](bool blocking) {
+            if (!blocking) return;
+            warning.clear();
+            for (int row = 1; row <= 15; ++row) warning.push_back(window_row(row));
+            h::push_keys({13});
+        });
+        h::set_delay_hook([this](unsigned) {
+            at_pause = window_rows();
+            h::push_text(type_at_pause);
+        });
+        int16_t file = open_handle(source / "SETUP.EXE");
+        vexo::copy_outcome outcome = vexo::copy_files(file);
+        vexo::_close(file);
+        return outcome;
+    }
+
+    static std::string window_row(int row) { return h::row_text(5 + row, 16, 65); }
+    static std::vector<std::string> window_rows() {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 15; ++row) rows.push_back(window_row(row));
+        return rows;
+    }
+    std::string dest_file(const std::string &name) { return dest / name; }
+    std::vector<std::string> dest_names() {
+        std::vector<std::string> names;
+        for (auto &e : std::filesystem::directory_iterator(dest.path())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dest, source;
+    std::vector<std::string> warning;   // window rows at the warning's key wait
+    std::vector<std::string> at_pause;  // window rows at the pause after a failure mark
+    std::string type_at_pause;          // keys typed during that pause
+};
+
+TEST_F(CopyFiles, NoFilesEndsAtOnce) {
+    EXPECT_EQ(run(end_record()), vexo::copy_finished);
+    EXPECT_TRUE(dest_names().empty());
+    EXPECT_EQ(vexo::wherey(), 5);
+    EXPECT_EQ(window_row(5), "");
+}
+
+// Each file gets its data and its recorded date; an existing file is replaced.
+TEST_F(CopyFiles, InstallsFilesWithTheirDates) {
+    vexo_test::write_file(dest_file("OLD.DAT"), "an older version, longer than the new one");
+    std::string big = text_bytes(50000, 9), random = random_bytes(20000, 10);
+    std::string payload = stored_file("OLD.DAT", "new") + compressed_file("BIG.TXT", big) +
+                          stored_file("RANDOM.BIN", random) + end_record() + "trailing bytes";
+    EXPECT_EQ(run(payload), vexo::copy_finished);
+    EXPECT_EQ(vexo_test::read_file(dest_file("OLD.DAT")), "new");
+    EXPECT_TRUE(vexo_test::read_file(dest_file("BIG.TXT")) == big);
+    EXPECT_TRUE(vexo_test::read_file(dest_file("RANDOM.BIN")) == random);
+    for (const char *name : {"OLD.DAT", "BIG.TXT", "RANDOM.BIN"}) {
+        struct stat st;
+        ASSERT_EQ(stat(dest_file(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, fixture_time()) << name;
+    }
+    EXPECT_EQ(window_row(3), "  Installing...");
+    EXPECT_EQ(window_row(5), "  OLD.DAT [ok]");
+    EXPECT_EQ(window_row(6), "  BIG.TXT [ok]");
+    EXPECT_EQ(window_row(7), "  RANDOM.BIN [ok]");
+    EXPECT_EQ(vexo::wherey(), 8);
+    EXPECT_EQ(vexo::wherex(), 1);
+}
+
+// The list stays on rows 5 to 11: from the seventh file on the oldest line moves off.
+TEST_F(CopyFiles, ListScrolls) {
+    struct {
+        int files;
+        int first_shown;  // the file listed on row 5
+        int cursor_row;
+    } cases[] = {{6, 1, 11}, {7, 2, 11}, {10, 5, 11}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.files);
+        TempDir fresh;
+        start(fresh.path());
+        EXPECT_EQ(run(files(c.files) + end_record()), vexo::copy_finished);
+        for (int row = 5; row <= 10; ++row)
+            EXPECT_EQ(window_row(row), "  " + name_of(c.first_shown + row - 5) + " [ok]");
+        EXPECT_EQ(window_row(11), "");
+        EXPECT_EQ(window_row(3), "  Installing...");
+        EXPECT_EQ(vexo::wherey(), c.cursor_row);
+    }
+}
+
+// Waiting keys are read between files: Esc stops the installation after the file
+// in hand, every other key is dropped.
+TEST_F(CopyFiles, KeysBetweenFiles) {
+    struct {
+        const char *name;
+        std::vector<uint16_t> typed_ahead;
+        int esc_at_check;  // Esc arrives at this check for keys (1 after the first file), 0 never
+        vexo::copy_outcome outcome;
+        int installed;
+    } cases[] = {
+        {"other keys are dropped", {'x', 13, h::key_f1, ' '}, 0, vexo::copy_finished, 4},
+        {"Esc typed ahead stops after the first file", {'x', 27, 'y'}, 0, vexo::copy_aborted, 1},
+        {"an extended key whose second code is 27", {27 << 8}, 0, vexo::copy_aborted, 1},
+        {"Esc during the second file", {}, 2, vexo::copy_aborted, 2},
+        {"Esc during the last file", {}, 4, vexo::copy_aborted, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        start(fresh.path());
+        for (uint16_t k : c.typed_ahead) h::push_keys({k});
+        int checks = 0;
+        int esc_at = c.esc_at_check;
+        vexo_test::write_file(source / "SETUP.EXE", files(4) + end_record());
+        h::set_key_hook([&](bool blocking) {
+            if (!blocking && ++checks == esc_at) h::push_keys({27});
+        });
+        int16_t file = open_handle(source / "SETUP.EXE");
+        EXPECT_EQ(vexo::copy_files(file), c.outcome);
+        vexo::_close(file);
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(vexo_test::file_exists(fresh / name_of(i)), i <= c.installed) << name_of(i);
+        if (c.outcome == vexo::copy_finished) {
+            EXPECT_EQ(h::keys_left(), 0u);
+        }
+    }
+}
+
+// A file that cannot be installed stops everything after it, with a warning that
+// names it; the files before it stay.
+TEST_F(CopyFiles, FileFailures) {
+    vexo_test::write_file(dest_file("LOCKED.TXT"), "keep me");
+    chmod(dest_file("LOCKED.TXT").c_str(), 0444);
+    std::string payload = stored_file("FIRST.TXT", "one") + stored_file("LOCKED.TXT", "new") +
+                          stored_file("LAST.TXT", "three") + end_record();
+    type_at_pause = "x\r";  // typed before the warning: must not answer it
+    EXPECT_EQ(run(payload), vexo::copy_failed);
+    EXPECT_EQ(vexo_test::read_file(dest_file("FIRST.TXT")), "one");
+    EXPECT_EQ(vexo_test::read_file(dest_file("LOCKED.TXT")), "keep me");
+    EXPECT_FALSE(vexo_test::file_exists(dest_file("LAST.TXT")));
+    ASSERT_EQ(at_pause.size(), 15u);
+    EXPECT_EQ(at_pause[4], "  FIRST.TXT [ok]");
+    EXPECT_EQ(at_pause[5], "  LOCKED.TXT [failed]");
+    ASSERT_EQ(warning.size(), 15u);
+    EXPECT_EQ(warning[2], "  WARNING !");
+    EXPECT_EQ(warning[4], "  The file LOCKED.TXT could not be created.");
+    EXPECT_EQ(warning[5], "  The installation has been stopped.");
+    EXPECT_EQ(warning[7], "  Press Enter or ESC to end installation.");
+    EXPECT_EQ(h::cell(18, 8) >> 8, 0x1F);  // the heading
+    EXPECT_EQ(h::cell(18, 10) >> 8, 0x1E);  // the text
+    EXPECT_EQ(h::cell(60, 10) >> 8, 0x1E);  // the rest of the window
+}
+
+// A full disk: the file's data does not fit, and the warning says so.
+TEST_F(CopyFiles, FullDisk) {
+    std::string big = random_bytes(40000, 3);
+    std::string payload = stored_file("SMALL.TXT", "x") + compressed_file("BIG.DAT", big) + end_record();
+    vexo_test::write_file(source / "SETUP.EXE", payload);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 30000;  // files grow no further: writes beyond fail as on a full disk
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    vexo::copy_outcome outcome = run_written();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(outcome, vexo::copy_failed);
+    EXPECT_EQ(vexo_test::read_file(dest_file("SMALL.TXT")), "x");
+    ASSERT_EQ(warning.size(), 15u);
+    EXPECT_EQ(warning[4], "  The file BIG.DAT could not be written");
+    EXPECT_EQ(warning[5], "  in full. The disk may be full.");
+    EXPECT_EQ(at_pause[5], "  BIG.DAT [failed]");
+}
+
+TEST_F(CopyFiles, NoMemoryForTheDecoder) {
+    h::fail_malloc_after(0);
+    EXPECT_EQ(run(compressed_file("PACKED.TXT", "packed text") + end_record()), vexo::copy_failed);
+    ASSERT_EQ(warning.size(), 15u);
+    EXPECT_EQ(warning[4], "  There is not enough memory to unpack");
+    EXPECT_EQ(warning[5], "  the file PACKED.TXT.");
+}
+
+// A damaged payload stops the installation with the same warning whatever the damage,
+// and nothing is created by a name that could reach outside the destination.
+TEST_F(CopyFiles, DamagedPayloads) {
+    std::string text = text_bytes(30000, 4), stream = lzw(text);
+    std::string good = stored_file("GOOD.TXT", "fine");
+    struct {
+        const char *name;
+        std::string rest;  // what follows the good file
+        bool name_shown;   // the damaged file's line appears with a failure mark
+    } cases[] = {
+        {"LZW data cut short", record(30000, "CUT.TXT", 1) + stream.substr(0, stream.size() / 2), true},
+        {"stored data cut short", record(30000, "CUT.TXT", 0) + "only this", true},
+        {"a name with a path", stored_file("..\\EVIL.TXT", "x") + end_record(), false},
+        {"a name with a drive", stored_file("D:EVIL.TXT", "x") + end_record(), false},
+        {"a name with a slash", stored_file("../EVIL.TXT", "x") + end_record(), false},
+        {"a device name", stored_file("CON", "x") + end_record(), false},
+        {"a device name with an extension", stored_file("aux.txt", "x") + end_record(), false},
+        {"the name ..", stored_file("..", "x") + end_record(), false},
+        {"an empty name", stored_file("", "x") + end_record(), false},
+        {"a name with a control code", stored_file("EVIL\x1B.TXT", "x") + end_record(), false},
+        {"a name without its NUL", stored_file("ABCDEFGHIJKLM", "x") + end_record(), false},
+        {"a negative size", record(-1, "NEG.TXT", 1) + stream + end_record(), false},
+        {"no terminating record", "", false},
+        {"a payload cut inside a record", end_record().substr(0, 10), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir outer;
+        std::string inner = outer / "dest";
+        std::filesystem::create_directory(inner);
+        start(inner);
+        at_pause.clear();
+        EXPECT_EQ(run(good + c.rest), vexo::copy_failed);
+        EXPECT_EQ(vexo_test::read_file(inner + "/GOOD.TXT"), "fine");
+        std::vector<std::string> outside;
+        for (auto &e : std::filesystem::directory_iterator(outer.path())) outside.push_back(e.path().filename());
+        EXPECT_EQ(outside, std::vector<std::string>{"dest"});
+        ASSERT_EQ(warning.size(), 15u);
+        EXPECT_EQ(warning[2], "  WARNING !");
+        EXPECT_EQ(warning[4], "  The installation file is damaged.");
+        EXPECT_EQ(warning[5], "  The installation has been stopped.");
+        if (c.name_shown) {
+            ASSERT_EQ(at_pause.size(), 15u);
+            EXPECT_EQ(at_pause[5], "  CUT.TXT [failed]");
+        } else {
+            EXPECT_TRUE(at_pause.empty());  // nothing listed for a record that is not used
+        }
+    }
+}
+
+}  // namespace
