@@ -1,0 +1,327 @@
+// mkinstall as its users run it: a build, list, test and extract round trip, the
+// layout behind an MZ stub with relocations, the coding methods, every refusal, and
+// damaged installers found by test and extract.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/payload_fixture.h"
+#include "payload/payload.h"
+#include "support/test_support.h"
+
+using namespace fixture;
+using vexo_test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint16_t u16(const std::string &s, size_t at) { return vexo::get_u16((const uint8_t *)s.data() + at); }
+
+// A small MZ program: a header of 32 bytes plus its relocation entries (rounded up
+// to paragraphs), then 100 bytes of code; the entries are 00xx:0000 for xx = 1, 2...
+std::string mz_stub(int relocations, size_t *image_end, std::string *entries) {
+    size_t header = (28 + 4 * relocations + 15) / 16 * 16;
+    if (header < 32) header = 32;
+    std::string s(header + 100, '\x90');
+    for (size_t i = 0; i < header; ++i) s[i] = 0;
+    s[0] = 'M';
+    s[1] = 'Z';
+    std::string h;
+    put_u16(&h, (uint16_t)(s.size() % 512));
+    put_u16(&h, (uint16_t)((s.size() + 511) / 512));
+    put_u16(&h, (uint16_t)relocations);
+    put_u16(&h, (uint16_t)(header / 16));
+    s.replace(2, h.size(), h);
+    s[24] = 28;
+    entries->clear();
+    for (int i = 0; i < relocations; ++i) {
+        std::string e;
+        put_u16(&e, (uint16_t)(2 * i));
+        put_u16(&e, (uint16_t)(i + 1));
+        *entries += e;
+    }
+    s.replace(28, entries->size(), *entries);
+    *image_end = s.size();
+    return s;
+}
+
+// A local time as a file's modification time.
+void set_mtime(const std::string &path, int year, int month, int day, int hour, int minute, int second) {
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {mktime(&t), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+time_t mtime_of(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+class Mkinstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(product);
+        std::string entries;
+        size_t end;
+        vexo_test::write_file(stub, mz_stub(0, &end, &entries));
+    }
+
+    vexo_test::Run mk(std::vector<std::string> args) {
+        args.insert(args.begin(), vexo_test::mkinstall_path());
+        return vexo_test::run(args, dir.path());
+    }
+    void add(const std::string &name, const std::string &data) { vexo_test::write_file(product + "/" + name, data); }
+    std::vector<std::string> names_in(const std::string &folder) {
+        std::vector<std::string> names;
+        for (auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    std::string product = dir / "product", stub = dir / "stub.exe", out = dir / "SETUP.EXE";
+};
+
+// Build, list, test and extract agree, and the same inputs give the same bytes.
+TEST_F(Mkinstall, RoundTrip) {
+    struct {
+        const char *host_name, *dos_name;
+        std::string data;
+        const char *method;
+    } files[] = {
+        {"readme.txt", "README.TXT", text_bytes(30000, 1), "LZW"},
+        {"RANDOM.BIN", "RANDOM.BIN", random_bytes(20000, 2), "stored"},
+        {"Zeros.Dat", "ZEROS.DAT", std::string(16384, '\0'), "LZW"},
+        {"one", "ONE", "1", "stored"},
+        {"TEXT2.TXT", "TEXT2.TXT", text_bytes(16385, 3), "LZW"},
+    };
+    size_t total = 0;
+    for (const auto &f : files) {
+        add(f.host_name, f.data);
+        set_mtime(product + "/" + f.host_name, 2024, 2, 29, 13, 45, 59);
+        total += f.data.size();
+    }
+    vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, "--default-dir", "C:\\GAMES\\VEXO", product});
+    ASSERT_EQ(b.status, 0) << b.err;
+
+    vexo_test::Run l = mk({"list", out});
+    ASSERT_EQ(l.status, 0) << l.err;
+    EXPECT_NE(l.out.find("Default directory: C:\\GAMES\\VEXO\n"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("Required space:    " + std::to_string((total + 1023) / 1024) + " KB\n"), std::string::npos);
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.dos_name);
+        size_t at = l.out.find(std::string("\n") + f.dos_name + " ");
+        ASSERT_NE(at, std::string::npos) << l.out;
+        std::string line = l.out.substr(at + 1, l.out.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(" " + std::to_string(f.data.size()) + "  " + f.method), std::string::npos) << line;
+        EXPECT_NE(line.find("2024-02-29 13:45:58"), std::string::npos) << line;  // two-second steps
+    }
+    EXPECT_EQ(mk({"test", out}).status, 0);
+
+    vexo_test::Run x = mk({"extract", out, dir / "unpacked"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.dos_name);
+        EXPECT_TRUE(vexo_test::read_file(dir / "unpacked/" + f.dos_name) == f.data);
+        EXPECT_EQ(mtime_of(dir / "unpacked/" + f.dos_name), mtime_of(product + "/" + f.host_name) - 1);
+    }
+    EXPECT_EQ(mk({"build", "-o", dir / "AGAIN.EXE", "--stub", stub, "--default-dir", "C:\\GAMES\\VEXO", product}).status, 0);
+    EXPECT_TRUE(vexo_test::read_file(dir / "AGAIN.EXE") == vexo_test::read_file(out));
+}
+
+// Behind a stub with relocations: its image unchanged, the relocation table moved
+// behind the image and pointed at, the payload right after the table.
+TEST_F(Mkinstall, PayloadFollowsTheMovedRelocationTable) {
+    add("A.TXT", "alpha");
+    for (int relocations : {0, 3, 40}) {
+        SCOPED_TRACE(relocations);
+        size_t image_end;
+        std::string entries;
+        std::string s = mz_stub(relocations, &image_end, &entries);
+        vexo_test::write_file(stub, s + "data behind the image is not part of the program");
+        ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+        std::string o = vexo_test::read_file(out);
+        ASSERT_GT(o.size(), image_end + entries.size() + 88);
+        std::string image = o.substr(0, image_end), expected = s;
+        expected[24] = (char)(image_end & 0xFF);
+        expected[25] = (char)(image_end >> 8);
+        EXPECT_TRUE(image == expected);  // only the table's offset changed
+        EXPECT_EQ(u16(o, 6), relocations);
+        EXPECT_EQ(u16(o, 24), image_end);
+        EXPECT_EQ(o.substr(image_end, entries.size()), entries);
+        size_t payload = (size_t)u16(o, 6) * 4 + u16(o, 24);
+        EXPECT_EQ(o.substr(payload, 4), "\x59\x19\x31\x64");
+        EXPECT_EQ(o.substr(payload + 8, 8), std::string("C:\\VEXO\0", 8));  // the default directory
+        // The image DOS loads (by the page counts) ends before the relocation table.
+        EXPECT_EQ((size_t)u16(o, 4) * 512 - (u16(o, 2) ? 512 - u16(o, 2) : 0), image_end);
+        EXPECT_EQ(mk({"test", out}).status, 0);
+    }
+}
+
+TEST_F(Mkinstall, MethodsAndSpace) {
+    std::string text = text_bytes(40000, 4), random = random_bytes(3000, 5);
+    add("TEXT.TXT", text);
+    add("RANDOM.BIN", random);
+    struct {
+        const char *method;
+        const char *text_method, *random_method;
+    } cases[] = {{"auto", "LZW", "stored"}, {"lzw", "LZW", "LZW"}, {"store", "stored", "stored"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", c.method, "--space", "5000", product}).status, 0);
+        vexo_test::Run l = mk({"list", out});
+        EXPECT_NE(l.out.find("Required space:    5000 KB"), std::string::npos);
+        EXPECT_NE(l.out.find("TEXT.TXT          40000  " + std::string(c.text_method)), std::string::npos) << l.out;
+        EXPECT_NE(l.out.find("RANDOM.BIN         3000  " + std::string(c.random_method)), std::string::npos) << l.out;
+        ASSERT_EQ(mk({"extract", out, dir / c.method}).status, 0);
+        EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/TEXT.TXT") == text);
+        EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/RANDOM.BIN") == random);
+    }
+}
+
+// Each refusal names what it refuses, exits non-zero and leaves nothing behind (an
+// older output stays as it was).
+TEST_F(Mkinstall, Refusals) {
+    struct {
+        const char *name;
+        std::function<void(const std::string &)> make;  // fills the product folder
+        std::vector<std::string> options;
+        const char *message;
+    } cases[] = {
+        {"a subdirectory", [](const std::string &p) { fs::create_directory(p + "/SUB"); }, {}, "SUB: is a directory"},
+        {"a long name", [](const std::string &p) { vexo_test::write_file(p + "/LONGFILENAME.TXT", "x"); }, {}, "LONGFILENAME.TXT: has no DOS 8.3 name"},
+        {"a long extension", [](const std::string &p) { vexo_test::write_file(p + "/A.TEXT", "x"); }, {}, "A.TEXT: has no DOS 8.3 name"},
+        {"two dots", [](const std::string &p) { vexo_test::write_file(p + "/A.B.C", "x"); }, {}, "A.B.C: has no DOS 8.3 name"},
+        {"a plus sign", [](const std::string &p) { vexo_test::write_file(p + "/A+B.TXT", "x"); }, {}, "A+B.TXT: has no DOS 8.3 name"},
+        {"a blank", [](const std::string &p) { vexo_test::write_file(p + "/A B", "x"); }, {}, "A B: has no DOS 8.3 name"},
+        {"a device", [](const std::string &p) { vexo_test::write_file(p + "/con.txt", "x"); }, {}, "con.txt: has no DOS 8.3 name: its name is that of a DOS device"},
+        {"another device", [](const std::string &p) { vexo_test::write_file(p + "/COM1", "x"); }, {}, "COM1: has no DOS 8.3 name"},
+        {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
+        {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); truncate((p + "/HUGE.DAT").c_str(), 1LL << 31); }, {}, "HUGE.DAT: is 2 GiB or larger"},
+        {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "default directory \"C:\\A*B\": it holds the character *"},
+        {"two backslashes", nullptr, {"--default-dir", "C:\\A\\\\B"}, "two backslashes in a row"},
+        {"a second colon", nullptr, {"--default-dir", "C:\\A:B"}, "a colon may only follow the drive letter"},
+        {"80 characters", nullptr, {"--default-dir", "C:\\" + std::string(77, 'D')}, "longer than 79 characters"},
+        {"a component of 66 characters", nullptr, {"--default-dir", "C:\\" + std::string(66, 'D')}, "longer than 65 characters"},
+        {"a stub that is no MZ program", [](const std::string &) {}, {"--stub", "product/A.TXT"}, "A.TXT: is not a DOS MZ program"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product);
+        fs::create_directory(product);
+        add("A.TXT", "alpha");
+        if (c.make) c.make(product);
+        vexo_test::write_file(out, "older output");
+        std::vector<std::string> args = {"build", "-o", out};
+        bool own_stub = false;
+        for (const std::string &o : c.options) own_stub = own_stub || o == "--stub";
+        if (!own_stub) args.insert(args.end(), {"--stub", stub});
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(product);
+        vexo_test::Run r = mk(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(vexo_test::read_file(out), "older output");
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"SETUP.EXE", "product", "stub.exe"}));
+    }
+    // Two sources that become the same DOS name.
+    fs::create_directory(dir / "other");
+    vexo_test::write_file(dir / "other/a.txt", "another alpha");
+    fs::remove_all(product);
+    fs::create_directory(product);
+    add("A.TXT", "alpha");
+    vexo_test::Run r = mk({"build", "-o", dir / "NEW.EXE", "--stub", stub, product, dir / "other"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("both become A.TXT"), std::string::npos) << r.err;
+    EXPECT_FALSE(vexo_test::file_exists(dir / "NEW.EXE"));
+}
+
+// Without --stub the build uses the installer built into mkinstall, or, when it has
+// none, says to give one with --stub.
+TEST_F(Mkinstall, DefaultStub) {
+    add("A.TXT", "alpha");
+    bool built_in = mk({"stub", "-o", dir / "BARE.EXE"}).status == 0;
+    vexo_test::Run r = mk({"build", "-o", out, product});
+    if (built_in) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(mk({"test", out}).status, 0);
+    } else {
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("--stub"), std::string::npos) << r.err;
+        EXPECT_FALSE(vexo_test::file_exists(out));
+    }
+}
+
+// Dates outside the DOS range are kept within it, with a note.
+TEST_F(Mkinstall, DatesOutsideTheDosRange) {
+    add("OLD.TXT", "old");
+    set_mtime(product + "/OLD.TXT", 1975, 6, 1, 10, 0, 0);
+    vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, product});
+    ASSERT_EQ(b.status, 0);
+    EXPECT_NE(b.err.find("OLD.TXT: its date lies outside 1980-2107"), std::string::npos) << b.err;
+    EXPECT_NE(mk({"list", out}).out.find("1980-01-01 00:00:00"), std::string::npos);
+}
+
+// test and extract find damage and say which file; extract removes a damaged file and
+// refuses a name that is not safe to create.
+TEST_F(Mkinstall, DamagedInstallers) {
+    std::string text = text_bytes(50000, 6);
+    add("FIRST.TXT", "first");
+    add("SECOND.TXT", text);
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    std::string good = vexo_test::read_file(out);
+    size_t payload = u16(good, 24) + 88, second = payload + 22 + 5;  // FIRST.TXT's record and data
+    ASSERT_EQ(good.substr(second + 4, 10), "SECOND.TXT");
+    std::string bad_code = good;
+    bad_code[second + 22] = '\xFF';
+    bad_code[second + 23] = '\x01';
+    std::string unsafe = good;
+    unsafe.replace(payload + 4, 9, std::string("..\\EVIL\0\0", 9));
+    struct {
+        const char *name;
+        std::string bytes;
+        const char *message;
+        std::vector<std::string> kept;  // files extract leaves in place
+    } cases[] = {
+        {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its LZW data ends early", {"FIRST.TXT"}},
+        {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its LZW data holds a code that cannot occur", {"FIRST.TXT"}},
+        {"no terminating record", good.substr(0, good.size() - 22), "the payload ends before its terminating record", {"FIRST.TXT", "SECOND.TXT"}},
+        {"an unsafe name", unsafe, "file \"..\\EVIL\": its name is not safe to create", {"SECOND.TXT"}},
+        {"no payload", good.substr(0, u16(good, 24)), "holds no installer payload", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vexo_test::write_file(dir / "BAD.EXE", c.bytes);
+        vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
+        EXPECT_NE(t.status, 0);
+        EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
+        fs::remove_all(dir / "x");
+        vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
+        EXPECT_NE(x.status, 0);
+        EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
+        if (fs::exists(dir / "x/out")) {
+            EXPECT_EQ(names_in(dir / "x/out"), c.kept);
+        }
+        EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"out"});  // nothing beside it
+    }
+}
+
+TEST_F(Mkinstall, HelpAndVersion) {
+    vexo_test::Run h = mk({"--help"});
+    EXPECT_EQ(h.status, 0);
+    for (const char *word : {"build", "list", "test", "extract"}) EXPECT_NE(h.out.find(word), std::string::npos);
+    vexo_test::Run v = mk({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_NE(v.out.find("mkinstall"), std::string::npos);
+}
+
+}  // namespace
