@@ -1,0 +1,457 @@
+// Whole installations in DOSBox: the real DOS SETUP.EXE around the sample product,
+// keys typed by KEYFEED.COM only when the installer asks for one, the text screen
+// saved at each of those waits and once more after the installer ended, the exit
+// status caught by an "if errorlevel" chain, the installed files read on the folder
+// that DOSBox mounts as drive C. (DOSBox 0.74 does not keep file dates: the host
+// tests check those.)
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using vexo_test::file_exists;
+using vexo_test::read_file;
+using vexo_test::TempDir;
+using vexo_test::write_file;
+
+const std::string dos_dir = VEXO_DOS_DIR;
+const char *const product_files[] = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"};
+
+// A key of KEYFEED's script: the BIOS key word, and after how many key-status calls
+// it is typed ahead (0xFFFF: typed when the installer waits for a key).
+struct Key {
+    uint16_t word;
+    uint16_t ahead = 0xFFFF;
+};
+const Key enter{0x1C0D}, esc{0x011B}, home{0x4700}, del{0x5300};
+Key typed(char c) { return Key{(uint16_t)(uint8_t)c}; }
+Key typed_ahead(Key k, uint16_t polls) { return Key{k.word, polls}; }
+
+// One saved text screen (KEYFEED's 4096-byte record).
+struct Screen {
+    std::string raw;
+
+    uint8_t ch(int x, int y) const { return (uint8_t)raw[((y - 1) * 80 + (x - 1)) * 2]; }
+    uint8_t attr(int x, int y) const { return (uint8_t)raw[((y - 1) * 80 + (x - 1)) * 2 + 1]; }
+    uint16_t word(int at) const { return (uint16_t)((uint8_t)raw[at] | ((uint8_t)raw[at + 1] << 8)); }
+    // Characters x to x + n - 1 of row y, trailing blanks dropped.
+    std::string text(int x, int y, int n) const {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += (char)ch(x + i, y);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+    std::string row(int y) const { return text(1, y, 80); }
+    // A row of the dialogue's window (screen columns 16 to 65, rows 6 to 20).
+    std::string window_row(int r) const { return text(16, 5 + r, 50); }
+    int cursor_x() const { return (uint8_t)raw[4000] + 1; }
+    int cursor_y() const { return (uint8_t)raw[4001] + 1; }
+    bool cursor_visible() const { return !(word(4002) & 0x2000); }
+    // Blank light grey on black everywhere: the installer's final wipe.
+    bool wiped() const {
+        for (int y = 1; y <= 25; ++y)
+            for (int x = 1; x <= 80; ++x)
+                if (ch(x, y) != ' ' || attr(x, y) != 0x07) return false;
+        return true;
+    }
+};
+
+// What a run left: the exit status, the screens at the installer's key waits, the
+// screen after it ended.
+struct Outcome {
+    int status = -1;
+    std::vector<Screen> waits;
+    Screen end;
+};
+
+// The rows of a dialogue screen: text by window row; every other row is blank, and
+// "*" stands for a row whose text is not checked.
+struct Line {
+    int row;
+    const char *text;
+};
+using Page = std::vector<Line>;
+
+void expect_page(const Screen &s, const Page &page, const std::string &name) {
+    for (int r = 1; r <= 15; ++r) {
+        std::string expected;
+        for (const Line &l : page)
+            if (l.row == r) expected = l.text;
+        if (expected == "*") continue;
+        EXPECT_EQ(s.window_row(r), expected) << name << ", window row " << r;
+    }
+    EXPECT_EQ(s.attr(16, 6), 0x1E) << name;
+}
+
+const Page welcome_page = {
+    {3, "  Welcome to VEXO 1.0C installation program."},
+    {4, "  Please follow installation steps to install"},
+    {5, "  the software properly."},
+    {7, "*"},  // the author notice
+    {12, "  Press Enter to continue installation or press"},
+    {13, "  ESC to abort installation."}};
+const Page directory_page = {
+    {3, "  Please edit the directory, where you wish to"},
+    {4, "  install VEXO. If the directory doesn't exist,"},
+    {5, "  it will be created by the installation program."},
+    {8, "  C:\\VEXO"},
+    {11, "  Press Enter to continue installation or press"},
+    {12, "  ESC to abort installation."}};
+const Page directory_warning_page = {
+    {3, "  WARNING !"},
+    {5, "  Configuration program is not able to locate"},
+    {6, "  or create the specified directory."},
+    {8, "  Press Enter to edit directory or ESC to abort"},
+    {9, "  installation."}};
+const Page confirm_page = {
+    {3, "  The installation program will now start"},
+    {4, "  copying files to the specified directory."},
+    {6, "  Press Enter to continue installation or press"},
+    {7, "  ESC to abort installation."}};
+const Page final_page = {
+    {3, "  VEXO is now installed in the specified"},
+    {4, "  destination directory."},
+    {6, "  The installation program will now start VEXO"},
+    {7, "  hardware configuration utility."},
+    {9, "  Press Enter to continue or ESC to skip"},
+    {10, "  hardware configuration and finish installation."}};
+
+// The batch that writes the exit status of the program before it to C:\STATUS.TXT.
+std::string status_batch() {
+    std::string b = "@echo off\r\n";
+    for (int n = 255; n >= 1; --n) b += "if errorlevel " + std::to_string(n) + " goto s" + std::to_string(n) + "\r\n";
+    b += "echo status 0 > C:\\STATUS.TXT\r\ngoto end\r\n";
+    for (int n = 255; n >= 1; --n)
+        b += ":s" + std::to_string(n) + "\r\necho status " + std::to_string(n) + " > C:\\STATUS.TXT\r\ngoto end\r\n";
+    return b + ":end\r\n";
+}
+
+// One test's DOS machine in DOSBox: drive C is a fresh folder. When the tests run as
+// root, DOSBox runs as nobody, so that a read-only file stays read-only for DOS too.
+class Dos {
+public:
+    TempDir tmp;
+    std::string c = tmp / "c";
+    std::string c_options;                 // options of drive C's mount, e.g. " -freesize 1"
+    std::vector<std::string> before_start;  // autoexec lines ahead of the run, e.g. imgmount
+
+    Dos() {
+        std::filesystem::create_directory(c);
+        ::chmod(tmp.path().c_str(), 0777);
+        ::chmod(c.c_str(), 0777);
+        std::filesystem::copy_file(dos_dir + "/KEYFEED.COM", c + "/KEYFEED.COM");
+        write_file(c + "/STATUS.BAT", status_batch());
+    }
+
+    // Runs `command` at the C:\ prompt with `keys` to type.
+    Outcome run(const std::string &command, const std::vector<Key> &keys) {
+        std::string script;
+        for (const Key &k : keys)
+            for (uint16_t w : {k.word, k.ahead}) script += {(char)(w & 0xFF), (char)(w >> 8)};
+        write_file(c + "/KEYS.BIN", script);
+        std::filesystem::remove(c + "/SCREENS.BIN");
+        std::filesystem::remove(c + "/STATUS.TXT");
+        std::string autoexec = "@echo off\nmount c " + c + c_options + "\n";
+        for (const std::string &line : before_start) autoexec += line + "\n";
+        // Absolute paths after the run: the installer leaves its destination current.
+        autoexec += "c:\nKEYFEED\n" + command + "\ncall C:\\STATUS.BAT\nC:\\KEYFEED D\nexit\n";
+        write_file(tmp / "dosbox.conf",
+                   "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
+                   "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n" + autoexec);
+        std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + tmp.path(), "SDL_VIDEODRIVER=dummy",
+                                         "SDL_AUDIODRIVER=dummy", "timeout", "-k", "5", "90"};
+        if (geteuid() == 0)
+            argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        argv.insert(argv.end(), {"dosbox", "-conf", tmp / "dosbox.conf"});
+        vexo_test::Run r = vexo_test::run(argv);
+        EXPECT_EQ(r.status, 0) << "DOSBox did not end by itself (status " << r.status << ")\n" << r.err;
+
+        Outcome out;
+        std::string status = read_file(c + "/STATUS.TXT");
+        if (status.rfind("status ", 0) == 0) out.status = std::stoi(status.substr(7));
+        std::string screens = read_file(c + "/SCREENS.BIN");
+        for (size_t at = 0; at + 4096 <= screens.size(); at += 4096) {
+            Screen s{screens.substr(at, 4096)};
+            if (s.word(4006) == 0xFFFE) out.end = s;
+            else out.waits.push_back(s);
+        }
+        EXPECT_EQ(out.end.raw.size(), 4096u) << "no screen saved after the run";
+        if (out.end.raw.size() != 4096) out.end.raw.assign(4096, 0);
+        return out;
+    }
+};
+
+// The sample product as the DOS installer carries it: samples/product with the DOS
+// CONFIG.EXE in place of the host's stand-in ("none": without it; "text": a text file).
+std::string make_product(const TempDir &tmp, const std::string &config = "dos") {
+    std::string dir = tmp / "product";
+    std::filesystem::create_directory(dir);
+    for (const char *name : product_files)
+        if (std::string(name) != "CONFIG.EXE")
+            std::filesystem::copy_file(vexo_test::source_path("samples/product/") + name, dir + "/" + name);
+    if (config == "dos") std::filesystem::copy_file(dos_dir + "/CONFIG.EXE", dir + "/CONFIG.EXE");
+    if (config == "text") write_file(dir + "/CONFIG.EXE", "not a program\r\n");
+    return dir;
+}
+
+// Builds C:\SETUP.EXE with mkinstall (its built-in stub) around `product`.
+void build_installer(Dos &dos, const std::string &product, std::vector<std::string> options = {}) {
+    std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dos.c + "/SETUP.EXE"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(product);
+    vexo_test::Run r = vexo_test::run(argv);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+void expect_installed(const std::string &product, const std::string &dest,
+                      const std::vector<std::string> &names) {
+    for (const std::string &name : names)
+        EXPECT_EQ(read_file(dest + "/" + name), read_file(product + "/" + name)) << name;
+}
+
+void expect_shut_down(const Outcome &out) {
+    EXPECT_TRUE(out.end.wiped());
+    EXPECT_EQ(out.end.cursor_x(), 1);
+    EXPECT_EQ(out.end.cursor_y(), 1);
+    EXPECT_TRUE(out.end.cursor_visible());
+}
+
+TEST(DosInstaller, InstallsTheSampleProduct) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 4u);
+
+    const Screen &welcome = out.waits[0];
+    expect_page(welcome, welcome_page, "welcome");
+    EXPECT_EQ(welcome.text(21, 1, 17), "VEXO Installation");
+    EXPECT_EQ(welcome.attr(21, 1), 0x1F);
+    EXPECT_EQ(welcome.row(25), " Enter - Continue  ESC - Exit");
+    EXPECT_EQ(welcome.attr(80, 25), 0x17);
+    EXPECT_EQ(welcome.ch(1, 2), 177);
+    EXPECT_EQ(welcome.attr(1, 2), 0x7E);
+    EXPECT_EQ(welcome.ch(80, 24), 177);
+    EXPECT_FALSE(welcome.cursor_visible());
+
+    const Screen &directory = out.waits[1];
+    expect_page(directory, directory_page, "directory");
+    EXPECT_EQ(directory.attr(18, 13), 0x0F);  // the field, window columns 3 to 48
+    EXPECT_EQ(directory.attr(63, 13), 0x0F);
+    EXPECT_EQ(directory.attr(64, 13), 0x1E);
+    EXPECT_TRUE(directory.cursor_visible());
+    EXPECT_EQ(directory.cursor_x(), 25);  // after "C:\VEXO"
+    EXPECT_EQ(directory.cursor_y(), 13);
+
+    expect_page(out.waits[2], confirm_page, "confirmation");
+    expect_page(out.waits[3], final_page, "final");
+    EXPECT_FALSE(out.waits[3].cursor_visible());
+
+    expect_installed(product, dos.c + "/VEXO",
+                     {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"});
+    expect_shut_down(out);
+}
+
+// Esc on each screen ends the installation at once with status 0.
+struct EscCase {
+    const char *screen;
+    std::vector<Key> keys;
+    bool directory_made;
+};
+
+void PrintTo(const EscCase &c, std::ostream *os) { *os << c.screen; }
+
+class EscOnEachScreen : public testing::TestWithParam<EscCase> {};
+
+TEST_P(EscOnEachScreen, EndsTheInstallation) {
+    const EscCase &t = GetParam();
+    Dos dos;
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
+    Outcome out = dos.run("SETUP.EXE", t.keys);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.waits.size(), t.keys.size());
+    EXPECT_EQ(std::filesystem::is_directory(dos.c + "/VEXO"), t.directory_made);
+    if (t.directory_made) {
+        EXPECT_TRUE(std::filesystem::is_empty(dos.c + "/VEXO"));
+    }
+    expect_shut_down(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosInstaller, EscOnEachScreen,
+    testing::Values(EscCase{"welcome", {esc}, false}, EscCase{"directory", {enter, esc}, false},
+                    EscCase{"confirmation", {enter, enter, esc}, true}),
+    [](const testing::TestParamInfo<EscCase> &i) { return std::string(i.param.screen); });
+
+TEST(DosInstaller, EscTypedDuringTheCopyingStopsAfterThatFile) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    // The copy loop asks after each file whether a key waits: the Esc is there at the
+    // second question.
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, typed_ahead(esc, 1)});
+    EXPECT_EQ(out.status, 0);
+    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE", "README.TXT"});
+    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.DAT"));
+    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.EXE"));
+    expect_shut_down(out);
+}
+
+TEST(DosInstaller, LaunchesConfigFromTheDestination) {
+    Dos dos;
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
+    // CONFIG.EXE ends with 42 when started without parameters, and its status is the
+    // installer's. It ran from the destination with its own path as program name, on
+    // the wiped screen.
+    EXPECT_EQ(out.status, 42);
+    EXPECT_EQ(out.waits.size(), 4u);
+    EXPECT_EQ(out.end.row(1), "VEXO hardware configuration, started as C:\\VEXO\\CONFIG.EXE");
+    for (int y = 2; y <= 25; ++y) EXPECT_EQ(out.end.row(y), "") << "row " << y;
+}
+
+// A CONFIG.EXE that cannot be launched: execl fails and the installer ends with 0.
+class ConfigThatCannotRun : public testing::TestWithParam<const char *> {};
+
+TEST_P(ConfigThatCannotRun, EndsWithStatusZero) {
+    Dos dos;
+    build_installer(dos, make_product(dos.tmp, GetParam()), {"--default-dir", "C:\\VEXO"});
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 0);
+    expect_shut_down(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosInstaller, ConfigThatCannotRun, testing::Values("none", "text"),
+                         [](const testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+TEST(DosInstaller, RefusesParameters) {
+    Dos dos;
+    build_installer(dos, make_product(dos.tmp));
+    Outcome out = dos.run("SETUP.EXE X", {});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_TRUE(out.waits.empty());
+    // The message stands at the cursor as DOS left it, in its attribute; no frame.
+    int y = 1;
+    while (y < 25 && out.end.row(y) != "This install program does not need any parameters.c") ++y;
+    ASSERT_LT(y, 25) << "message not on the screen";
+    EXPECT_EQ(out.end.attr(1, y), 0x07);
+    EXPECT_NE(out.end.text(21, 1, 17), "VEXO Installation");
+    EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
+}
+
+TEST(DosInstaller, BareInstallerEndsAtOnce) {
+    Dos dos;
+    // mkinstall's built-in stub is the bare SETUP.EXE of this build, byte for byte.
+    vexo_test::Run r = vexo_test::run({vexo_test::mkinstall_path(), "stub", "-o", dos.c + "/SETUP.EXE"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dos.c + "/SETUP.EXE"), read_file(dos_dir + "/SETUP.EXE"));
+    Outcome out = dos.run("SETUP.EXE", {});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_TRUE(out.waits.empty());
+    expect_shut_down(out);
+}
+
+TEST(DosInstaller, MissingDriveShowsTheDirectoryWarning) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    // "Q:\VEXO": DOSBox has no drive Q; then Enter on the warning edits the default again.
+    Outcome out = dos.run("SETUP.EXE", {enter, home, del, typed('q'), enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 7u);
+    EXPECT_EQ(out.waits[4].window_row(8), "  Q:\\VEXO");
+    expect_page(out.waits[5], directory_warning_page, "directory warning");
+    EXPECT_EQ(out.waits[5].attr(18, 8), 0x1F);  // the heading
+    expect_page(out.waits[6], directory_page, "directory again");
+    EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
+}
+
+TEST(DosInstaller, WarnsWhenTheDriveIsShortOfSpace) {
+    Dos dos;
+    dos.c_options = " -freesize 1";  // DOSBox reports about 1 MB free
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO", "--space", "5000"});
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 5u);
+    const Screen &warning = out.waits[2];
+    expect_page(warning, {{3, "  WARNING !"},
+                          {5, "  The program requires around 5000K of free"},
+                          {6, "*"},
+                          {8, "  Press ESC to abort installation or Enter to"},
+                          {9, "  continue anyway."}},
+                "space warning");
+    std::string free_line = warning.window_row(6);
+    const std::string before = "  space, but there is only ", after = "K free.";
+    ASSERT_EQ(free_line.rfind(before, 0), 0u) << free_line;
+    ASSERT_GT(free_line.size(), before.size() + after.size());
+    ASSERT_EQ(free_line.substr(free_line.size() - after.size()), after);
+    int free_kb = std::stoi(free_line.substr(before.size()));
+    EXPECT_GT(free_kb, 900);
+    EXPECT_LE(free_kb, 1024);
+    // Enter goes on anyway.
+    expect_page(out.waits[3], confirm_page, "confirmation");
+    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"});
+}
+
+TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    std::string dest = dos.c + "/VEXO";
+    std::filesystem::create_directory(dest);
+    ::chmod(dest.c_str(), 0777);
+    write_file(dest + "/README.TXT", "kept\r\n");
+    ::chmod((dest + "/README.TXT").c_str(), 0444);
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 3);
+    ASSERT_EQ(out.waits.size(), 4u);
+    expect_page(out.waits[3], {{3, "  WARNING !"},
+                               {5, "  The file README.TXT could not be created."},
+                               {6, "  The installation has been stopped."},
+                               {8, "  Press Enter or ESC to end installation."}},
+                "failure");
+    expect_installed(product, dest, {"CONFIG.EXE"});
+    EXPECT_EQ(read_file(dest + "/README.TXT"), "kept\r\n");
+    EXPECT_FALSE(file_exists(dest + "/VEXO.DAT"));
+    expect_shut_down(out);
+}
+
+TEST(DosInstaller, FullDiskStopsTheInstallation) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "D:\\"});
+    // A 360 KB floppy image (353 KB free) filled up to 5 KB: VEXO.DAT (23 KB) does not fit.
+    std::string image = dos.tmp / "disk.img";
+    ASSERT_EQ(vexo_test::run({"/usr/bin/env", "mkfs.fat", "-C", image, "360"}).status, 0);
+    write_file(dos.tmp / "FILLER.BIN", std::string(348 * 1024, 'x'));
+    ASSERT_EQ(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-i", image,
+                              dos.tmp / "FILLER.BIN", "::FILLER.BIN"}).status, 0);
+    ::chmod(image.c_str(), 0666);
+    dos.before_start = {"imgmount d " + image + " -t floppy"};
+    // Welcome, directory, the space warning (Enter: go on), confirmation, failure.
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 3);
+    ASSERT_EQ(out.waits.size(), 5u);
+    EXPECT_EQ(out.waits[2].window_row(3), "  WARNING !");
+    expect_page(out.waits[4], {{3, "  WARNING !"},
+                               {5, "  The file VEXO.DAT could not be written"},
+                               {6, "  in full. The disk may be full."},
+                               {7, "  The installation has been stopped."},
+                               {9, "  Press Enter or ESC to end installation."}},
+                "failure");
+    vexo_test::Run listing = vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i",
+                                             image, "::README.TXT"});
+    EXPECT_EQ(listing.out, read_file(product + "/README.TXT"));
+    expect_shut_down(out);
+}
+
+}  // namespace
