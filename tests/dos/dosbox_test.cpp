@@ -454,4 +454,18 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     expect_shut_down(out);
 }
 
+TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
+    Dos dos;
+    std::filesystem::copy_file(dos_dir + "/SERVICES.EXE", dos.c + "/SERVICES.EXE");
+    write_file(dos.c + "/RO.TXT", "kept");
+    ::chmod((dos.c + "/RO.TXT").c_str(), 0444);
+    write_file(dos.c + "/TEXT.EXE", "not a program\r\n");
+    Outcome out = dos.run("SERVICES A  B > C:\\OUT.TXT",
+                          {home, Key{0x47E0}, Key{0x1E61}, Key{0x00E0}, typed_ahead(typed('x'), 0)});
+    EXPECT_EQ(read_file(dos.c + "/OUT.TXT"),
+              "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n");
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(read_file(dos.c + "/RO.TXT"), "kept");
+}
+
 }  // namespace

@@ -1,0 +1,142 @@
+// SERVICES.EXE: the DOS back end checked from inside DOS, for what the whole
+// installations do not reach. The DOSBox tests run it as "SERVICES A  B" in a folder
+// holding the read-only file RO.TXT and the text file TEXT.EXE, with KEYFEED typing
+// the keys below. It writes one line per check, "ok NAME" or "FAIL NAME: what", and
+// ends with the number of failed checks as its exit status.
+#include "front_end/installer.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/dos/arch.h"
+
+namespace vexo {
+
+namespace {
+
+int failures;
+
+void say(const char *text) {
+    uint16_t n = 0;
+    while (text[n]) ++n;
+    _write(1, text, n);
+}
+
+bool same(const char *a, const char *b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// Notes one expectation of check `name`; only the first failure of a check is shown.
+bool expect(bool ok, const char *name, const char *what) {
+    if (!ok) {
+        say("FAIL ");
+        say(name);
+        say(": ");
+        say(what);
+        say("\r\n");
+        ++failures;
+    }
+    return ok;
+}
+
+#define EXPECT(name, condition) \
+    if (!expect((condition), name, #condition)) return
+
+void arguments(int argc, char **argv) {
+    EXPECT("arguments", argc == 3);
+    EXPECT("arguments", same(argv[0], "C:\\SERVICES.EXE"));
+    EXPECT("arguments", same(argv[1], "A") && same(argv[2], "B") && argv[3] == 0);
+    say("ok arguments\r\n");
+}
+
+// Blocks up to the stack's 512-byte margin, none overlapping; freed space is reused
+// first fit, and once all is freed the whole heap is one block again.
+void heap() {
+    enum { piece = 1024, most = 64 };
+    static char *blocks[most];
+    int n = 0;
+    while (n < most && (blocks[n] = (char *)malloc(piece)) != 0) ++n;
+    EXPECT("heap", n > 20 && n < most);
+    uint32_t end = (uint32_t)(uintptr_t)(blocks[n - 1] + piece), sp = arch::stack_pointer();
+    EXPECT("heap", end + 512 <= sp);
+    EXPECT("heap", end + 4 + piece + 512 > sp - 64);  // the next one was refused near the margin
+    for (int i = 1; i < n; ++i) EXPECT("heap", blocks[i] >= blocks[i - 1] + piece);
+    free(blocks[3]);
+    EXPECT("heap", malloc(100) == blocks[3]);
+    EXPECT("heap", malloc(0xFFF0) == 0);
+    for (int i = 0; i < n; ++i) free(blocks[i]);  // blocks[3] is now the 100-byte one
+    char *whole = (char *)malloc((size_t)n * piece);
+    EXPECT("heap", whole == blocks[0]);
+    free(whole);
+    say("ok heap\r\n");
+}
+
+void files() {
+    int16_t h = _creat("T.TMP", attribute_archive);
+    EXPECT("files", h != -1);
+    EXPECT("files", _write(h, "0123456789", 10) == 10);
+    EXPECT("files", tell(h) == 10);
+    EXPECT("files", lseek(h, 2, seek_start) == 2);
+    char buf[8] = {0};
+    EXPECT("files", _read(h, buf, 4) == 4 && same(buf, "2345"));
+    EXPECT("files", tell(h) == 6);
+    EXPECT("files", lseek(h, -3, seek_end) == 7);
+    EXPECT("files", _read(h, buf, 8) == 3 && _read(h, buf, 8) == 0);
+    struct ftime stamp = {0x6000, 0x5A21};
+    EXPECT("files", setftime(h, &stamp) == 0);
+    EXPECT("files", _close(h) == 0);
+    EXPECT("files", _close(h) == -1);
+    EXPECT("files", _open("MISSING.TXT", access_read) == -1);
+    // (DOSBox answers every 5701h call with success: setftime(-1) cannot be checked here.)
+    EXPECT("files", _write(-1, buf, 1) == -1 && _read(-1, buf, 1) == -1 && lseek(-1, 0, 0) == -1);
+    EXPECT("files", _creat("RO.TXT", attribute_archive) == -1);  // read-only
+    h = _open("RO.TXT", access_read);
+    EXPECT("files", h != -1 && _read(h, buf, 8) == 4 && _close(h) == 0);
+    say("ok files\r\n");
+}
+
+void drives() {
+    int16_t current = getdisk();
+    EXPECT("drives", current == 2);                   // C
+    EXPECT("drives", setdisk(16) >= 3);               // Q: none in DOSBox
+    EXPECT("drives", getdisk() == current);
+    struct dfree df;
+    getdfree(17, &df);
+    EXPECT("drives", df.df_sclus == 0xFFFF);
+    getdfree(0, &df);
+    EXPECT("drives", df.df_sclus != 0xFFFF && df.df_bsec == 512 && df.df_avail <= df.df_total);
+    EXPECT("drives", mkdir("SUB") == 0 && mkdir("SUB") == -1);
+    EXPECT("drives", chdir("SUB") == 0 && chdir("MISSING") == -1 && chdir("\\") == 0);
+    say("ok drives\r\n");
+}
+
+// The keys KEYFEED types, in order: Home, grey Home (E0h as character), "a",
+// Alt+224 (character E0h, scan code 0), then "x" typed ahead.
+void keys() {
+    EXPECT("keys", kbhit() == 0);
+    EXPECT("keys", getch() == 0 && getch() == 71);
+    EXPECT("keys", getch() == 0 && kbhit() != 0 && getch() == 71);
+    EXPECT("keys", getch() == 'a');
+    EXPECT("keys", getch() == 0xE0);
+    EXPECT("keys", kbhit() != 0 && getch() == 'x');
+    say("ok keys\r\n");
+}
+
+void launching() {
+    EXPECT("execl", execl("MISSING.EXE", "MISSING.EXE", (const char *)0) == -1);
+    EXPECT("execl", execl("TEXT.EXE", "TEXT.EXE", (const char *)0) == -1);
+    say("ok execl\r\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    arguments(argc, argv);
+    heap();
+    files();
+    drives();
+    keys();
+    launching();
+    return failures;
+}
+
+}  // namespace vexo
