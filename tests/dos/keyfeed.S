@@ -16,7 +16,7 @@
 //   0    4000 bytes of B800:0000 (80 x 25 cells, character then attribute)
 //   4000 cursor column, row (0-based, page 0)   4002 cursor shape word (start, end)
 //   4004 function (AH) of the call              4006 script entry index, FFFFh if none
-//   4008 caller's SS, 4010 caller's SP
+//   4008 caller's SS, 4010 caller's SP       4012 BIOS timer ticks (dword, 18.2 a second)
 // The rest is zero. Other INT 16h functions go to the BIOS.
     .code16
     .text
@@ -145,9 +145,13 @@ save_screen:
     pushw %ds
     movw $0x40, %ax
     movw %ax, %ds
+    movw 0x6C, %cx              // timer ticks since midnight
+    movw 0x6E, %dx
     movw 0x50, %ax              // page 0 cursor: column, row
     movw 0x60, %bx              // cursor shape
     popw %ds
+    movw %cx, record_tail + 12
+    movw %dx, record_tail + 14
     movw %ax, record_tail
     movw %bx, record_tail + 2
     movw $0x3D01, %ax           // open for writing, or create
