@@ -23,6 +23,10 @@ uint8_t lzw_input_buffer[lzw_input_size];
 
 enum { refill_point = 16384 };
 
+// The 256 single bytes, each its own value, for codes 0 to 255 to be copied from like
+// any other string; 8 more so that a copy may always move a whole 8-byte word.
+uint8_t single_bytes[256 + 8];
+
 // Decoding state of one block.
 struct lzw_state {
     lzw_entry *table;
@@ -36,13 +40,25 @@ struct lzw_state {
     uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
     uint16_t index;          // current byte in lzw_input_buffer
     uint16_t available;      // bytes of lzw_input_buffer that hold stream data
+    uint16_t checked_below;  // below this index a code needs no refill and lies whole
+                             // within the available bytes (it spans 3 bytes at most)
     uint16_t consumed;       // stream bytes before the buffer's first byte: 0 or 16,384
     uint16_t produced;       // bytes written to the output so far
 };
 
-// Sets the state for a block's start: nothing defined beyond the single bytes, which
-// need no entries (a code below 256 is its own byte).
+void set_checked_below(lzw_state *s) {
+    uint16_t whole = s->available > 2 ? (uint16_t)(s->available - 2) : 0;
+    s->checked_below = whole < refill_point ? whole : (uint16_t)refill_point;
+}
+
+// Sets the table's single-byte entries (their bytes are in single_bytes) and the
+// state for a block's start.
 void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, uint16_t available) {
+    for (uint16_t c = 0; c < 256; ++c) {
+        single_bytes[c] = (uint8_t)c;
+        table[c].string_start = c;  // within single_bytes
+        table[c].string_length = 1;
+    }
     s->table = table;
     s->out = out;
     s->count = count;
@@ -56,6 +72,7 @@ void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, u
     s->available = available;
     s->consumed = 0;
     s->produced = 0;
+    set_checked_below(s);
 }
 
 // Moves the two bytes behind the first 16,384 to the front and reads the next 16,384
@@ -70,6 +87,19 @@ int32_t refill(lzw_state *s, int16_t handle) {
     s->available = (uint16_t)(2 + (got > 0 ? got : 0));
     s->index = (uint16_t)(s->index - refill_point);
     s->consumed = refill_point;
+    set_checked_below(s);
+    return 0;
+}
+
+// Makes sure that the next code can be taken: refills the buffer when the code
+// begins beyond its first 16,384 bytes, and finds a stream that ends inside the code.
+int32_t check_input(lzw_state *s, int16_t handle) {
+    if (s->index >= refill_point) {
+        int32_t r = refill(s, handle);
+        if (r != 0) return r;
+    }
+    // The code's last bit lies (bit + width - 1) / 8 bytes after the current one.
+    if ((uint32_t)s->index + ((s->bit + s->width - 1u) >> 3) >= s->available) return lzw_truncated;
     return 0;
 }
 
@@ -105,14 +135,14 @@ inline uint16_t next_code(lzw_state *s) {
 inline int32_t write_string(lzw_state *s, uint16_t code) {
     uint8_t *to = s->out + s->produced;
     uint16_t room = (uint16_t)(s->count - s->produced);  // 1 or more
-    if (code < 256) {
-        *to = (uint8_t)code;
-        return 1;
-    }
     if (code < s->next_free) {
+        // A single byte comes from single_bytes, a longer string from the output;
+        // chosen without a branch, since the two mix without pattern.
         const lzw_entry *e = &s->table[code];
+        const uint8_t *base = code < 256 ? single_bytes : s->out;
+        const uint8_t *from = base + e->string_start;
         if (e->string_length > room) return lzw_overrun;
-        copy_string(to, s->out + e->string_start, e->string_length, s->out + s->count);
+        copy_string(to, from, e->string_length, s->out + s->count);
         return e->string_length;
     }
     // Beyond the defined codes only the one that this very code defines may come,
@@ -160,12 +190,7 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
     lzw_state s = *state;
     int32_t result = 0;
     while (s.produced < s.count) {
-        if (s.index >= refill_point && (result = refill(&s, handle)) != 0) break;
-        // The code's last bit lies (bit + width - 1) / 8 bytes after the current one.
-        if ((uint32_t)s.index + ((s.bit + s.width - 1u) >> 3) >= s.available) {
-            result = lzw_truncated;
-            break;
-        }
+        if (s.index >= s.checked_below && (result = check_input(&s, handle)) != 0) break;
         int32_t length = write_string(&s, next_code(&s));
         if (length < 0) {
             result = length;
