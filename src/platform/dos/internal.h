@@ -9,8 +9,8 @@
 namespace vexo {
 namespace dos {
 
-// The one INT 21h helper: raises it with *r (ES unchanged unless r->es is set) and
-// returns AX, or -1 when DOS reports a failure (carry set).
+// The one INT 21h helper: raises it with *r (ES is r->es when set, else the data
+// segment) and returns AX, or -1 when DOS reports a failure (carry set).
 inline int32_t call(arch::regs *r) {
     if (!r->es) r->es = arch::data_segment();
     return (arch::interrupt<0x21>(r) & arch::flag_carry) ? -1 : r->ax;

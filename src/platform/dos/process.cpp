@@ -158,25 +158,21 @@ void clear_arguments() {
 
 exec_block hand_over;  // filled here, copied to the top of memory
 
-}  // namespace
+// Whether the child fits: the hand-over area must lie above both our data segment
+// (still in use while the area is written) and the child's image, and the child must
+// find its minimum memory in what is left of our block once the environment is out.
+bool fits(const child_image &child, uint16_t block) {
+    uint16_t env = arch::far_read16(dos::psp, psp_environment);
+    uint32_t env_reserve = paragraphs((uint32_t)environment_length(env) + 2 + path_size) + 1;
+    uint32_t left = block > env_reserve ? block - env_reserve : 0;
+    uint32_t area = (uint32_t)dos::psp + left - exec_area_paragraphs;
+    return area >= (uint32_t)arch::data_segment() + 0x1000 &&
+           area >= (uint32_t)dos::psp + 0x10 + child.image && (uint32_t)0x10 + child.minimum <= left;
+}
 
-int16_t execl(const char *path, const char *, ...) {
-    child_image child;
-    if (!read_child(path, &child) || !full_path(path, hand_over.path)) return -1;
-    uint16_t block = block_size();
-    uint16_t load = (uint16_t)(dos::psp + 0x10);
-    // The hand-over area must lie above both our data segment (still in use while it
-    // is copied) and the child's image, and the child must find its minimum memory.
-    uint32_t env_reserve = paragraphs(environment_length(arch::far_read16(dos::psp, psp_environment)) + 2 + path_size) + 1;
-    uint32_t top = (uint32_t)dos::psp + block - env_reserve;
-    uint32_t area = top - exec_area_paragraphs;
-    if (area < (uint32_t)arch::data_segment() + 0x1000 || area < (uint32_t)load + child.image ||
-        (uint32_t)0x10 + child.minimum > block - env_reserve)
-        return -1;
-    uint16_t env = make_environment(hand_over.path, block);
-    if (!env) return -1;
-
-    // From here on the installer is being replaced: nothing can be undone.
+// The process becomes the child's: its environment, the top of its memory, an empty
+// command line. The old environment block is given back.
+void take_over_process(uint16_t env) {
     uint16_t old_env = arch::far_read16(dos::psp, psp_environment);
     arch::far_write16(dos::psp, psp_environment, env);
     if (old_env) {
@@ -185,20 +181,38 @@ int16_t execl(const char *path, const char *, ...) {
         r.es = old_env;
         dos::call(&r);
     }
-    uint16_t end = (uint16_t)(dos::psp + block_size());
-    arch::far_write16(dos::psp, psp_memory_top, end);
+    arch::far_write16(dos::psp, psp_memory_top, (uint16_t)(dos::psp + block_size()));
     clear_arguments();
-    uint16_t area_segment = (uint16_t)(end - exec_area_paragraphs);
+}
+
+// Writes the hand-over block and code to the top of our memory block and jumps there.
+[[noreturn]] void hand_over_to(const child_image &child) {
+    uint16_t load = (uint16_t)(dos::psp + 0x10);
+    uint16_t area = (uint16_t)(dos::psp + block_size() - exec_area_paragraphs);
     hand_over.load_segment = hand_over.relocation = load;
     hand_over.psp = dos::psp;
     hand_over.ss = (uint16_t)(load + child.ss);
     hand_over.sp = child.sp;
     hand_over.ip = child.ip;
     hand_over.cs = (uint16_t)(load + child.cs);
-    arch::far_copy_out(area_segment, 0, &hand_over, sizeof hand_over);
-    arch::far_copy_code(area_segment, exec_code_offset, (uint16_t)(uintptr_t)exec_code,
+    arch::far_copy_out(area, 0, &hand_over, sizeof hand_over);
+    arch::far_copy_code(area, exec_code_offset, (uint16_t)(uintptr_t)exec_code,
                         (uint16_t)(exec_code_end - exec_code));
-    arch::far_jump(area_segment, exec_code_offset);
+    arch::far_jump(area, exec_code_offset);
+}
+
+}  // namespace
+
+int16_t execl(const char *path, const char *, ...) {
+    child_image child;
+    if (!read_child(path, &child) || !full_path(path, hand_over.path)) return -1;
+    uint16_t block = block_size();
+    if (!fits(child, block)) return -1;
+    uint16_t env = make_environment(hand_over.path, block);
+    if (!env) return -1;
+    // From here on the installer is being replaced: nothing can be undone.
+    take_over_process(env);
+    hand_over_to(child);
 }
 
 }  // namespace vexo
