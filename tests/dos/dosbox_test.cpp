@@ -264,7 +264,10 @@ TEST(DosInstaller, InstallsTheSampleProduct) {
 struct EscCase {
     const char *screen;
     std::vector<Key> keys;
+    Line shown;  // a line of the screen that gets the Esc
     bool directory_made;
+    const char *required_kb = "25";  // the sample product's size
+    const char *c_options = "";
 };
 
 void PrintTo(const EscCase &c, std::ostream *os) { *os << c.screen; }
@@ -274,10 +277,12 @@ class EscOnEachScreen : public testing::TestWithParam<EscCase> {};
 TEST_P(EscOnEachScreen, EndsTheInstallation) {
     const EscCase &t = GetParam();
     Dos dos;
-    build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
+    dos.c_options = t.c_options;
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO", "--space", t.required_kb});
     Outcome out = dos.run("SETUP.EXE", t.keys);
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(out.waits.size(), t.keys.size());
+    ASSERT_EQ(out.waits.size(), t.keys.size());
+    EXPECT_EQ(out.waits.back().window_row(t.shown.row), t.shown.text);
     EXPECT_EQ(std::filesystem::is_directory(dos.c + "/VEXO"), t.directory_made);
     if (t.directory_made) {
         EXPECT_TRUE(std::filesystem::is_empty(dos.c + "/VEXO"));
@@ -287,8 +292,15 @@ TEST_P(EscOnEachScreen, EndsTheInstallation) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosInstaller, EscOnEachScreen,
-    testing::Values(EscCase{"welcome", {esc}, false}, EscCase{"directory", {enter, esc}, false},
-                    EscCase{"confirmation", {enter, enter, esc}, true}),
+    testing::Values(
+        EscCase{"welcome", {esc}, {3, "  Welcome to VEXO 1.0C installation program."}, false},
+        EscCase{"directory", {enter, esc}, {3, "  Please edit the directory, where you wish to"}, false},
+        // "Q:\VEXO": no drive Q
+        EscCase{"directory_warning", {enter, home, del, typed('q'), enter, esc},
+                {5, "  Configuration program is not able to locate"}, false},
+        EscCase{"space_warning", {enter, enter, esc},
+                {5, "  The program requires around 5000K of free"}, true, "5000", " -freesize 1"},
+        EscCase{"confirmation", {enter, enter, esc}, {3, "  The installation program will now start"}, true}),
     [](const testing::TestParamInfo<EscCase> &i) { return std::string(i.param.screen); });
 
 TEST(DosInstaller, EscTypedDuringTheCopyingStopsAfterThatFile) {
