@@ -24,6 +24,6 @@ bool embedded_stub(const unsigned char **data, size_t *size) {
     return true;
 }
 ")
-# Only a changed stub makes mkinstall relink.
-file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+# Only a changed stub makes mkinstall relink: configure_file leaves an equal file alone.
+configure_file(${OUTPUT}.tmp ${OUTPUT} COPYONLY)
 file(REMOVE ${OUTPUT}.tmp)
