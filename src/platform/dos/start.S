@@ -9,6 +9,29 @@
     .section .text.start, "ax"
     .globl _start
 _start:
+    // The compiled code needs a 386. On an 8086 FLAGS bits 12-15 cannot be cleared, on
+    // a 286 in real mode they cannot be set: say so and end, with 8086 code only.
+    pushfw
+    popw %ax
+    movw %ax, %cx
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je 1f
+    movw %cx, %ax
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    testw $0x7000, %ax
+    jz 1f
+    pushw %cx
+    popfw
     cld                        // the compiled code expects the direction flag clear
     movw %es, %bx              // PSP segment
     movw %ss, %ax
@@ -25,6 +48,15 @@ _start:
     calll vexo_dos_start       // builds argv, runs main, exits; never returns
 0:  hlt
     jmp 0b
+1:  pushw %cs
+    popw %ds
+    movw $no_386, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C02, %ax
+    int $0x21
+no_386:
+    .ascii "This program needs a 386 or a later processor.\r\n$"
 
 // Hand-over code. execl copies exec_block (filled in) and this code to segment T, the
 // top of our memory block, above the image CONFIG.EXE will occupy, and jumps to T:90h.
