@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,7 +24,6 @@ using vexo_test::TempDir;
 using vexo_test::write_file;
 
 const std::string dos_dir = VEXO_DOS_DIR;
-const char *const product_files[] = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"};
 
 // A key of KEYFEED's script: the BIOS key word, and after how many key-status calls
 // it is typed ahead (0xFFFF: typed when the installer waits for a key).
@@ -193,9 +193,9 @@ public:
 std::string make_product(const TempDir &tmp, const std::string &config = "dos") {
     std::string dir = tmp / "product";
     std::filesystem::create_directory(dir);
-    for (const char *name : product_files)
-        if (std::string(name) != "CONFIG.EXE")
-            std::filesystem::copy_file(vexo_test::source_path("samples/product/") + name, dir + "/" + name);
+    for (const auto &entry : std::filesystem::directory_iterator(vexo_test::source_path("samples/product")))
+        if (entry.path().filename() != "CONFIG.EXE")
+            std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
     if (config == "dos") std::filesystem::copy_file(dos_dir + "/CONFIG.EXE", dir + "/CONFIG.EXE");
     if (config == "text") write_file(dir + "/CONFIG.EXE", "not a program\r\n");
     return dir;
@@ -208,6 +208,14 @@ void build_installer(Dos &dos, const std::string &product, std::vector<std::stri
     argv.push_back(product);
     vexo_test::Run r = vexo_test::run(argv);
     ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// The names of the files in `dir`, sorted.
+std::vector<std::string> product_names(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void expect_installed(const std::string &product, const std::string &dest,
@@ -255,8 +263,8 @@ TEST(DosInstaller, InstallsTheSampleProduct) {
     expect_page(out.waits[3], final_page, "final");
     EXPECT_FALSE(out.waits[3].cursor_visible());
 
-    expect_installed(product, dos.c + "/VEXO",
-                     {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"});
+    expect_installed(product, dos.c + "/VEXO", product_names(product));
+    EXPECT_EQ(product_names(dos.c + "/VEXO"), product_names(product));
     expect_shut_down(out);
 }
 
@@ -411,7 +419,7 @@ TEST(DosInstaller, WarnsWhenTheDriveIsShortOfSpace) {
     EXPECT_LE(free_kb, 1024);
     // Enter goes on anyway.
     expect_page(out.waits[3], confirm_page, "confirmation");
-    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"});
+    expect_installed(product, dos.c + "/VEXO", product_names(product));
 }
 
 TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
