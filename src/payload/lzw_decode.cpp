@@ -18,8 +18,9 @@ namespace vexo {
 namespace {
 
 // The stream ahead of the decoder: 16,384 bytes and the two behind them, so that a
-// code beginning in the last of the 16,384 can still be taken whole.
-uint8_t lzw_input_buffer[lzw_input_size];
+// code beginning in the last of the 16,384 can still be taken whole. One spare byte
+// lets every code be taken with one 4-byte load; what it holds is never used.
+uint8_t lzw_input_buffer[lzw_input_size + 1];
 
 enum { refill_point = 16384 };
 
@@ -34,7 +35,7 @@ struct lzw_state {
     uint16_t count;          // bytes the block decodes to
     uint16_t next_free;      // code the next definition gets, 256 to 4,094
     uint16_t width;          // bits of the next code, 9 to 12
-    uint16_t limit;          // 1 << width
+    uint16_t mask;           // (1 << width) - 1: the code's bits, and where the width grows
     uint16_t previous_start;   // where the previous code's string starts in `out`
     uint16_t previous_length;  // its length; 0 at a segment's start (no previous code)
     uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
@@ -64,7 +65,7 @@ void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, u
     s->count = count;
     s->next_free = 256;
     s->width = 9;
-    s->limit = 512;
+    s->mask = 511;
     s->previous_start = 0;
     s->previous_length = 0;
     s->bit = 0;
@@ -103,27 +104,33 @@ int32_t check_input(lzw_state *s, int16_t handle) {
     return 0;
 }
 
-// Copies an earlier string of the output to its end. `from` lies at least `length`
-// bytes before `to`, so the source is complete before the copy starts. Where the
-// block has room behind the string, whole 8-byte words are moved: what they carry
-// beyond the string's end is overwritten by the strings that follow.
-inline void copy_string(uint8_t *to, const uint8_t *from, uint16_t length, const uint8_t *end) {
-    if (end - to >= (int32_t)length + 8) {
+// Copies a string to the output's end: from single_bytes, or from an earlier place in
+// the output at least `length` bytes before `to`, so that the source is complete
+// before the copy starts. Where the block has room behind the string, whole 8-byte
+// words are moved: what they carry beyond the string's end is overwritten by the
+// strings that follow. Returns the length, or lzw_overrun when the string does not
+// fit in the block.
+inline int32_t copy_string(uint8_t *to, const uint8_t *from, uint16_t length, const uint8_t *end) {
+    int32_t room = (int32_t)(end - to);
+    if (room >= (int32_t)length + 8) {
         uint8_t word[8];
         for (uint16_t done = 0; done < length; done = (uint16_t)(done + 8)) {
             __builtin_memcpy(word, from + done, 8);
             __builtin_memcpy(to + done, word, 8);
         }
-        return;
+        return length;
     }
+    if (length > room) return lzw_overrun;
     for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
+    return length;
 }
 
-// Takes the next code from the input: its `width` bits from the bit offset on.
+// Takes the next code from the input: its `width` bits from the bit offset on (the
+// four bytes combined so that the compiler reads them with one load).
 inline uint16_t next_code(lzw_state *s) {
     const uint8_t *at = lzw_input_buffer + s->index;
-    uint32_t three = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16);
-    uint16_t code = (uint16_t)((three >> s->bit) & (uint32_t)(s->limit - 1u));
+    uint32_t four = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
+    uint16_t code = (uint16_t)((four >> s->bit) & (uint32_t)s->mask);
     uint16_t sum = (uint16_t)(s->bit + s->width);
     s->index = (uint16_t)(s->index + (sum >> 3));
     s->bit = sum & 7;
@@ -134,23 +141,20 @@ inline uint16_t next_code(lzw_state *s) {
 // result with nothing written beyond `count`.
 inline int32_t write_string(lzw_state *s, uint16_t code) {
     uint8_t *to = s->out + s->produced;
-    uint16_t room = (uint16_t)(s->count - s->produced);  // 1 or more
+    const uint8_t *end = s->out + s->count;
     if (code < s->next_free) {
         // A single byte comes from single_bytes, a longer string from the output;
         // chosen without a branch, since the two mix without pattern.
         const lzw_entry *e = &s->table[code];
         const uint8_t *base = code < 256 ? single_bytes : s->out;
-        const uint8_t *from = base + e->string_start;
-        if (e->string_length > room) return lzw_overrun;
-        copy_string(to, from, e->string_length, s->out + s->count);
-        return e->string_length;
+        return copy_string(to, base + e->string_start, e->string_length, end);
     }
     // Beyond the defined codes only the one that this very code defines may come,
     // and only after a code: the previous string and its own first byte again.
     if (code != s->next_free || s->previous_length == 0) return lzw_damaged;
-    if (s->previous_length >= room) return lzw_overrun;
+    if (s->previous_length >= end - to) return lzw_overrun;
     const uint8_t *from = s->out + s->previous_start;
-    copy_string(to, from, s->previous_length, s->out + s->count);
+    copy_string(to, from, s->previous_length, end);
     to[s->previous_length] = *from;
     return s->previous_length + 1;
 }
@@ -167,13 +171,13 @@ inline void define_entry(lzw_state *s, uint16_t length) {
         ++s->next_free;
         // Each width starts one code early: at 511, 1,023 and 2,047. At 4,095 the
         // segment is over: back to the single bytes, and this code counts as none.
-        if (s->next_free >= s->limit - 1u) {
+        if (s->next_free >= s->mask) {
             ++s->width;
-            s->limit = (uint16_t)(s->limit << 1);
-            if (s->limit > lzw_table_entries) {
+            s->mask = (uint16_t)(s->mask << 1 | 1);
+            if (s->mask >= lzw_table_entries) {
                 s->next_free = 256;
                 s->width = 9;
-                s->limit = 512;
+                s->mask = 511;
                 length = 0;
             }
         }
