@@ -95,7 +95,7 @@ bool full_path(const char *name, char *out) {
     out[n++] = (char)('A' + getdisk());
     out[n++] = ':';
     out[n++] = '\\';
-    for (int i = 0; dir[i] && i < 64; ++i) out[n++] = dir[i];
+    for (int i = 0; i < 64 && dir[i]; ++i) out[n++] = dir[i];
     if (n > 3) out[n++] = '\\';
     for (int i = 0; name[i]; ++i) {
         if (n >= path_size - 1) return false;
@@ -162,8 +162,8 @@ exec_block hand_over;  // filled here, copied to the top of memory
 // (still in use while the area is written) and the child's image, and the child must
 // find its minimum memory in what is left of our block once the environment is out.
 bool fits(const child_image &child, uint16_t block) {
-    uint16_t env = arch::far_read16(dos::psp, psp_environment);
-    uint32_t env_reserve = paragraphs((uint32_t)environment_length(env) + 2 + path_size) + 1;
+    uint16_t length = environment_length(arch::far_read16(dos::psp, psp_environment));
+    uint32_t env_reserve = paragraphs((uint32_t)(length ? length : 2) + 2 + path_size) + 1;
     uint32_t left = block > env_reserve ? block - env_reserve : 0;
     uint32_t area = (uint32_t)dos::psp + left - exec_area_paragraphs;
     return area >= (uint32_t)arch::data_segment() + 0x1000 &&
