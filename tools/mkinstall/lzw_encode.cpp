@@ -16,14 +16,20 @@ enum {
     block_bytes_max = 22912,  // 16,384 codes of the widths a block can reach
 };
 
-// The dictionary: each slot holds (prefix code << 8 | byte) << 12 | code, or 0 when
-// empty (every defined code is 256 or more, so a used slot is never 0).
+// The dictionary: the strings as (prefix code, byte) pairs in an open-addressing hash.
+// keys[] holds (prefix code << 8 | byte) + 1, or 0 where a slot is empty; codes[] the
+// code of the string. Kept apart so that the code is loaded beside the key.
 struct dictionary {
-    uint32_t slots[1 << hash_bits];
-    void clear() { memset(slots, 0, sizeof slots); }
+    uint32_t keys[1 << hash_bits];
+    uint16_t codes[1 << hash_bits];
+    void clear() { memset(keys, 0, sizeof keys); }
 };
 
-inline uint32_t slot_of(uint32_t key) { return (key * 2654435761u) >> (32 - hash_bits); }
+// Where the search for (code, byte) starts. The byte's part does not wait for the
+// lookup before, so the code's part is all that lies on the coder's path.
+inline uint32_t slot_of(uint32_t code, uint32_t byte) {
+    return ((code * 0x9E3779B1u) ^ (byte * 0x85EBCA6Bu)) >> (32 - hash_bits);
+}
 
 // Codes packed lowest bit first into a byte buffer with room for a whole block.
 struct bit_packer {
@@ -61,13 +67,12 @@ uint8_t *encode_block(dictionary *dict, const uint8_t *data, size_t size, uint8_
         // The longest string of the dictionary that the rest of the block begins with.
         uint32_t key = 0, slot = 0;
         while (i < size) {
-            key = code << 8 | data[i];
-            slot = slot_of(key);
-            uint32_t entry;
-            while ((entry = dict->slots[slot]) != 0 && (entry >> 12) != key)
-                slot = (slot + 1) & hash_mask;
-            if (entry == 0) break;
-            code = entry & 0xFFF;
+            key = (code << 8 | data[i]) + 1;
+            slot = slot_of(code, data[i]);
+            uint32_t found;
+            while ((found = dict->keys[slot]) != 0 && found != key) slot = (slot + 1) & hash_mask;
+            if (found == 0) break;
+            code = dict->codes[slot];
             ++i;
         }
         packer.put(code, width);
@@ -78,7 +83,8 @@ uint8_t *encode_block(dictionary *dict, const uint8_t *data, size_t size, uint8_
             next = 256;
             width = 9;
         } else {
-            dict->slots[slot] = key << 12 | next;  // the free slot the search ended on
+            dict->keys[slot] = key;  // the free slot the search ended on
+            dict->codes[slot] = (uint16_t)next;
             ++next;
             if (next == 512u || next == 1024u || next == 2048u) ++width;
         }
@@ -92,13 +98,13 @@ uint8_t *encode_block(dictionary *dict, const uint8_t *data, size_t size, uint8_
 
 void lzw_encode(const uint8_t *data, size_t size, std::vector<uint8_t> *out) {
     static thread_local dictionary dict;
-    size_t at = out->size();
+    static thread_local uint8_t block[block_bytes_max + 8];  // the packer writes whole words
+    out->reserve(out->size() + size / 2);
     for (size_t start = 0; start < size; start += block_size) {
         size_t n = size - start < (size_t)block_size ? size - start : (size_t)block_size;
-        out->resize(at + block_bytes_max + 8);  // packer writes whole words
-        at = (size_t)(encode_block(&dict, data + start, n, out->data() + at) - out->data());
+        uint8_t *end = encode_block(&dict, data + start, n, block);
+        out->insert(out->end(), block, end);
     }
-    out->resize(at);
 }
 
 }  // namespace mkinstall
