@@ -47,6 +47,7 @@ struct lzw_state {
     uint16_t produced;       // bytes written to the output so far
 };
 
+// Sets how far codes may be taken without looking at the input's end or the refill.
 void set_checked_below(lzw_state *s) {
     uint16_t whole = s->available > 2 ? (uint16_t)(s->available - 2) : 0;
     s->checked_below = whole < refill_point ? whole : (uint16_t)refill_point;
