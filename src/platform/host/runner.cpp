@@ -23,9 +23,9 @@ const char description[] =
     "vexo-setup itself (options, missing file, no usable terminal).";
 
 // Splits "X=DIR" into its letter and folder.
-bool split_drive(const std::string &spec, std::pair<char, std::string> *drive) {
-    if (spec.size() < 3 || spec[1] != '=' || !isalpha((unsigned char)spec[0])) return false;
-    *drive = {(char)toupper((unsigned char)spec[0]), spec.substr(2)};
+bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive) {
+    if (mapping.size() < 3 || mapping[1] != '=' || !isalpha((unsigned char)mapping[0])) return false;
+    *drive = {(char)toupper((unsigned char)mapping[0]), mapping.substr(2)};
     return true;
 }
 }  // namespace
@@ -51,10 +51,10 @@ int parse_runner_options(int argc, char **argv, runner_options *options) {
         std::cerr << "vexo-setup: " << e.what() << "\nRun vexo-setup --help for usage.\n";
         return 2;
     }
-    for (auto &spec : drives) {
+    for (auto &mapping : drives) {
         std::pair<char, std::string> drive;
-        if (!split_drive(spec, &drive)) {
-            std::cerr << "vexo-setup: --drive wants X=DIR (a letter, '=', a folder), not '" << spec
+        if (!split_drive(mapping, &drive)) {
+            std::cerr << "vexo-setup: --drive wants X=DIR (a letter, '=', a folder), not '" << mapping
                       << "'\n";
             return 2;
         }
