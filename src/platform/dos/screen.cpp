@@ -1,8 +1,9 @@
 // The console primitives over the PC's colour text screen: cells read and written in
-// B800h text memory directly, the cursor through INT 10h, keys through INT 16h, and
-// the speaker and the delay that console.h declares.
+// B800h text memory directly, the cursor through INT 10h, keys read through INT 16h
+// and tested for through DOS, and the speaker and the delay that console.h declares.
 #include "platform/console.h"
 #include "platform/dos/arch.h"
+#include "platform/dos/internal.h"
 #include "platform/screen.h"
 
 namespace vexo {
@@ -71,11 +72,14 @@ uint16_t key_read(void) {
     return r.ax;
 }
 
-// INT 16h 11h: zero flag clear while a key waits; the key stays in the buffer.
+// INT 21h 0Bh: AL FFh while a key waits; the key stays in the buffer. Asked of DOS,
+// not the BIOS, so that DOS sees a waiting Ctrl-C or Ctrl-Break and ends the program.
+// 0Bh defines no carry: AL is the whole answer.
 int key_waiting(void) {
     arch::regs r = {};
-    r.ax = 0x1100;
-    return !(arch::interrupt<0x16>(&r) & arch::flag_zero);
+    r.ax = 0x0B00;
+    dos::call(&r);
+    return (r.ax & 0xFF) != 0;
 }
 
 // Timer channel 2 drives the speaker at 1,193,182 / divisor Hz.
