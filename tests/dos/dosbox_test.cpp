@@ -325,6 +325,28 @@ TEST(DosInstaller, EscTypedDuringTheCopyingStopsAfterThatFile) {
     expect_shut_down(out);
 }
 
+TEST(DosInstaller, CtrlCTypedDuringTheCopyingEndsTheInstallerThroughDos) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    // Ctrl-C waits at the copy loop's second question. DOS finds it there (KEYFEED does
+    // this part of DOS, which DOSBox leaves out) and ends the program at once: no key
+    // is read, the screen stays as the copying left it.
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, typed_ahead(Key{0x2E03}, 1)});
+    EXPECT_EQ(out.status, 0);  // DOS ends a program on Ctrl-C with exit code 0
+    ASSERT_EQ(out.waits.size(), 3u);
+    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE", "README.TXT"});
+    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.DAT"));
+    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.EXE"));
+    expect_page(out.end, {{3, "  Installing..."}, {5, "  CONFIG.EXE [ok]"}, {6, "  README.TXT [ok]"}},
+                "copying");
+    for (int y : {1, 2, 3, 4, 5, 21, 22, 23, 24, 25})
+        EXPECT_EQ(out.end.row(y), out.waits[2].row(y)) << "frame row " << y;
+    EXPECT_FALSE(out.end.cursor_visible());
+    EXPECT_EQ(out.end.cursor_x(), 16);  // window row 7, where the next name would go
+    EXPECT_EQ(out.end.cursor_y(), 12);
+}
+
 TEST(DosInstaller, LaunchesConfigFromTheDestination) {
     Dos dos;
     build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});

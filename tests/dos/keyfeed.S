@@ -17,7 +17,8 @@
 // 23h vector (INT 20h in the shell's PSP) hangs DOSBox when raised from a program. So
 // KEYFEED does DOS's part of 0Bh: a Ctrl-C (character 3) at the head of the buffer
 // when 0Bh looks is eaten and the program is ended the way DOS's default Ctrl-C
-// handling ends it, by function 4Ch with exit code 0.
+// handling ends it, by function 4Ch with exit code 0 (DOS's "^C" echo left out).
+// The BIOS status calls, like the BIOS itself, report a Ctrl-C as a key.
 //
 // Each read first appends a 4096-byte record to C:\SCREENS.BIN:
 //   0    4000 bytes of B800:0000 (80 x 25 cells, character then attribute)
@@ -181,7 +182,7 @@ advance:
     movb $0, queued
     ret
 
-// Appends key word AX to the BIOS keyboard buffer; it is the next entry's.
+// Appends key word AX to the BIOS keyboard buffer, noting that the next entry is there.
 type_key:
     pushw %es
     movw $0x40, %bx
