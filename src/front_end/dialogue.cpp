@@ -41,7 +41,7 @@ void warning_heading() {
     textattr(window_attribute);
 }
 
-// Screen 1: welcome.
+// The welcome screen.
 step welcome() {
     window(16, 6, 65, 20);
     textattr(window_attribute);
@@ -58,8 +58,8 @@ step welcome() {
     return wait_enter_or_esc() == key_enter ? step_directory : step_end;
 }
 
-// Screen 2: the destination, edited from the default on every showing, then made the
-// current drive and directory.
+// The directory screen: the destination, edited from the default on every showing,
+// then made the current drive and directory.
 step directory(const install_header *header) {
     clrscr();
     cprintf("\n\n  Please edit the directory, where you wish to\r\n");
@@ -78,7 +78,7 @@ step directory(const install_header *header) {
     return prepare_directory(destination) < 0 ? step_directory_warning : step_space_check;
 }
 
-// Screen 3: the destination could not be prepared; Enter edits it again.
+// The directory warning: the destination could not be prepared; Enter edits it again.
 step directory_warning() {
     warning_heading();
     cprintf("\n  Configuration program is not able to locate\r\n");
@@ -99,7 +99,7 @@ int32_t free_kilobytes() {
     return (int32_t)(bytes >> 10);
 }
 
-// Screen 5: the drive has less free space than the product needs; Enter goes on.
+// The space warning: the drive has less free space than the product needs; Enter goes on.
 step space_warning(int32_t required, int32_t available) {
     warning_heading();
     cprintf("\n  The program requires around %ldK of free\r\n", required);
@@ -109,14 +109,15 @@ step space_warning(int32_t required, int32_t available) {
     return wait_enter_or_esc() == key_enter ? step_confirm : step_end;
 }
 
-// Screen 4, no screen of its own: warns only when the drive is short of space.
+// The free-space test, no screen of its own: warns only when the drive is short of
+// space.
 step space_check(const install_header *header) {
     int32_t available = free_kilobytes();
     if (available < header->required_space) return space_warning(header->required_space, available);
     return step_confirm;
 }
 
-// Screen 6: the last chance to stop before files are written.
+// The confirmation: the last chance to stop before files are written.
 step confirm() {
     clrscr();
     cprintf("\n\n  The installation program will now start\r\n");
@@ -126,7 +127,8 @@ step confirm() {
     return wait_enter_or_esc() == key_enter ? step_copy : step_end;
 }
 
-// Screen 7: the files are unpacked under "Installing...", the list starting on row 5.
+// The copying screen: the files are unpacked under "Installing...", the list starting
+// on row 5.
 step copy(int16_t file) {
     clrscr();
     cprintf("\n\n  Installing...\r\n\n");
@@ -140,7 +142,7 @@ step copy(int16_t file) {
     return step_final;
 }
 
-// Screen 8: Enter asks for the hardware configuration utility, Esc skips it.
+// The final screen: Enter asks for the hardware configuration utility, Esc skips it.
 step final_screen() {
     clrscr();
     cprintf("\n\n  VEXO is now installed in the specified\r\n");

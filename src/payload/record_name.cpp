@@ -37,8 +37,11 @@ bool record_name_valid(const char *name) {
     int length = 0;
     while (length < record_name_size && name[length]) {
         unsigned char c = (unsigned char)name[length];
-        // Drive, path separators and control codes (DEL among them).
-        if (c < 32 || c == 127 || c == ':' || c == '\\' || c == '/') return false;
+        // Drive, path separators, control codes (DEL among them), and blanks and
+        // wildcards, which no 8.3 name holds and with which DOS would still find a
+        // device ("CON .TXT") or several files.
+        if (c <= 32 || c == 127 || c == ':' || c == '\\' || c == '/' || c == '*' || c == '?')
+            return false;
         ++length;
     }
     if (length == 0 || length == record_name_size) return false;  // empty, or no NUL in the field

@@ -149,7 +149,12 @@ void gotoxy(int x, int y) {
 int wherex(void) { start(); return cur_x; }
 int wherey(void) { start(); return cur_y; }
 
-void textattr(int a) { attribute = a & 0xFF; }
+// Sets the attribute; the console is started first, so that the start-up's attribute
+// under the cursor cannot replace it.
+void textattr(int a) {
+    start();
+    attribute = a & 0xFF;
+}
 
 // Blanks the window in the current attribute; cursor to its top-left cell.
 void clrscr(void) {

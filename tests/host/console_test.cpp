@@ -109,6 +109,13 @@ TEST_F(Console, IgnoredWindowsAndPositions) {
     EXPECT_EQ(sy, 20);
 }
 
+TEST_F(Console, AttributeSetBeforeAnyOtherCallHolds) {
+    // The first use takes the attribute under the cursor; a textattr before it must win.
+    textattr(0x1E);
+    cputs("A");
+    EXPECT_EQ(h::cell(1, 1), 0x1E41);
+}
+
 TEST_F(Console, ClrscrBlanksTheWindowInTheCurrentAttribute) {
     window(16, 6, 65, 20);
     textattr(0x1E);

@@ -191,6 +191,7 @@ TEST(RecordName, SafeAndUnsafeNames) {
         {"CON", false}, {"con", false}, {"CON.TXT", false}, {"Nul.dat", false}, {"AUX", false},
         {"PRN.", false}, {"COM1", false}, {"COM9.X", false}, {"LPT1", false}, {"lpt9.doc", false},
         {"CLOCK$", false}, {"clock$.sys", false},
+        {"CON .TXT", false}, {"NUL ", false}, {"A B", false}, {"*.*", false}, {"A?.TXT", false},
         {"ABCDEFGHIJKLM", false},  // 13 bytes: no NUL within the field
     };
     for (const auto &c : cases) {
