@@ -21,8 +21,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
     apt-get install -y -qq "${missing[@]}" >/dev/null
   else
-    echo "Missing Debian packages. Run as root:"
-    echo "  apt-get install -y ${missing[*]}"
+    echo "Missing Debian packages. Install them as root, for instance:"
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
     exit 1
   fi
 fi

@@ -473,7 +473,8 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     build_installer(dos, product, {"--default-dir", "D:\\"});
     // A 360 KB floppy image (353 KB free) filled up to 5 KB: VEXO.DAT (23 KB) does not fit.
     std::string image = dos.tmp / "disk.img";
-    ASSERT_EQ(vexo_test::run({"/usr/bin/env", "mkfs.fat", "-C", image, "360"}).status, 0);
+    // mkfs.fat lives in /usr/sbin, which an ordinary user's PATH lacks.
+    ASSERT_EQ(vexo_test::run({"/usr/sbin/mkfs.fat", "-C", image, "360"}).status, 0);
     write_file(dos.tmp / "FILLER.BIN", std::string(348 * 1024, 'x'));
     ASSERT_EQ(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-i", image,
                               dos.tmp / "FILLER.BIN", "::FILLER.BIN"}).status, 0);

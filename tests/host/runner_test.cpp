@@ -17,6 +17,8 @@ TEST(Runner, OwnErrorsAndInformation) {
         {"no installer file", {}, 2, "no installer file given"},
         {"unknown option", {"--fast", "SETUP.EXE"}, 2, "unknown option --fast"},
         {"missing file", {"NONE.EXE"}, 2, "NONE.EXE: no such installer file"},
+        {"folder for a file", {"."}, 2, ".: not a file"},
+        {"drive mapped twice", {"--drive", "C=.", "--drive", "c=/", "SETUP.EXE"}, 2, "drive C is mapped twice"},
         {"drive without folder", {"--drive", "C", "SETUP.EXE"}, 2, "--drive wants X=DIR"},
         {"drive folder missing", {"--drive", "D=/nonexistent/x", "SETUP.EXE"}, 2, "is not a directory"},
         {"no terminal", {"SETUP.EXE"}, 2, "a terminal is needed"},

@@ -46,8 +46,10 @@ Tmux::Tmux(const std::string &command, int width, int height) {
     dir_ = mkdtemp(pattern) ? pattern : "/tmp";
     status_file_ = dir_ + "/status";
     std::string wrapped = command + "; echo $? > " + quote(status_file_) + "; sleep 600";
+    // A UTF-8 locale inside and out, whatever the caller's: the pane shows the DOS glyphs.
     tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-         " -e TERM=xterm-256color " + quote("exec sh -c " + quote(wrapped)));
+         " -e TERM=xterm-256color -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 " +
+         quote("exec sh -c " + quote(wrapped)));
 }
 
 Tmux::~Tmux() {
@@ -56,7 +58,7 @@ Tmux::~Tmux() {
 }
 
 std::string Tmux::tmux(const std::string &args) const {
-    return shell("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+    return shell("LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
 std::vector<std::string> Tmux::screen() const {

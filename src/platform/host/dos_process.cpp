@@ -1,6 +1,10 @@
 // Heap and process routines: malloc with a failure switch for tests, execl of a
 // program in the current DOS directory, exit.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +63,15 @@ int16_t execl(const char *path, const char *arg0, ...) {
     host::before_exec();
     char *const argv[] = {const_cast<char *>(arg0 ? arg0 : path), nullptr};
     execv(r.host.c_str(), argv);
+    // The installer does not report this; on Linux the user would otherwise never learn
+    // why nothing started. A DOS program (MZ) is the usual reason.
+    int error = errno;
+    char magic[2] = {0, 0};
+    int fd = ::open(r.host.c_str(), O_RDONLY);
+    bool dos_program = fd >= 0 && ::read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    if (fd >= 0) ::close(fd);
+    fprintf(stderr, "vexo-setup: %s could not be started: %s%s\n", path, strerror(error),
+            dos_program ? " (it is a DOS program, which does not run on Linux)" : "");
     return -1;
 }
 

@@ -13,14 +13,24 @@ namespace vexo {
 namespace host {
 
 namespace {
+const char usage[] = "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]\n";
 const char description[] =
-    "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]\n\n"
     "Runs a VEXO installer file (SETUP.EXE) in this terminal, the way DOS would.\n"
     "DOS drive letters map to host folders; by default drive C is the current folder\n"
     "and is the current drive. Parameters after the installer file are handed to it.\n"
     "Exit status: the installer's own (0 done or cancelled, 1 parameters refused,\n"
     "3 installation failed), CONFIG.EXE's when it was started, 2 for errors of\n"
     "vexo-setup itself (options, missing file, no usable terminal).";
+
+// CLI11's help with our usage line first (the installer file and its parameters are
+// not CLI11's to describe), then what the command does.
+class help_format : public CLI::Formatter {
+public:
+    std::string make_description(const CLI::App *) const override { return usage; }
+    std::string make_usage(const CLI::App *, std::string) const override {
+        return "\n" + std::string(description) + "\n";
+    }
+};
 
 // Splits "X=DIR" into its letter and folder.
 bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive) {
@@ -32,6 +42,7 @@ bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive
 
 int parse_runner_options(int argc, char **argv, runner_options *options) {
     CLI::App app(description, "vexo-setup");
+    app.formatter(std::make_shared<help_format>());
     app.set_version_flag("--version", "vexo-setup 1.0");
     std::vector<std::string> drives;
     app.add_option("--drive", drives, "Map DOS drive X to folder DIR (repeatable)")
@@ -39,7 +50,7 @@ int parse_runner_options(int argc, char **argv, runner_options *options) {
         ->allow_extra_args(false);
     app.footer("Arguments:\n  SETUP.EXE                   the installer file to run\n"
                "  param...                    handed to the installer (which refuses them)\n\n"
-               "Example: vexo-setup --drive C=$HOME/dos SETUP.EXE");
+               "Example: vexo-setup --drive C=$HOME/dos SETUP.EXE\n");
     app.prefix_command();  // the installer file and all after it are not ours
     try {
         app.parse(argc, argv);
@@ -56,6 +67,11 @@ int parse_runner_options(int argc, char **argv, runner_options *options) {
         if (!split_drive(mapping, &drive)) {
             std::cerr << "vexo-setup: --drive wants X=DIR (a letter, '=', a folder), not '" << mapping
                       << "'\n";
+            return 2;
+        }
+        for (auto &earlier : options->drives) {
+            if (earlier.first != drive.first) continue;
+            std::cerr << "vexo-setup: drive " << drive.first << " is mapped twice\n";
             return 2;
         }
         options->drives.push_back(drive);
@@ -77,8 +93,12 @@ int parse_runner_options(int argc, char **argv, runner_options *options) {
 bool prepare_run(const runner_options &options, std::vector<std::string> *dos_argv,
                  std::string *error) {
     struct stat st;
-    if (stat(options.installer.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (stat(options.installer.c_str(), &st) != 0) {
         *error = options.installer + ": no such installer file";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = options.installer + ": not a file";
         return false;
     }
     clear_drives();

@@ -2,9 +2,11 @@
 // code page 437 glyphs, places or hides the cursor, reads keys, rings the bell, and is
 // restored on every way out (exit, signals, exec).
 #include <curses.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,11 +21,31 @@ namespace {
 // would clash with, is not included here).
 const int screen_columns = 80, screen_rows = 25, hidden_cursor = 0;
 bool started = false;
+bool unicode = true;   // the locale's character set is UTF-8
 short pair_of[16][8];  // colour pair for DOS foreground/background, 0 when not yet made
 short next_pair = 1;
 // DOS colour numbers (blue 1, green 2, red 4) to curses' (red 1, green 2, blue 4).
 const short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The glyph for a code page 437 character. Without a UTF-8 locale the shades and
+// blocks become the terminal's own checkerboard and block, other signs a '?'.
+void glyph_for(uint8_t c, attr_t a, short pair, cchar_t *out) {
+    wchar_t text[CCHARW_MAX] = {(wchar_t)cp437_to_unicode(c), 0};
+    if (!unicode && (c < 32 || c > 126)) {
+        const cchar_t *line = (c >= 176 && c <= 178) ? WACS_CKBOARD : c == 219 ? WACS_BLOCK : nullptr;
+        if (line) {
+            attr_t line_attr;
+            short unused;
+            getcchar(line, text, &line_attr, &unused, nullptr);
+            a |= line_attr & A_ALTCHARSET;
+        } else {
+            text[0] = c == 0 ? L' ' : L'?';
+            text[1] = 0;
+        }
+    }
+    setcchar(out, text, a, pair, nullptr);
+}
 
 void stop_on_signal(int sig) {
     terminal_stop();
@@ -71,6 +93,8 @@ void terminal_start() {
         ::exit(2);
     }
     started = true;
+    const char *codeset = nl_langinfo(CODESET);
+    unicode = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
     atexit(terminal_stop);
     register_exec_cleanup(terminal_stop);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, stop_on_signal);
@@ -98,9 +122,8 @@ void terminal_draw() {
             uint16_t value = cell(x, y);
             short pair;
             attr_t a = curses_attribute((uint8_t)(value >> 8), &pair);
-            wchar_t glyph[2] = {(wchar_t)cp437_to_unicode((uint8_t)value), 0};
             cchar_t c;
-            setcchar(&c, glyph, a, pair, nullptr);
+            glyph_for((uint8_t)value, a, pair, &c);
             mvadd_wch(y - 1, x - 1, &c);  // the bottom-right cell reports ERR but is drawn
         }
     }
