@@ -325,6 +325,19 @@ TEST(DosInstaller, EscTypedDuringTheCopyingStopsAfterThatFile) {
     expect_shut_down(out);
 }
 
+TEST(DosInstaller, RedirectedInputDoesNotStopTheCopying) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    // With standard input a file, DOS would report its bytes as waiting keys while the
+    // keys come from the keyboard: the copy loop must go on to the final screen.
+    write_file(dos.c + "/IN.TXT", "not keys\r\n");
+    Outcome out = dos.run("SETUP.EXE < IN.TXT", {enter, enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.waits.size(), 4u);
+    expect_installed(product, dos.c + "/VEXO", product_names(product));
+}
+
 TEST(DosInstaller, CtrlCTypedDuringTheCopyingEndsTheInstallerThroughDos) {
     Dos dos;
     std::string product = make_product(dos.tmp);
