@@ -136,6 +136,13 @@ TEST_F(Mkinstall, RoundTrip) {
     }
     EXPECT_EQ(mk({"build", "-o", dir / "AGAIN.EXE", "--stub", stub, "--default-dir", "C:\\GAMES\\VEXO", product}).status, 0);
     EXPECT_TRUE(vexo_test::read_file(dir / "AGAIN.EXE") == vexo_test::read_file(out));
+    // Rebuilt in place, the older installer in the product folder is left out.
+    for (int build = 0; build < 2; ++build) {
+        vexo_test::Run r = mk({"build", "-o", product + "/SETUP.EXE", "--stub", stub, "--default-dir", "C:\\GAMES\\VEXO", product});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("SETUP.EXE: is the output file; left out") != std::string::npos, build == 1) << r.err;
+        EXPECT_TRUE(vexo_test::read_file(product + "/SETUP.EXE") == vexo_test::read_file(out));
+    }
 }
 
 // Behind a stub with relocations: its image unchanged, the relocation table moved
@@ -196,6 +203,7 @@ TEST_F(Mkinstall, Refusals) {
         std::function<void(const std::string &)> make;  // fills the product folder
         std::vector<std::string> options;
         const char *message;
+        std::string output = "";  // "": out
     } cases[] = {
         {"a subdirectory", [](const std::string &p) { fs::create_directory(p + "/SUB"); }, {}, "SUB: is a directory"},
         {"a long name", [](const std::string &p) { vexo_test::write_file(p + "/LONGFILENAME.TXT", "x"); }, {}, "LONGFILENAME.TXT: has no DOS 8.3 name"},
@@ -213,6 +221,11 @@ TEST_F(Mkinstall, Refusals) {
         {"80 characters", nullptr, {"--default-dir", "C:\\" + std::string(77, 'D')}, "longer than 79 characters"},
         {"a component of 66 characters", nullptr, {"--default-dir", "C:\\" + std::string(66, 'D')}, "longer than 65 characters"},
         {"a stub that is no MZ program", [](const std::string &) {}, {"--stub", "product/A.TXT"}, "A.TXT: is not a DOS MZ program"},
+        {"a stub that is not a regular file", nullptr, {"--stub", "/dev/null"}, "/dev/null: is not a regular file"},
+        {"the output as a source", nullptr, {out}, "SETUP.EXE is one of the sources"},
+        {"a missing output folder", nullptr, {}, "nodir/SETUP.EXE: cannot be written: No such file or directory", dir / "nodir/SETUP.EXE"},
+        // Sparse files: refused before anything is read.
+        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 2147483"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +234,7 @@ TEST_F(Mkinstall, Refusals) {
         add("A.TXT", "alpha");
         if (c.make) c.make(product);
         vexo_test::write_file(out, "older output");
-        std::vector<std::string> args = {"build", "-o", out};
+        std::vector<std::string> args = {"build", "-o", c.output.empty() ? out : c.output};
         bool own_stub = false;
         for (const std::string &o : c.options) own_stub = own_stub || o == "--stub";
         if (!own_stub) args.insert(args.end(), {"--stub", stub});
@@ -272,7 +285,9 @@ TEST_F(Mkinstall, DatesOutsideTheDosRange) {
 }
 
 // test and extract find damage and say which file; extract removes a damaged file and
-// refuses a name that is not safe to create.
+// refuses a record the installer would get wrong: a name that is not safe to create,
+// not an upper-case 8.3 name or that of an earlier file in any case, or a date or
+// time out of range.
 TEST_F(Mkinstall, DamagedInstallers) {
     std::string text = text_bytes(50000, 6);
     add("FIRST.TXT", "first");
@@ -284,19 +299,36 @@ TEST_F(Mkinstall, DamagedInstallers) {
     std::string bad_code = good;
     bad_code[second + 22] = '\xFF';
     bad_code[second + 23] = '\x01';
-    std::string unsafe = good;
-    unsafe.replace(payload + 4, 9, std::string("..\\EVIL\0\0", 9));
+    // `good` with `field` put at `at`.
+    auto with = [&](size_t at, const std::string &field) { return std::string(good).replace(at, field.size(), field); };
+    auto stamp = [](uint16_t time, uint16_t date) {
+        std::string s;
+        put_u16(&s, time);
+        put_u16(&s, date);
+        return s;
+    };
+    size_t first_stamp = payload + 18;
+    uint16_t day = 44 << 9 | 3 << 5 | 1, noon = 12 << 11;  // 2024-03-01 12:00:00
     struct {
         const char *name;
         std::string bytes;
         const char *message;
         std::vector<std::string> kept;  // files extract leaves in place
+        bool makes_dir = true;          // extract finds a payload and creates its DIR
     } cases[] = {
         {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its LZW data ends early", {"FIRST.TXT"}},
         {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its LZW data holds a code that cannot occur", {"FIRST.TXT"}},
         {"no terminating record", good.substr(0, good.size() - 22), "the payload ends before its terminating record", {"FIRST.TXT", "SECOND.TXT"}},
-        {"an unsafe name", unsafe, "file \"..\\EVIL\": its name is not safe to create", {"SECOND.TXT"}},
-        {"no payload", good.substr(0, u16(good, 24)), "holds no installer payload", {}},
+        {"an unsafe name", with(payload + 4, std::string("..\\EVIL\0", 8)), "file \"..\\EVIL\": its name is not safe to create", {"SECOND.TXT"}},
+        {"wildcards", with(payload + 4, std::string("*.*\0", 4)), "file \"*.*\": its name is not safe to create", {"SECOND.TXT"}},
+        {"no 8.3 name", with(payload + 4, std::string("...\0", 4)), "file \"...\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
+        {"a lower-case name", with(payload + 4, "first.txt"), "file \"first.txt\": its name is not in upper case", {"SECOND.TXT"}},
+        {"a name met before in another case", with(second + 4, std::string("first.txt\0", 10)), "file \"first.txt\": its name is that of an earlier file", {"FIRST.TXT"}},
+        {"month 13", with(first_stamp, stamp(noon, 44 << 9 | 13 << 5 | 1)), "file \"FIRST.TXT\": its date has month 13", {"SECOND.TXT"}},
+        {"day 0", with(first_stamp, stamp(noon, 44 << 9 | 3 << 5)), "file \"FIRST.TXT\": its date has day 0", {"SECOND.TXT"}},
+        {"hour 24", with(first_stamp, stamp(24 << 11, day)), "file \"FIRST.TXT\": its time has hour 24", {"SECOND.TXT"}},
+        {"second 60", with(first_stamp, stamp(12 << 11 | 30, day)), "file \"FIRST.TXT\": its time has second 60", {"SECOND.TXT"}},
+        {"no payload", good.substr(0, u16(good, 24)), "holds no installer payload", {}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,10 +340,96 @@ TEST_F(Mkinstall, DamagedInstallers) {
         vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
         EXPECT_NE(x.status, 0);
         EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
-        if (fs::exists(dir / "x/out")) {
-            EXPECT_EQ(names_in(dir / "x/out"), c.kept);
+        if (!c.makes_dir) {
+            EXPECT_FALSE(fs::exists(dir / "x"));
+            continue;
         }
+        EXPECT_EQ(names_in(dir / "x/out"), c.kept);
         EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"out"});  // nothing beside it
+    }
+    // Data that runs past 2 GiB lies beyond the installer's signed 32-bit file
+    // positions: a stored file of 0x7FFFFFF0 bytes, sparse, then the terminating record.
+    std::string huge = good.substr(0, payload);
+    put_u32(&huge, 0x7FFFFFF0);
+    huge += good.substr(payload + 4, 18);
+    huge[payload + 17] = 0;  // stored
+    vexo_test::write_file(dir / "HUGE.EXE", huge);
+    ASSERT_EQ(truncate((dir / "HUGE.EXE").c_str(), (off_t)huge.size() + 0x7FFFFFF0 + 22), 0);
+    vexo_test::Run t = mk({"test", dir / "HUGE.EXE"});
+    EXPECT_NE(t.status, 0);
+    EXPECT_NE(t.err.find("file FIRST.TXT is damaged: its data runs past the 2 GiB"), std::string::npos) << t.err;
+}
+
+// extract overwrites only writable regular files of DIR; anything else in the way of
+// a file (a link, even to a file outside, a read-only file, which root could write,
+// a directory, a FIFO) is refused by name and left as it was, and the other files
+// are still extracted.
+TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
+    add("A.TXT", "alpha");
+    add("B.TXT", "beta");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    std::string victim = dir / "victim", target = dir / "x/A.TXT";
+    struct {
+        const char *name;
+        std::function<void()> make;  // puts something at x/A.TXT
+        const char *message;         // "": A.TXT is replaced
+    } cases[] = {
+        {"an older file", [&] { vexo_test::write_file(target, "older"); }, ""},
+        {"a link to a file outside", [&] { symlink(victim.c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a dangling link", [&] { symlink((dir / "nothing").c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a hard link to a file outside", [&] { link(victim.c_str(), target.c_str()); }, "x/A.TXT: has other hard links"},
+        {"a read-only file", [&] { vexo_test::write_file(target, "older"); chmod(target.c_str(), 0444); }, "x/A.TXT: is read-only; not extracted"},
+        {"a directory", [&] { fs::create_directory(target); }, "x/A.TXT: exists and is not a regular file; not extracted"},
+        {"a FIFO", [&] { mkfifo(target.c_str(), 0644); }, "x/A.TXT: exists and is not a regular file; not extracted"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "x");
+        fs::create_directory(dir / "x");
+        vexo_test::write_file(victim, "victim");
+        c.make();
+        std::string before = fs::is_regular_file(target) ? vexo_test::read_file(target) : "";
+        vexo_test::Run x = mk({"extract", out, dir / "x"});
+        EXPECT_EQ(vexo_test::read_file(victim), "victim");
+        EXPECT_FALSE(fs::exists(dir / "nothing"));
+        EXPECT_EQ(vexo_test::read_file(dir / "x/B.TXT"), "beta");
+        if (*c.message) {
+            EXPECT_NE(x.status, 0);
+            EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
+            if (!before.empty()) {
+                EXPECT_EQ(vexo_test::read_file(target), before);
+            }
+        } else {
+            EXPECT_EQ(x.status, 0) << x.err;
+            EXPECT_EQ(vexo_test::read_file(target), "alpha");
+        }
+    }
+}
+
+// A default directory that passes the installer's preparation but that DOS may not
+// create (a device, a blank, . or .., no 8.3 name) is built with a warning.
+TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
+    add("A.TXT", "alpha");
+    struct {
+        const char *dir;
+        const char *warning;  // "": none
+    } cases[] = {
+        {"C:\\GAMES\\VEXO\\", ""},
+        {"VEXO", ""},
+        {"C:\\", ""},
+        {"C:\\CON", "DOS may not be able to create \"CON\": its name is that of a DOS device"},
+        {"C:\\GAMES\\ VEXO", "DOS may not be able to create \" VEXO\""},
+        {"C:\\GAMES\\..\\VEXO", "DOS may not be able to create \"..\""},
+        {"C:\\.", "DOS may not be able to create \".\""},
+        {"C:\\LONGNAME1", "DOS may not be able to create \"LONGNAME1\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dir);
+        vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, "--default-dir", c.dir, product});
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(b.err.find("warning") != std::string::npos, *c.warning != 0) << b.err;
+        EXPECT_NE(b.err.find(c.warning), std::string::npos) << b.err;
+        EXPECT_NE(mk({"list", out}).out.find(std::string("Default directory: ") + c.dir + "\n"), std::string::npos);
     }
 }
 

@@ -46,7 +46,10 @@ int main(int argc, char **argv) {
     build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
         ->check(CLI::IsMember({"auto", "lzw", "store"}))
         ->capture_default_str();
-    build_cmd->add_option("SOURCE", build.sources, "Files, and directories of files, to install")->required();
+    build_cmd->add_option("SOURCE", build.sources,
+                          "Files, and directories of files, to install (an existing OUTPUT in such a\n"
+                          "directory is left out, so that an installer can be rebuilt in place)")
+        ->required();
 
     std::string installer, dir;
     CLI::App *list_cmd = app.add_subcommand("list", "Show an installer's header and files");

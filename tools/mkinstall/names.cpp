@@ -69,6 +69,21 @@ std::string default_dir_problem(const std::string &dir) {
     return "";
 }
 
+std::string default_dir_warning(const std::string &dir) {
+    size_t start = dir.size() >= 2 && dir[1] == ':' ? 2 : 0;
+    while (start < dir.size()) {
+        size_t end = dir.find('\\', start);
+        if (end == std::string::npos) end = dir.size();
+        std::string component = dir.substr(start, end - start), why;
+        if (component == "." || component == "..") why = "it names the current or the parent directory";
+        // An empty name is the root's backslash or a trailing one.
+        if (!component.empty() && (!why.empty() || dos_name(component, &why).empty()))
+            return "\"" + component + "\": " + why;
+        start = end + 1;
+    }
+    return "";
+}
+
 dos_stamp dos_stamp_of(time_t when, bool *clamped) {
     struct tm t;
     *clamped = false;
@@ -86,6 +101,17 @@ dos_stamp dos_stamp_of(time_t when, bool *clamped) {
     s.time = (uint16_t)(t.tm_hour << 11 | t.tm_min << 5 | seconds / 2);
     s.date = (uint16_t)((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
     return s;
+}
+
+std::string stamp_problem(uint16_t time, uint16_t date) {
+    unsigned month = (date >> 5) & 15u, day = date & 31u;
+    unsigned hour = time >> 11, minute = (time >> 5) & 63u, seconds = (time & 31u) * 2;
+    if (month < 1 || month > 12) return "its date has month " + std::to_string(month);
+    if (day == 0) return "its date has day 0";
+    if (hour > 23) return "its time has hour " + std::to_string(hour);
+    if (minute > 59) return "its time has minute " + std::to_string(minute);
+    if (seconds > 59) return "its time has second " + std::to_string(seconds);
+    return "";
 }
 
 std::string format_stamp(uint16_t time, uint16_t date) {
