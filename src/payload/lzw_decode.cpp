@@ -8,7 +8,9 @@
 // string is copied from there, with no chain to walk byte after byte.
 //
 // Every code is checked before it is used, so that damaged data never makes the
-// decoder read or write outside the table, the input buffer or `count`.
+// decoder read or write outside the table, the input buffer or `count`. Most checks
+// are made once for a run of codes: where the input, the width and the room in the
+// block are known to suffice for all of them, only the code's own value is checked.
 #include "payload/lzw_decode.h"
 
 #include "platform/dos.h"
@@ -45,7 +47,14 @@ struct lzw_state {
                              // within the available bytes (it spans 3 bytes at most)
     uint16_t consumed;       // stream bytes before the buffer's first byte: 0 or 16,384
     uint16_t produced;       // bytes written to the output so far
+    uint16_t longest;        // length of the longest string among the defined entries
+                             // and the previous code's: bounds the strings of a run
+                             // of codes (run_length); 1 at a segment's start
 };
+
+// Codes taken in one run without the checks of the input, the width and the room;
+// few enough that the room a run needs stays small beside a block.
+enum { run_codes_max = 64 };
 
 // Sets how far codes may be taken without looking at the input's end or the refill.
 void set_checked_below(lzw_state *s) {
@@ -74,6 +83,7 @@ void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, u
     s->available = available;
     s->consumed = 0;
     s->produced = 0;
+    s->longest = 1;
     set_checked_below(s);
 }
 
@@ -105,6 +115,15 @@ int32_t check_input(lzw_state *s, int16_t handle) {
     return 0;
 }
 
+// Moves a string in whole 8-byte words; the caller has made sure of room for them.
+inline void copy_words(uint8_t *to, const uint8_t *from, uint16_t length) {
+    uint8_t word[8];
+    for (uint16_t done = 0; done < length; done = (uint16_t)(done + 8)) {
+        __builtin_memcpy(word, from + done, 8);
+        __builtin_memcpy(to + done, word, 8);
+    }
+}
+
 // Copies a string to the output's end: from single_bytes, or from an earlier place in
 // the output at least `length` bytes before `to`, so that the source is complete
 // before the copy starts. Where the block has room behind the string, whole 8-byte
@@ -114,11 +133,7 @@ int32_t check_input(lzw_state *s, int16_t handle) {
 inline int32_t copy_string(uint8_t *to, const uint8_t *from, uint16_t length, const uint8_t *end) {
     int32_t room = (int32_t)(end - to);
     if (room >= (int32_t)length + 8) {
-        uint8_t word[8];
-        for (uint16_t done = 0; done < length; done = (uint16_t)(done + 8)) {
-            __builtin_memcpy(word, from + done, 8);
-            __builtin_memcpy(to + done, word, 8);
-        }
+        copy_words(to, from, length);
         return length;
     }
     if (length > room) return lzw_overrun;
@@ -169,6 +184,7 @@ inline void define_entry(lzw_state *s, uint16_t length) {
         lzw_entry *e = &s->table[s->next_free];
         e->string_start = s->previous_start;
         e->string_length = (uint16_t)(s->previous_length + 1);
+        if (e->string_length > s->longest) s->longest = e->string_length;
         ++s->next_free;
         // Each width starts one code early: at 511, 1,023 and 2,047. At 4,095 the
         // segment is over: back to the single bytes, and this code counts as none.
@@ -179,12 +195,61 @@ inline void define_entry(lzw_state *s, uint16_t length) {
                 s->next_free = 256;
                 s->width = 9;
                 s->mask = 511;
+                s->longest = 1;
                 length = 0;
             }
         }
     }
     s->previous_start = start;
     s->previous_length = length;
+}
+
+// How many of the next codes may be taken by take_run: each lies whole below
+// checked_below, none of their definitions reaches the next width, and their strings
+// fit in the block with room for whole words even at their longest (the k-th of a
+// run, from 0, is at most longest + k + 1 bytes). 0 where the next code needs the
+// full checks: a segment's first code, a width's last, the input's or block's end.
+inline uint16_t run_length(const lzw_state *s) {
+    if (s->previous_length == 0 || (uint32_t)s->index + 1u >= s->checked_below) return 0;
+    // Code k begins at bit (bit + k * width) after index, 7 + k * width at most.
+    uint32_t n = ((uint32_t)(s->checked_below - s->index) * 8u - 8u) / s->width;
+    uint32_t before_widening = (uint32_t)(s->mask - s->next_free - 1u);  // mask > next_free
+    if (n > before_widening) n = before_widening;
+    if (n > run_codes_max) n = run_codes_max;
+    uint32_t room = (uint32_t)(s->count - s->produced);
+    while (n > 0 && n * ((uint32_t)s->longest + n) + 8u > room) n >>= 1;
+    return (uint16_t)n;
+}
+
+// Takes `n` codes that run_length allows, with the checks that it made left out;
+// a code beyond the one that it defines itself is still found as damage.
+inline int32_t take_run(lzw_state *s, uint16_t n) {
+    for (; n > 0; --n) {
+        uint16_t code = next_code(s);
+        uint8_t *to = s->out + s->produced;
+        uint16_t length;
+        if (code < s->next_free) {
+            const lzw_entry *e = &s->table[code];
+            const uint8_t *base = code < 256 ? single_bytes : s->out;
+            length = e->string_length;
+            copy_words(to, base + e->string_start, length);
+        } else {
+            // As in write_string; a run never begins a segment, so a previous code is there.
+            if (code != s->next_free) return lzw_damaged;
+            const uint8_t *from = s->out + s->previous_start;
+            copy_words(to, from, s->previous_length);
+            to[s->previous_length] = *from;
+            length = (uint16_t)(s->previous_length + 1);
+        }
+        lzw_entry *e = &s->table[s->next_free++];
+        e->string_start = s->previous_start;
+        e->string_length = (uint16_t)(s->previous_length + 1);
+        if (e->string_length > s->longest) s->longest = e->string_length;
+        s->previous_start = s->produced;
+        s->previous_length = length;
+        s->produced = (uint16_t)(s->produced + length);
+    }
+    return 0;
 }
 
 // Takes codes until `count` bytes are written or the data proves damaged; returns
@@ -195,6 +260,11 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
     lzw_state s = *state;
     int32_t result = 0;
     while (s.produced < s.count) {
+        uint16_t run = run_length(&s);
+        if (run != 0) {
+            if ((result = take_run(&s, run)) != 0) break;
+            continue;
+        }
         if (s.index >= s.checked_below && (result = check_input(&s, handle)) != 0) break;
         int32_t length = write_string(&s, next_code(&s));
         if (length < 0) {
