@@ -17,11 +17,26 @@ namespace {
 
 const char *const sample_files[] = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"};
 
-// Single-quotes a string for the shell.
-std::string quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+const auto quote = vexo_test::shell_quote;
+
+// Presses `key` and waits for the pane to show `shows`; a failure shows the pane.
+bool press(const Tmux &t, const std::string &key, const std::string &shows) {
+    t.keys({key});
+    if (t.wait_for(shows)) return true;
+    ADD_FAILURE() << "after " << key << ", no \"" << shows << "\" in:\n" << t.text();
+    return false;
+}
+
+// From the directory screen's Enter on: the confirmation, the copying, Esc on the
+// final screen. Returns the exit status (-1 when a screen did not come).
+int install_and_skip_config(const Tmux &t) {
+    if (!t.wait_for("copying files to the specified directory.")) {
+        ADD_FAILURE() << "no confirmation screen:\n" << t.text();
+        return -1;
+    }
+    if (!press(t, "Enter", "VEXO is now installed in the specified")) return -1;
+    t.keys({"Escape"});
+    return t.wait_exit();
 }
 
 // dir/SETUP.EXE from samples/product (with a bare MZ header as the program part: the
@@ -91,11 +106,7 @@ TEST(InstallTerminal, DefaultDirectory) {
     EXPECT_EQ(window_row(t, 13), "  C:\\VEXO");
     EXPECT_EQ(window_row(t, 8), "  Please edit the directory, where you wish to");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified")) << t.text();
-    t.keys({"Escape"});
-    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(install_and_skip_config(t), 0);
     EXPECT_EQ(t.text().find("VEXO"), std::string::npos) << "the screen is wiped";
     expect_installed(dir, "VEXO");
     EXPECT_EQ(listing(dir / "c").size(), 5u);  // the folder and its four files
@@ -108,17 +119,12 @@ TEST(InstallTerminal, EditedDirectory) {
     build_sample(dir);
     Tmux t(setup_command(dir), 80, 25);
     ASSERT_TRUE(t.wait_for("\u2592")) << t.text();  // the wipe has begun: about a second to go
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
     t.keys({"BSpace", "BSpace", "BSpace", "BSpace"});
     t.type("games\\vexo");
     ASSERT_TRUE(t.wait_for("C:\\GAMES\\VEXO")) << t.text();
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified")) << t.text();
-    t.keys({"Escape"});
-    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(install_and_skip_config(t), 0);
     expect_installed(dir, "GAMES/VEXO");
 }
 
@@ -129,15 +135,13 @@ TEST(InstallTerminal, FailedPreparation) {
     build_sample(dir);
     Tmux t(setup_command(dir), 80, 25);
     ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
     t.type("\\\\X");
     ASSERT_TRUE(t.wait_for("C:\\VEXO\\\\X")) << t.text();
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("Configuration program is not able to locate")) << t.text();
     EXPECT_EQ(window_row(t, 8), "  WARNING !");
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
     ASSERT_TRUE(t.wait_for("  C:\\VEXO ")) << t.text();
     EXPECT_EQ(window_row(t, 13), "  C:\\VEXO");
     t.keys({"Escape"});
@@ -157,17 +161,12 @@ TEST(InstallTerminal, SpaceWarning) {
                         " > " + quote(dir / "listing") + "; exit $s";
     Tmux t("unshare -rm sh -c " + quote(inner), 80, 25);
     ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("The program requires around 10000K of free")) << t.text();
     EXPECT_EQ(window_row(t, 11), "  space, but there is only 4096K free.");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified")) << t.text();
-    t.keys({"Escape"});
-    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(install_and_skip_config(t), 0);
     EXPECT_EQ(vexo_test::read_file(dir / "listing"), "CONFIG.EXE\nREADME.TXT\nVEXO.DAT\nVEXO.EXE\n");
 }
 
@@ -178,10 +177,8 @@ TEST(InstallTerminal, EnterOnTheFinalScreenRunsConfig) {
     build_sample(dir);
     Tmux t("VEXO_CONFIG_STATUS=5; export VEXO_CONFIG_STATUS; " + setup_command(dir), 80, 25);
     ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Please edit the directory")) << t.text();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("copying files to the specified directory.")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(press(t, "Enter", "copying files to the specified directory."));
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("hardware configuration utility.")) << t.text();
     t.keys({"Enter"});

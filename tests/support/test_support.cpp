@@ -88,6 +88,12 @@ Run run(const std::vector<std::string> &argv, const std::string &cwd) {
     return result;
 }
 
+std::string shell_quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 std::string vexo_setup_path() { return VEXO_BUILD_DIR "/vexo-setup"; }
 std::string mkinstall_path() { return VEXO_BUILD_DIR "/mkinstall"; }
 std::string source_path(const std::string &relative) { return VEXO_SOURCE_DIR "/" + relative; }

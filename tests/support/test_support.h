@@ -37,6 +37,9 @@ struct Run {
 // Runs argv[0] with the arguments, standard input from /dev/null, in `cwd` if not empty.
 Run run(const std::vector<std::string> &argv, const std::string &cwd = "");
 
+// `s` in single quotes, safe as one word for the shell.
+std::string shell_quote(const std::string &s);
+
 // Paths of the built programs.
 std::string vexo_setup_path();
 std::string mkinstall_path();

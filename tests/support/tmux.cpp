@@ -17,13 +17,7 @@ namespace vexo_test {
 
 namespace {
 std::atomic<int> sessions{0};
-
-// Single-quotes a string for the shell.
-std::string quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+const auto quote = shell_quote;
 
 // Runs a shell command and returns its standard output.
 std::string shell(const std::string &command) {
