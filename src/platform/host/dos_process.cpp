@@ -20,7 +20,6 @@ namespace host {
 namespace {
 int malloc_budget = -1;  // successful mallocs left before null; -1: unlimited
 long long free_bytes_forced = -1;
-std::function<void()> exec_hook;
 std::function<int(const std::string &)> exec_stub;
 void (*exec_cleanup)() = nullptr;  // the terminal's restore, once it was started
 }  // namespace
@@ -30,11 +29,9 @@ void register_exec_cleanup(void (*cleanup)()) { exec_cleanup = cleanup; }
 void fail_malloc_after(int count) { malloc_budget = count; }
 void force_free_bytes(long long bytes) { free_bytes_forced = bytes; }
 long long forced_free_bytes() { return free_bytes_forced; }
-void set_before_exec(std::function<void()> hook) { exec_hook = std::move(hook); }
 void set_exec_stub(std::function<int(const std::string &)> stub) { exec_stub = std::move(stub); }
 
 void before_exec() {
-    if (exec_hook) exec_hook();
     if (exec_cleanup) exec_cleanup();
 }
 }  // namespace host

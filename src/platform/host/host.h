@@ -43,8 +43,6 @@ void force_free_bytes(long long bytes);
 void fail_malloc_after(int count);
 
 // ---- Process ---------------------------------------------------------------------
-// Called just before execl replaces the process (the terminal is restored by it).
-void set_before_exec(std::function<void()> hook);
 // Replaces the real exec for tests: receives the host path; its result is execl's.
 void set_exec_stub(std::function<int(const std::string &host_file)> stub);
 
@@ -97,9 +95,7 @@ std::string row_text(int y, int from, int to);
 void cursor(int *x, int *y, int *shape);
 
 // ---- Terminal --------------------------------------------------------------------
-// Checks that standard input and output are a terminal of at least 80 x 25; returns
-// false with a message otherwise. The terminal itself starts at the first console use.
-bool terminal_usable(std::string *error);
+// The terminal starts at the first console use and needs one of at least 80 x 25.
 // Restores the terminal if it was started (also done at exit and on signals).
 void terminal_stop();
 

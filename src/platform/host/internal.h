@@ -27,6 +27,9 @@ std::string aliased(const char *dos_name);
 bool drive_mapped(int drive);
 std::string drive_root(int drive);
 
+// Checks that standard input and output are a terminal of at least 80 x 25; false
+// with a message otherwise.
+bool terminal_usable(std::string *error);
 // Console: true while tests drive it (no terminal).
 bool headless();
 // Empties the key script and the logs, and sets the virtual clock to 0.
@@ -42,8 +45,8 @@ int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
 // Keys (keys.cpp): a terminal key to the BIOS key word, 0 when it has none.
 uint16_t key_word_for_terminal(int key, bool is_function_key);
-// Runs the hook set by set_before_exec, then the registered clean-up (the terminal's
-// restore: the DOS services do not depend on the console).
+// Runs the registered clean-up (the terminal's restore; the DOS services do not
+// depend on the console) before the process is replaced.
 void before_exec();
 void register_exec_cleanup(void (*cleanup)());
 
