@@ -12,7 +12,7 @@ namespace vexo {
 
 // Results of lzw_decode_block other than a byte count. Every value below -1 means
 // damaged data: the block is given up, and the output holds nothing to rely on.
-enum {
+enum lzw_failure {
     lzw_no_room = -1,     // no memory for the string table; nothing read or moved
     lzw_damaged = -2,     // a code above the next free code, or a segment's first code of 256 or more
     lzw_overrun = -3,     // a code's string would run past the requested count
