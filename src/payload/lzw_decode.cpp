@@ -32,21 +32,9 @@ enum { refill_point = lzw_input_size - 2 };
 // any other string; 8 more so that a copy may always move a whole 8-byte word.
 uint8_t single_bytes[lzw_first_free_code + 8];
 
-// Decoding state of one block.
+// Decoding state of one block. The order of the fields steers how the compiler keeps
+// them in registers while decoding: this one keeps the fastest code it was found to give.
 struct lzw_state {
-    // Input: the stream in lzw_input_buffer.
-    uint16_t index;          // current byte in lzw_input_buffer
-    uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
-    uint16_t available;      // bytes of lzw_input_buffer that hold stream data
-    uint16_t checked_below;  // below this index a code needs no refill and lies whole
-                             // within the available bytes (it spans 3 bytes at most)
-    uint16_t consumed;       // stream bytes before the buffer's first byte: 0 or 16,384
-
-    // Output: the block's bytes, written in order.
-    uint8_t *out;
-    uint16_t count;          // bytes the block decodes to
-    uint16_t produced;       // bytes written to `out` so far
-
     // Dictionary: the current segment's strings, each one standing in `out` or in
     // single_bytes.
     lzw_entry *table;        // the string of every defined code
@@ -59,6 +47,19 @@ struct lzw_state {
     uint16_t longest;        // length of the longest string among the defined entries
                              // and the previous code's: bounds the strings of a run
                              // of codes (run_length); 1 at a segment's start
+
+    // Input: the stream in lzw_input_buffer.
+    uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
+    uint16_t index;          // current byte in lzw_input_buffer
+    uint16_t available;      // bytes of lzw_input_buffer that hold stream data
+    uint16_t checked_below;  // below this index a code needs no refill and lies whole
+                             // within the available bytes (it spans 3 bytes at most)
+    uint16_t consumed;       // stream bytes before the buffer's first byte: 0 or 16,384
+
+    // Output: the block's bytes, written in order.
+    uint8_t *out;
+    uint16_t count;          // bytes the block decodes to
+    uint16_t produced;       // bytes written to `out` so far
 };
 
 // Codes taken in one run without the checks of the input, the width and the room;
