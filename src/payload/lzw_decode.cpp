@@ -205,9 +205,9 @@ inline void define_entry(lzw_state *s, uint16_t length) {
         if (e->string_length > s->longest) s->longest = e->string_length;
         ++s->next_free;
         // Width growth: the next free code has reached the width's growth point (511,
-        // 1,023, 2,047), one code before the coder's, which defines each code one code
-        // earlier. At 4,095 the segment is over instead: back to the single bytes,
-        // and the string just written counts as no previous code.
+        // 1,023, 2,047), which the coder, one definition ahead, has just defined: the
+        // next code comes one bit wider. At 4,095 the segment is over instead: back to
+        // the single bytes, and the string just written counts as no previous code.
         if (s->next_free >= s->mask) {
             if (s->width == lzw_max_width) {
                 start_segment(s);
