@@ -46,6 +46,11 @@ int main(int argc, char **argv) {
     build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
         ->check(CLI::IsMember({"auto", "lzw", "store"}))
         ->capture_default_str();
+    bool best = false, greedy = false;
+    CLI::Option *best_flag =
+        build_cmd->add_flag("--best", best, "Code LZW harder: a little smaller, several times slower");
+    build_cmd->add_flag("--greedy", greedy, "Code LZW with the plain longest match: fastest, a few percent larger")
+        ->excludes(best_flag);
     build_cmd->add_option("SOURCE", build.sources,
                           "Files, and directories of files, to install (an existing OUTPUT in such a\n"
                           "directory is left out, so that an installer can be rebuilt in place)")
@@ -70,6 +75,9 @@ int main(int argc, char **argv) {
         build.method = method == "lzw" ? mkinstall::coding::lzw
                        : method == "store" ? mkinstall::coding::store
                                            : mkinstall::coding::automatic;
+        build.effort = best ? mkinstall::lzw_effort::best
+                       : greedy ? mkinstall::lzw_effort::greedy
+                                : mkinstall::lzw_effort::normal;
         return mkinstall::run_build(build);
     }
     if (*stub_cmd) return run_stub(stub_output);
