@@ -234,7 +234,9 @@ size_t code_block(parser *p, const uint8_t *data, uint32_t n, lzw_effort effort,
     lzw_encode(data, n, &greedy);
     size_t best = greedy.size();
     memcpy(out, greedy.data(), best);
-    if (effort == lzw_effort::greedy) return best;
+    // Where greedy does not shrink the block, neither does the look-ahead (the data
+    // hardly repeats): not worth its time.
+    if (effort == lzw_effort::greedy || best >= n) return best;
     int k = penalty_index((double)best / n), spread = effort == lzw_effort::best ? 2 : 0;
     for (int j = std::max(0, k - spread); j <= std::min(penalty_count - 1, k + spread); ++j) {
         uint32_t count = p->parse(data, n, penalties[j]);
