@@ -102,6 +102,9 @@ int create_output(const std::string &path, std::string *why) {
     }
     // Emptied only once the open file is known to be the one looked at; should a
     // FIFO have taken its place meanwhile, O_NONBLOCK keeps the open from waiting.
+    // A file that is empty already (the usual case: just created) is not truncated:
+    // on ext4 a truncation costs far more than the file's writing, since it also
+    // makes the close start the file's write-back at once.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
         *why = std::string("cannot be created: ") + strerror(errno);
@@ -109,7 +112,7 @@ int create_output(const std::string &path, std::string *why) {
     }
     int error = fstat(fd, &st) != 0 ? errno : fd > 0x7FFF ? EMFILE : 0;
     bool changed = !error && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || st.st_nlink > 1);
-    if (!error && !changed && ftruncate(fd, 0) != 0) error = errno;
+    if (!error && !changed && st.st_size != 0 && ftruncate(fd, 0) != 0) error = errno;
     if (!error && !changed) return fd;
     *why = changed ? "changed while it was opened" : std::string("cannot be created: ") + strerror(error);
     ::close(fd);
