@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages the build, the tests and the benchmarks need.
-packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev tmux dosbox mtools dosfstools
+packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev tmux dosbox mtools dosfstools
           ncompress gzip)
 
 missing=()
