@@ -176,16 +176,17 @@ TEST_F(DosServices, ExeclRunsOnlyAnExistingProgramInTheCurrentDirectory) {
     chmod((c / "Games/config.exe").c_str(), 0755);
     EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), 0);
     EXPECT_EQ(ran, c / "Games/config.exe");
+    // A DOS program (either signature) is never run: -1, and the user is told why.
+    for (const char *signature : {"MZ", "ZM"}) {
+        ran.clear();
+        vexo_test::write_file(c / "Games/config.exe", std::string(signature) + std::string(62, '\0'));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), -1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "vexo-setup: CONFIG.EXE is a DOS program, which cannot run here; run it under DOS\n");
+        EXPECT_EQ(ran, "");
+    }
     h::set_exec_stub(nullptr);
-    // A DOS program cannot replace the process on Linux: -1, and the user is told why.
-    vexo_test::write_file(c / "Games/config.exe", std::string("MZ") + std::string(62, '\0'));
-    std::string here = getcwd(nullptr, 0);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "vexo-setup: CONFIG.EXE could not be started: Exec format error (it is a DOS "
-              "program, which does not run on Linux)\n");
-    ASSERT_EQ(::chdir(here.c_str()), 0);
 }
 
 }  // namespace

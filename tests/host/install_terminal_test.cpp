@@ -183,4 +183,16 @@ TEST(InstallTerminal, EnterOnTheFinalScreenRunsConfig) {
     expect_installed(dir, "VEXO");
 }
 
+// A DOS program without a payload: the installer's frame, then its quiet end with
+// status 0; below the restored screen vexo-setup says that nothing was there.
+TEST(InstallTerminal, DosProgramWithoutPayload) {
+    TempDir dir;
+    build_sample(dir);
+    vexo_test::write_file(dir / "SETUP.EXE", vexo_test::read_file(dir / "stub.exe"));
+    Tmux t(setup_command(dir) + " 2>&1; echo ended with $?", 80, 25);
+    ASSERT_TRUE(t.wait_for("ended with 0")) << t.text();
+    EXPECT_NE(t.text().find("vexo-setup: SETUP.EXE holds no installation"), std::string::npos) << t.text();
+    EXPECT_TRUE(listing(dir / "c").empty());
+}
+
 }  // namespace

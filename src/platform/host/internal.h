@@ -49,6 +49,8 @@ uint16_t key_word_for_terminal(int key, bool is_function_key);
 // depend on the console) before the process is replaced.
 void before_exec();
 void register_exec_cleanup(void (*cleanup)());
+// True when the host file starts with a DOS program's signature, MZ or ZM.
+bool is_dos_program(const std::string &host_file);
 
 }  // namespace host
 }  // namespace vexo

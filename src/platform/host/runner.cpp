@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/host/host.h"
+#include "platform/host/internal.h"
 
 namespace vexo {
 namespace host {
@@ -99,6 +100,10 @@ bool prepare_run(const runner_options &options, std::vector<std::string> *dos_ar
     }
     if (!S_ISREG(st.st_mode)) {
         *error = options.installer + ": not a file";
+        return false;
+    }
+    if (!is_dos_program(options.installer)) {
+        *error = options.installer + ": not a DOS program (it does not start with MZ), so no installer";
         return false;
     }
     clear_drives();
