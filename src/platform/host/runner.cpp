@@ -21,7 +21,7 @@ const char description[] =
     "and is the current drive. Parameters after the installer file are handed to it.\n"
     "Exit status: the installer's own (0 done or cancelled, 1 parameters refused,\n"
     "3 installation failed), CONFIG.EXE's when it was started, 2 for errors of\n"
-    "vexo-setup itself (options, missing file, no usable terminal).";
+    "vexo-setup itself (options, missing file, not a DOS program, no usable terminal).";
 
 // CLI11's help with our usage line first (the installer file and its parameters are
 // not CLI11's to describe), then what the command does.
