@@ -3,9 +3,9 @@
 
 #include <iostream>
 
-#include "front_end/installer.h"
 #include "payload/payload.h"
 #include "platform/dos.h"
+#include "platform/entry.h"
 #include "platform/host/host.h"
 #include "platform/host/runner.h"
 
