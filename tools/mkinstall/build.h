@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lzw_parse.h"
 #include "names.h"
 
 namespace mkinstall {
@@ -20,6 +21,7 @@ struct build_options {
     std::string stub;             // "": the stub built into mkinstall
     coding method = coding::automatic;
     std::string manifest;              // "": none; its files come before the sources'
+    lzw_effort effort = lzw_effort::normal;
     std::vector<std::string> sources;  // files and directories of files
     // Each file's date: the manifest's for it, else `date` when `has_date`, else its
     // modification time, clamped to `epoch` (SOURCE_DATE_EPOCH) and in UTC when that

@@ -126,6 +126,11 @@ int main(int argc, char **argv) {
         ->check(date_check());
     build_cmd->add_option("--manifest", build.manifest,
                           "File listing the files to install: DOS name, host file, [method], [date]");
+    bool best = false, greedy = false;
+    CLI::Option *best_flag =
+        build_cmd->add_flag("--best", best, "Code LZW harder: a little smaller, several times slower");
+    build_cmd->add_flag("--greedy", greedy, "Code LZW with the plain longest match: fastest, a few percent larger")
+        ->excludes(best_flag);
     build_cmd->add_option("SOURCE", build.sources,
                           "Files, and directories of files, to install (an existing OUTPUT in such a\n"
                           "directory is left out, so that an installer can be rebuilt in place)");
@@ -178,6 +183,9 @@ int main(int argc, char **argv) {
         mkinstall::method_named(method, &build.method);
         std::string why;
         build.has_date = !date.empty() && mkinstall::parse_stamp(date, &build.date, &why);
+        build.effort = best ? mkinstall::lzw_effort::best
+                       : greedy ? mkinstall::lzw_effort::greedy
+                                : mkinstall::lzw_effort::normal;
         return mkinstall::run_build(build);
     }
     if (*stub_cmd) return run_stub(stub_output);
