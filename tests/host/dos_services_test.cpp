@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
@@ -179,7 +181,7 @@ TEST_F(DosServices, ExeclRunsOnlyAnExistingProgramInTheCurrentDirectory) {
     h::set_exec_stub(nullptr);
     // A DOS program cannot replace the process on Linux: -1, and the user is told why.
     vexo_test::write_file(c / "Games/config.exe", std::string("MZ") + std::string(62, '\0'));
-    std::string here = getcwd(nullptr, 0);
+    std::string here = std::filesystem::current_path();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
