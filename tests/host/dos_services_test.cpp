@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
+#include "front_end/prepare_directory.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "support/test_support.h"
@@ -202,6 +204,93 @@ TEST_F(DosServices, HeapFailureSwitch) {
     vexo::free(b);
     EXPECT_EQ(vexo::toupper('a'), 'A');
     EXPECT_EQ(vexo::toupper(0x82), 0x82);  // only a to z change
+}
+
+// Every file and folder below `root`: relative path, kind, size and contents, so that
+// any change shows.
+std::map<std::string, std::string> snapshot(const std::string &root) {
+    std::map<std::string, std::string> seen;
+    for (auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string name = entry.path().string().substr(root.size());
+        if (entry.is_symlink()) seen[name] = "link " + std::filesystem::read_symlink(entry).string();
+        else if (entry.is_directory()) seen[name] = "dir";
+        else seen[name] = "file " + vexo_test::read_file(entry.path());
+    }
+    return seen;
+}
+
+// A drive folder with links to outside folders and files, at every depth of the
+// destination and in the file's name: installing there changes nothing outside,
+// whether paths go through openat2 or the walk that older kernels get.
+TEST(DriveLinks, NothingOutsideTheDriveChanges) {
+    struct link { const char *at, *to; };  // to: "@" stands for the outside folder
+    struct {
+        const char *what;
+        std::vector<link> links;
+        const char *destination, *file;
+    } cases[] = {
+        {"destination is a link", {{"VEXO", "@"}}, "C:\\VEXO", "A.TXT"},
+        {"relative link", {{"VEXO", "../outside"}}, "C:\\VEXO", "A.TXT"},
+        {"link at depth 2", {{"GAMES/VEXO", "@/sub"}}, "C:\\GAMES\\VEXO", "A.TXT"},
+        {"link at depth 3, relative", {{"A/B/C", "../../../outside/sub"}}, "C:\\A\\B\\C\\D", "A.TXT"},
+        {"link in another case", {{"prod", "@"}}, "C:\\PROD\\SUB", "A.TXT"},
+        {"file name is a link to a file", {{"VEXO/VICTIM.TXT", "@/VICTIM.TXT"}}, "C:\\VEXO", "VICTIM.TXT"},
+        {"file name is a dangling link", {{"VEXO/NEW.TXT", "@/NEW.TXT"}}, "C:\\VEXO", "NEW.TXT"},
+        {"file name in another case", {{"VEXO/victim.txt", "@/VICTIM.TXT"}}, "C:\\VEXO", "VICTIM.TXT"},
+        {"link in the root to the root above", {{"UP", ".."}}, "C:\\UP\\outside", "VICTIM.TXT"},
+    };
+    for (bool walk : {false, true}) {
+        for (auto &k : cases) {
+            TempDir top;
+            std::string drive = top / "drive", outside = top / "outside";
+            std::filesystem::create_directories(drive + "/VEXO");
+            std::filesystem::create_directories(drive + "/GAMES");
+            std::filesystem::create_directories(drive + "/A/B");
+            std::filesystem::create_directories(outside + "/sub");
+            vexo_test::write_file(outside + "/VICTIM.TXT", "keep");
+            for (auto &l : k.links) {
+                std::string to = l.to[0] == '@' ? outside + (l.to + 1) : l.to;
+                std::filesystem::remove(drive + "/" + l.at);
+                std::filesystem::create_symlink(to, drive + "/" + l.at);
+            }
+            auto before = snapshot(outside);
+            h::clear_drives();
+            h::resolve_by_walk(walk);
+            std::string error;
+            ASSERT_TRUE(h::map_drive('C', drive, &error)) << error;
+            h::set_current_drive(2);
+            vexo::prepare_directory(k.destination);
+            int16_t out = vexo::_creat(k.file, vexo::attribute_archive);
+            vexo::_write(out, "written", 7);
+            vexo::_close(out);
+            vexo::mkdir("NEWDIR");
+            EXPECT_EQ(snapshot(outside), before) << k.what << (walk ? " (walk)" : "");
+        }
+    }
+    h::resolve_by_walk(false);
+}
+
+// Links that stay inside the drive are no way out: openat2 follows them, the walk
+// refuses them, and neither writes outside. A real file is still replaced.
+TEST(DriveLinks, PlainFilesStillInstall) {
+    for (bool walk : {false, true}) {
+        TempDir drive;
+        h::clear_drives();
+        h::resolve_by_walk(walk);
+        std::string error;
+        ASSERT_TRUE(h::map_drive('C', drive.path(), &error)) << error;
+        h::set_current_drive(2);
+        ASSERT_EQ(vexo::prepare_directory("C:\\GAMES\\VEXO"), 0);
+        vexo_test::write_file(drive / "GAMES/VEXO/OLD.TXT", "old");
+        for (const char *name : {"NEW.TXT", "OLD.TXT"}) {
+            int16_t out = vexo::_creat(name, vexo::attribute_archive);
+            ASSERT_GE(out, 0) << name;
+            vexo::_write(out, "new", 3);
+            vexo::_close(out);
+            EXPECT_EQ(vexo_test::read_file(drive / ("GAMES/VEXO/" + std::string(name))), "new");
+        }
+    }
+    h::resolve_by_walk(false);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // DOS drive and directory routines over the drive map.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -16,22 +18,32 @@ int16_t setdisk(int16_t drive) {
     return 26;
 }
 
-static bool is_directory(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// True when the path is a directory that lies inside its drive's folder.
+static bool is_directory(const host::resolved_path &r) {
+    int fd = host::open_beneath(r.drive, r.relative, O_PATH | O_DIRECTORY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 // Changes the current directory of the drive the path names (not the current drive).
 int16_t chdir(const char *path) {
     host::resolved_path r;
-    if (!host::resolve(path, &r) || !is_directory(r.host)) return -1;
+    if (!host::resolve(path, &r) || !is_directory(r)) return -1;
     return host::set_current_directory(r.drive, r.dos) ? 0 : -1;
 }
 
+// Creates the directory in a folder reached beneath the drive's root; a link in its
+// place is an existing name, never followed.
 int16_t mkdir(const char *path) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
-    return ::mkdir(r.host.c_str(), 0777) == 0 ? 0 : -1;
+    std::string name;
+    int parent = host::open_parent(r.drive, r.relative, &name);
+    if (parent < 0) return -1;
+    int done = ::mkdirat(parent, name.c_str(), 0777);
+    ::close(parent);
+    return done == 0 ? 0 : -1;
 }
 
 // The host file system's space in DOS's four 16-bit fields: 512-byte sectors, and as
@@ -40,7 +52,7 @@ int16_t mkdir(const char *path) {
 void getdfree(uint8_t drive, struct dfree *table) {
     int d = drive == 0 ? host::current_drive() : drive - 1;
     struct statvfs fs;
-    if (!host::drive_mapped(d) || statvfs(host::drive_root(d).c_str(), &fs) != 0) {
+    if (!host::drive_mapped(d) || fstatvfs(host::drive_root_fd(d), &fs) != 0) {
         table->df_sclus = 0xFFFF;  // invalid drive
         return;
     }

@@ -34,6 +34,16 @@ void set_exec_stub(std::function<int(const std::string &)> stub) { exec_stub = s
 void before_exec() {
     if (exec_cleanup) exec_cleanup();
 }
+
+// True when the resolved file lies inside its drive, is a regular file, and someone
+// may run it.
+bool program_beneath(const resolved_path &r) {
+    int fd = open_beneath(r.drive, r.relative, O_PATH);
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
+    if (fd >= 0) ::close(fd);
+    return ok;
+}
 }  // namespace host
 
 void *malloc(size_t size) {
@@ -49,14 +59,14 @@ void free(void *block) { ::free(block); }
 // A file that is missing or cannot be run gives -1 with nothing changed.
 int16_t execl(const char *path, const char *arg0, ...) {
     host::resolved_path r;
-    struct stat st;
-    if (!host::resolve(path, &r) || stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        access(r.host.c_str(), X_OK) != 0)
-        return -1;
+    if (!host::resolve(path, &r) || !host::program_beneath(r)) return -1;
     if (host::exec_stub) return (int16_t)host::exec_stub(r.host);
     // The program starts in the DOS current directory: the destination.
-    std::string here = host::host_path(".");
-    if (here.empty() || ::chdir(here.c_str()) != 0) return -1;
+    host::resolved_path here;
+    int dir = host::resolve(".", &here) ? host::open_beneath(here.drive, here.relative, O_PATH | O_DIRECTORY) : -1;
+    bool moved = dir >= 0 && fchdir(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    if (!moved) return -1;
     host::before_exec();
     char *const argv[] = {const_cast<char *>(arg0 ? arg0 : path), nullptr};
     execv(r.host.c_str(), argv);
