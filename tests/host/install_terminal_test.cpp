@@ -1,9 +1,14 @@
 // Whole installations of the sample product through vexo-setup on a real terminal
 // (tmux, 80 x 25): typed into as a person would, read back from the pane, and the
 // installed files and the exit status checked afterwards.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <set>
 #include <string>
 
@@ -188,6 +193,37 @@ TEST(InstallTerminal, EnterOnTheFinalScreenRunsConfig) {
     EXPECT_EQ(t.wait_exit(), 5);
     EXPECT_EQ(t.text().find("Welcome"), std::string::npos);
     expect_installed(dir, "VEXO");
+}
+
+// True once process `pid` has ended (gone, or a zombie that nobody reaps here).
+bool ended(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t paren = line.rfind(')');
+    return paren != std::string::npos && line.compare(paren + 2, 1, "Z") == 0;
+}
+
+// The terminal goes away while the installer waits for a key, with no SIGHUP to tell
+// it (it runs in a session of its own): it ends within a second instead of spinning.
+TEST(InstallTerminal, LostTerminalEndsTheInstaller) {
+    TempDir dir;
+    build_sample(dir);
+    std::string run = "echo $$ > " + quote(dir / "pid") + "; exec " + quote(vexo_test::vexo_setup_path()) +
+                      " --drive " + quote("C=" + (dir / "c")) + " SETUP.EXE";
+    Tmux t("cd " + quote(dir.path()) + " && setsid sh -c " + quote(run), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    int pid = 0;
+    std::ifstream(dir / "pid") >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(ended(pid));
+    t.kill_server();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(pid));
+    if (!ended(pid)) kill(pid, SIGKILL);
+    EXPECT_TRUE(listing(dir / "c").empty());
 }
 
 }  // namespace
