@@ -226,4 +226,32 @@ TEST(InstallTerminal, LostTerminalEndsTheInstaller) {
     EXPECT_TRUE(listing(dir / "c").empty());
 }
 
+// Alt+X (Esc, then X, from the terminal) is an extended key, as under DOS: no screen
+// takes it for Esc and the editor ignores it; Ctrl-J is no Enter and the editor
+// refuses it. Each screen's next key shows that nothing happened.
+TEST(InstallTerminal, AltKeysAndCtrlJ) {
+    TempDir dir;
+    build_sample(dir);
+    Tmux t("VEXO_CONFIG_STATUS=5; export VEXO_CONFIG_STATUS; " + setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    t.keys({"M-x"});
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(t.wait_for("  C:\\VEXO")) << t.text();
+    t.keys({"M-x", "C-j", "M-1"});
+    t.type("q");
+    ASSERT_TRUE(t.wait_for("C:\\VEXOQ")) << t.text();
+    EXPECT_EQ(window_row(t, 13), "  C:\\VEXOQ");
+    t.keys({"BSpace"});
+    t.type("\\\\X");
+    ASSERT_TRUE(press(t, "Enter", "Configuration program is not able to locate"));
+    t.keys({"M-x"});
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(press(t, "Enter", "copying files to the specified directory."));
+    t.keys({"M-x"});
+    ASSERT_TRUE(press(t, "Enter", "hardware configuration utility."));
+    t.keys({"M-x", "Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);  // CONFIG.EXE, which ends with 5, did not run
+    expect_installed(dir, "VEXO");
+}
+
 }  // namespace

@@ -54,6 +54,9 @@ int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
 // Keys (keys.cpp): a terminal key to the BIOS key word, 0 when it has none.
 uint16_t key_word_for_terminal(int key, bool is_function_key);
+// Alt with a letter or digit (the terminal sends Esc, then the key) as the BIOS word
+// of its extended key, 0 for any other key.
+uint16_t alt_key_word(int key);
 // True when the resolved file lies inside its drive, is a regular file and may be run.
 bool program_beneath(const resolved_path &r);
 // Runs the registered clean-up (the terminal's restore; the DOS services do not

@@ -25,7 +25,23 @@ const key_entry key_table[] = {
     {KEY_F(7), 65 << 8},  {KEY_F(8), 66 << 8},   {KEY_F(9), 67 << 8},  {KEY_F(10), 68 << 8},
     {KEY_BACKSPACE, 0x0E08}, {KEY_ENTER, 0x1C0D}, {KEY_BTAB, 15 << 8},
 };
+// Keys as the keyboard's rows hold them, with the scan code of each row's first key.
+struct key_row {
+    const char *keys;
+    uint8_t first_scan;
+};
+// Alt with a letter or digit is an extended key with the key's scan code, except that
+// DOS gives Alt+1 to Alt+0 codes of their own, 120 to 129.
+const key_row alt_rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}, {"1234567890", 120}};
 }  // namespace
+
+uint16_t alt_key_word(int key) {
+    if (key >= 'a' && key <= 'z') key -= 32;
+    for (const key_row &row : alt_rows)
+        for (int i = 0; row.keys[i]; ++i)
+            if (row.keys[i] == key) return (uint16_t)((row.first_scan + i) << 8);
+    return 0;
+}
 
 uint16_t key_word_for_terminal(int key, bool is_function_key) {
     if (is_function_key) {
@@ -34,7 +50,8 @@ uint16_t key_word_for_terminal(int key, bool is_function_key) {
         return 0;  // a key DOS has no code for (resize, mouse...)
     }
     if (key == 127) return 0x0E08;  // the terminal's Backspace
-    if (key == '\n') return 0x1C0D;
+    if (key == '\r') return 0x1C0D;  // Enter (the terminal's CR-to-NL translation is off)
+    if (key == '\n') return 0x240A;  // Ctrl-J, its own key under DOS
     if (key < 128) return (uint16_t)key;
     return unicode_to_cp437((uint32_t)key);
 }

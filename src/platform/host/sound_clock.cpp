@@ -48,15 +48,33 @@ uint64_t clock_ms() { return clock; }
 void set_delay_hook(std::function<void(unsigned)> hook) { delay_hook = std::move(hook); }
 const std::vector<sound_event> &sound_log() { return sounds; }
 
-// Takes what the terminal has typed into the queue; waits for a key if asked to.
+// Queues the BIOS word of a terminal key, when DOS has one for it.
+static void queue_terminal_key(int key, bool function_key) {
+    uint16_t word = key_word_for_terminal(key, function_key);
+    if (word || key == 0) queue.push_back(word);
+}
+
+// Takes what the terminal has typed into the queue; waits for a key if asked to. Esc
+// with a letter or digit right behind it (the terminal's Alt) is one Alt key.
 static void poll_terminal(bool wait) {
     terminal_draw();
     do {
         bool function_key = false;
         int key = terminal_key(wait && queue.empty(), &function_key);
         if (key < 0) return;
-        uint16_t word = key_word_for_terminal(key, function_key);
-        if (word || key == 0) queue.push_back(word);
+        if (key == 27 && !function_key) {
+            bool next_function = false;
+            int next = terminal_key(false, &next_function);
+            uint16_t alt = next >= 0 && !next_function ? alt_key_word(next) : 0;
+            if (alt) {
+                queue.push_back(alt);
+                continue;
+            }
+            queue_terminal_key(key, false);
+            if (next >= 0) queue_terminal_key(next, next_function);
+            continue;
+        }
+        queue_terminal_key(key, function_key);
     } while (queue.empty() && wait);
 }
 
