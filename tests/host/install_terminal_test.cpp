@@ -254,4 +254,37 @@ TEST(InstallTerminal, AltKeysAndCtrlJ) {
     expect_installed(dir, "VEXO");
 }
 
+// A file that takes a while to unpack (256 MB, LZW-coded zeros) has its name on the
+// screen while it is unpacked, not only once it is done.
+TEST(InstallTerminal, NameOfABigFileShowsWhileItIsUnpacked) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "product");
+    vexo_test::write_file(dir / "product/BIG.DAT", "");
+    std::filesystem::resize_file(dir / "product/BIG.DAT", 256 << 20);  // sparse: quick to read
+    std::string stub(32, '\0');
+    stub[0] = 'M', stub[1] = 'Z', stub[2] = 32, stub[4] = 1, stub[8] = 2, stub[24] = 28;
+    vexo_test::write_file(dir / "stub.exe", stub);
+    auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub",
+                             dir / "stub.exe", "--method", "lzw", dir / "product/BIG.DAT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::filesystem::remove(dir / "product/BIG.DAT");
+    std::filesystem::create_directories(dir / "c");
+    Tmux t(setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(press(t, "Enter", "copying files to the specified directory."));
+    t.keys({"Enter"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string pane;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pane = t.text();
+        if (pane.find("BIG.DAT") != std::string::npos) break;
+    }
+    EXPECT_NE(pane.find("BIG.DAT"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("BIG.DAT [ok]"), std::string::npos) << "shown only once unpacked:\n" << pane;
+    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified", 60)) << t.text();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 }  // namespace

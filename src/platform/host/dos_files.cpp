@@ -10,6 +10,13 @@
 
 namespace vexo {
 
+namespace host {
+namespace {
+void (*transfer_hook)() = nullptr;
+}  // namespace
+void set_transfer_hook(void (*hook)()) { transfer_hook = hook; }
+}  // namespace host
+
 // A descriptor that fits a DOS handle, or -1 (closing one that does not fit).
 static int16_t as_handle(int fd) {
     if (fd < 0) return -1;
@@ -46,6 +53,7 @@ int16_t _open(const char *path, int16_t access) {
 
 // Reads until `count` bytes or the end of the file, as DOS does for files.
 int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+    if (host::transfer_hook) host::transfer_hook();
     uint8_t *at = static_cast<uint8_t *>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -60,6 +68,7 @@ int16_t _read(int16_t handle, void *buffer, uint16_t count) {
 
 // Writes all bytes; a full disk gives the count written so far, as DOS does.
 int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
+    if (host::transfer_hook) host::transfer_hook();
     const uint8_t *at = static_cast<const uint8_t *>(buffer);
     size_t done = 0;
     while (done < count) {

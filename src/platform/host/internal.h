@@ -52,6 +52,13 @@ bool terminal_started();
 void terminal_draw();
 int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
+// Cells (cells.cpp): draws the terminal when output has waited long enough; the
+// terminal notes each draw.
+void draw_if_due();
+void note_drawn();
+// DOS file transfers (_read, _write) call `hook` each time (null: none), so that
+// output waiting during a long copy is drawn.
+void set_transfer_hook(void (*hook)());
 // Keys (keys.cpp): a terminal key to the BIOS key word, 0 when it has none.
 uint16_t key_word_for_terminal(int key, bool is_function_key);
 // Alt with a letter or digit (the terminal sends Esc, then the key) as the BIOS word

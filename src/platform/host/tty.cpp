@@ -179,6 +179,7 @@ void terminal_draw() {
     curs_set(shape == hidden_cursor ? 0 : 1);
     move(y - 1, x - 1);
     refresh();
+    note_drawn();
 }
 
 int terminal_key(bool wait, bool *is_function_key) {
