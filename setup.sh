@@ -18,9 +18,10 @@ for arg in "$@"; do
   esac
 done
 
-# Debian packages the build, the tests and the benchmarks need.
+# Debian packages the build, the tests and the benchmarks need (help2man for the man
+# pages, dpkg-dev for the Debian package's library dependencies).
 packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev tmux dosbox mtools dosfstools
-          ncompress gzip)
+          ncompress gzip help2man dpkg-dev)
 # The fuzz targets: clang, and libFuzzer of clang's own version.
 if [ "$fuzz" = 1 ]; then
   clang_major() {

@@ -3,10 +3,10 @@
 // holding the read-only file RO.TXT and the text file TEXT.EXE, with KEYFEED typing
 // the keys below. It writes one line per check, "ok NAME" or "FAIL NAME: what", and
 // ends with the number of failed checks as its exit status.
-#include "front_end/installer.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
+#include "platform/entry.h"
 
 namespace vexo {
 

@@ -15,25 +15,16 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "support/mz_stub.h"
 #include "support/test_support.h"
 
 namespace h = vexo::host;
 using vexo_test::TempDir;
+using vexo_test::listing;
 
 namespace {
 
 // ---- Installers --------------------------------------------------------------------
-
-// The smallest MZ program mkinstall takes as the bare installer: a 32-byte header.
-std::string mz_stub() {
-    std::string h(32, '\0');
-    h[0] = 'M', h[1] = 'Z';
-    h[2] = 32;   // bytes in the last page
-    h[4] = 1;    // pages
-    h[8] = 2;    // header paragraphs
-    h[24] = 28;  // relocation table offset; no relocations
-    return h;
-}
 
 const char *const product_files[] = {"README.TXT", "VEXO.EXE", "VEXO.DAT"};
 
@@ -46,7 +37,7 @@ void build_installer(const TempDir &dir, const std::vector<std::string> &options
         vexo_test::write_file(dir / "product/VEXO.EXE", "MZ" + std::string(3000, 'v'));
         vexo_test::write_file(dir / "product/VEXO.DAT", std::string(500, '\x5A'));
     }
-    vexo_test::write_file(dir / "stub.exe", mz_stub());
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
     std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE",
                                      "--stub", dir / "stub.exe"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -141,14 +132,6 @@ dialogue_run run_script(const TempDir &dir, const script &s) {
     h::set_delay_hook(nullptr);
     h::force_free_bytes(-1);
     return r;
-}
-
-// Every folder and file below `root`, as relative paths.
-std::set<std::string> listing(const std::string &root) {
-    std::set<std::string> names;
-    for (auto &entry : std::filesystem::recursive_directory_iterator(root))
-        names.insert(std::filesystem::relative(entry.path(), root).string());
-    return names;
 }
 
 // ---- The screens as they must look -------------------------------------------------

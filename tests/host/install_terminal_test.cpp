@@ -12,10 +12,12 @@
 #include <set>
 #include <string>
 
+#include "support/mz_stub.h"
 #include "support/test_support.h"
 #include "support/tmux.h"
 
 using vexo_test::TempDir;
+using vexo_test::listing;
 using vexo_test::Tmux;
 
 namespace {
@@ -47,9 +49,7 @@ int install_and_skip_config(const Tmux &t) {
 // dir/SETUP.EXE from samples/product (with a bare MZ header as the program part: the
 // host runs the installer's own code), and an empty dir/c for drive C.
 void build_sample(const TempDir &dir, const std::vector<std::string> &options = {}) {
-    std::string stub(32, '\0');
-    stub[0] = 'M', stub[1] = 'Z', stub[2] = 32, stub[4] = 1, stub[8] = 2, stub[24] = 28;
-    vexo_test::write_file(dir / "stub.exe", stub);
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
     std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE",
                                      "--stub", dir / "stub.exe"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -63,14 +63,6 @@ void build_sample(const TempDir &dir, const std::vector<std::string> &options = 
 std::string setup_command(const TempDir &dir) {
     return "cd " + quote(dir.path()) + " && " + quote(vexo_test::vexo_setup_path()) + " --drive " +
            quote("C=" + (dir / "c")) + " SETUP.EXE";
-}
-
-// Every folder and file below `root`, as relative paths.
-std::set<std::string> listing(const std::string &root) {
-    std::set<std::string> names;
-    for (auto &entry : std::filesystem::recursive_directory_iterator(root))
-        names.insert(std::filesystem::relative(entry.path(), root).string());
-    return names;
 }
 
 // The sample's files, found in dir/c/<folder> with their contents.

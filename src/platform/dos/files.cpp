@@ -47,9 +47,6 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     return (int32_t)(((uint32_t)r.dx << 16) | r.ax);
 }
 
-// 4201h with a zero offset.
-int32_t tell(int16_t handle) { return lseek(handle, 0, seek_current); }
-
 // 3Ch: creates the file or empties an existing one, open for reading and writing.
 int16_t _creat(const char *path, int16_t attribute) {
     arch::regs r = {};

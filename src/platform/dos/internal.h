@@ -16,9 +16,6 @@ inline int32_t call(arch::regs *r) {
     return (arch::interrupt<0x21>(r) & arch::flag_carry) ? -1 : r->ax;
 }
 
-// Our PSP's segment, kept by the start-up code.
-extern uint16_t psp;
-
 }  // namespace dos
 }  // namespace vexo
 
