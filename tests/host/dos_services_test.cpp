@@ -71,6 +71,19 @@ TEST_F(DosServices, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(h::current_dos_directory(), "C:\\");
 }
 
+// Directory names DOS refuses to create are refused on the host too.
+TEST_F(DosServices, MkdirRefusesWhatDosRefuses) {
+    struct { const char *name; int result; } cases[] = {
+        {"A\x01" "B", -1}, {"A\x7F", -1}, {"CON", -1}, {"con.x", -1}, {"LPT1", -1}, {"CLOCK$", -1},
+        {"A B", -1}, {"A|B", -1}, {"A,B", -1}, {"A.B.C", -1}, {".HIDDEN", -1},
+        {"GOOD.EXT", 0}, {"CONFIG", 0}, {"A_B~1", 0}, {"\x82T\xE9", 0},
+    };
+    for (auto &k : cases) {
+        EXPECT_EQ(vexo::mkdir(k.name), k.result) << k.name;
+        EXPECT_EQ(vexo_test::file_exists(c / k.name), k.result == 0) << k.name;
+    }
+}
+
 TEST_F(DosServices, DirectoryFailures) {
     EXPECT_EQ(vexo::chdir("\\GAMES\\README.TXT"), -1);  // a file
     EXPECT_EQ(vexo::chdir("\\NONE"), -1);

@@ -1,9 +1,11 @@
 // DOS drive and directory routines over the drive map.
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "payload/record_name.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
@@ -41,14 +43,30 @@ int16_t chdir(const char *path) {
     return host::set_current_directory(r.drive, r.dos) ? 0 : -1;
 }
 
+// True for a directory name DOS refuses to create: control codes, blanks and the
+// characters "*+,/:;<=>?[\]|, a dot first or more than one, and device names (CON,
+// CON.X, ...), which DOS opens in place of a directory.
+static bool dos_refuses_name(const std::string &name) {
+    int dots = 0;
+    for (unsigned char c : name) {
+        if (c <= ' ' || c == 127 || strchr("\"*+,/:;<=>?[\\]|", c)) return true;
+        dots += c == '.';
+    }
+    return name.empty() || name[0] == '.' || dots > 1 || vexo::record_name_is_device(name.c_str());
+}
+
 // Creates the directory in a folder reached beneath the drive's root; a link in its
-// place is an existing name, never followed.
+// place is an existing name, never followed. What DOS would refuse is refused too.
 int16_t mkdir(const char *path) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
     std::string name;
     int parent = host::open_parent(r.drive, r.relative, &name);
     if (parent < 0) return -1;
+    if (dos_refuses_name(name)) {
+        ::close(parent);
+        return -1;
+    }
     int done = ::mkdirat(parent, name.c_str(), 0777);
     ::close(parent);
     return done == 0 ? 0 : -1;
