@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <linux/openat2.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <strings.h>
@@ -35,6 +36,7 @@ struct drive_entry {
 drive_entry drives[26];
 int current = -1;
 std::map<std::string, std::string> aliases;  // upper-case DOS name -> host file
+std::map<std::string, int> memory_files;     // upper-case DOS name -> its memfd
 bool walk_only = false;  // openat2 is missing (older kernels) or switched off by a test
 
 // The fallback for kernels without openat2: one directory handle after another, no
@@ -136,6 +138,8 @@ void clear_drives() {
     }
     current = -1;
     aliases.clear();
+    for (auto &m : memory_files) ::close(m.second);
+    memory_files.clear();
 }
 
 void set_current_drive(int drive) {
@@ -248,6 +252,26 @@ std::string dos_path_of(const std::string &host_file) {
 
 void alias_file(const std::string &dos_name, const std::string &host_file) {
     aliases[upper(dos_name)] = host_file;
+}
+
+bool memory_file(const std::string &dos_name, const void *data, size_t size) {
+    int fd = memfd_create("vexo-memory-file", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    const char *at = static_cast<const char *>(data);
+    for (size_t done = 0; done < size;) {
+        ssize_t n = ::write(fd, at + done, size - done);
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += (size_t)n;
+    }
+    std::string name = upper(dos_name);
+    auto old = memory_files.find(name);
+    if (old != memory_files.end()) ::close(old->second);
+    memory_files[name] = fd;
+    aliases[name] = "/proc/self/fd/" + std::to_string(fd);  // each open reads from the start
+    return true;
 }
 
 // The aliased host file for a DOS name, or "".
