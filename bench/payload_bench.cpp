@@ -1,12 +1,18 @@
-// Throughput of the payload path on a corpus of real files from this machine (text,
-// programs, already-compressed data), next to Debian's ncompress and gzip in the
-// same run:
+// Throughput of the payload path on corpora of real files from this machine (text,
+// programs, the two mixed, already-compressed data), next to Debian's ncompress and
+// gzip in the same run:
+//   - coding: `mkinstall build --method lzw` with the look-ahead coder (default and
+//     --best) against its --greedy coder and `compress -c`: payload size against
+//     greedy's, and MB/s of input on the benchmark's one CPU (and the default's on
+//     every CPU, since it codes blocks on several threads);
 //   - decoding: the installer's own decoder (copy_compressed over an installer file,
-//     output to /dev/null) against `uncompress -c` and `gzip -dc`, in MB/s of output;
-//   - coding: `mkinstall build --method lzw` against `compress -c`;
+//     output to /dev/null) against `compress -dc` (on Debian /usr/bin/uncompress is
+//     gzip's) and `gzip -dc`, in MB/s of output;
 //   - a whole `mkinstall extract` of a product of about 50 MB against `gzip -d` of
 //     the same files.
-// Each figure is the best of several runs after one warm-up run.
+// The contenders of one measurement run in turn, round after round, so that a change
+// in the machine's load falls on all of them alike; each figure is the best round
+// after one warm-up round.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -62,17 +68,37 @@ void run(const std::vector<std::string> &argv, const std::string &out = "/dev/nu
     }
 }
 
-// Best time of `runs` calls of `job` after one warm-up call; `prepare` runs untimed first.
-double best_of(int runs, const std::function<void()> &job, const std::function<void()> &prepare = nullptr) {
-    double best = 1e30;
+// One contender of a measurement: the job timed, and what runs untimed before it.
+struct contender {
+    std::function<void()> job, prepare = nullptr;
+};
+
+// Best times of the contenders over `runs` rounds after one warm-up round; in each
+// round every contender runs once, in turn.
+std::vector<double> best_of(int runs, const std::vector<contender> &contenders) {
+    std::vector<double> best(contenders.size(), 1e30);
     for (int i = 0; i <= runs; ++i) {
-        if (prepare) prepare();
-        double start = now();
-        job();
-        double t = now() - start;
-        if (i > 0) best = std::min(best, t);
+        for (size_t c = 0; c < contenders.size(); ++c) {
+            if (contenders[c].prepare) contenders[c].prepare();
+            double start = now();
+            contenders[c].job();
+            double t = now() - start;
+            if (i > 0) best[c] = std::min(best[c], t);
+        }
     }
     return best;
+}
+
+// Runs `job` with the whole machine's CPUs allowed, then back on `cpu` alone.
+void on_every_cpu(int cpu, const std::function<void()> &job) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+    job();
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 uint64_t size_of(const std::string &path) { return fs::file_size(path); }
@@ -157,24 +183,39 @@ void decode_installer(const std::string &path) {
 
 double mbps(uint64_t bytes, double seconds) { return (double)bytes / 1e6 / seconds; }
 
-// One corpus: decoding and coding figures and ratios.
+double percent_smaller(uint64_t size, uint64_t greedy) { return 100.0 * (1.0 - (double)size / (double)greedy); }
+
+// One corpus: coding, then decoding figures and ratios.
 void bench_corpus(const std::string &name, const std::string &data, const std::string &work,
-                  const std::string &stub, int runs) {
+                  const std::string &stub, int runs, int cpu) {
     uint64_t size = size_of(data);
-    std::string exe = work + "/" + name + ".exe", z = work + "/" + name + ".Z", gz = work + "/" + name + ".gz";
-    double code_ours = best_of(runs, [&] { run({mkinstall, "build", "-o", exe, "--stub", stub, "--method", "lzw", data}); });
-    double code_compress = best_of(runs, [&] { run({"compress", "-c", data}, z); });
+    std::string base = work + "/" + name, z = base + ".Z", gz = base + ".gz";
+    std::string exe = base + ".exe", greedy_exe = base + "-greedy.exe", best_exe = base + "-best.exe";
+    auto build = [&](const std::string &out, const char *effort) {
+        std::vector<std::string> argv = {mkinstall, "build", "-o", out, "--stub", stub, "--method", "lzw", data};
+        if (*effort) argv.push_back(effort);
+        return [argv] { run(argv); };
+    };
+    std::vector<double> code = best_of(runs, {{build(greedy_exe, "--greedy")}, {build(exe, "")},
+                                              {build(best_exe, "--best")}, {[&] { run({"compress", "-c", data}, z); }}});
+    double code_all_cpus = 0;
+    on_every_cpu(cpu, [&] { code_all_cpus = best_of(runs, {{build(exe, "")}})[0]; });
     run({"gzip", "-6", "-c", data}, gz);
-    double decode_ours = best_of(runs, [&] { decode_installer(exe); });
-    double decode_uncompress = best_of(runs, [&] { run({"uncompress", "-c", z}); });
-    double decode_gzip = best_of(runs, [&] { run({"gzip", "-dc", gz}); });
     uint64_t prefix = size_of(stub) + 88 + 2 * 22;  // the stub (no relocations), header, records
-    double ratio_ours = (double)(size_of(exe) - prefix) / (double)size;
-    printf("%-11s %6.1f MB | decode MB/s: ours %6.1f  uncompress %6.1f  gzip -d %6.1f  => x%.2f, x%.2f"
-           " | code MB/s: ours %6.1f  compress %6.1f  => x%.2f | size: ours %.3f  compress %.3f  gzip %.3f\n",
-           name.c_str(), (double)size / 1e6, mbps(size, decode_ours), mbps(size, decode_uncompress),
-           mbps(size, decode_gzip), decode_uncompress / decode_ours, decode_gzip / decode_ours,
-           mbps(size, code_ours), mbps(size, code_compress), code_compress / code_ours, ratio_ours,
+    uint64_t greedy = size_of(greedy_exe) - prefix, ours = size_of(exe) - prefix, best = size_of(best_exe) - prefix;
+    printf("%-11s %6.1f MB | size vs greedy: %.2f%% smaller, --best %.2f%% | code MB/s on 1 CPU: greedy %6.1f"
+           "  ours %5.1f  --best %5.1f  compress %6.1f  => x%.2f of greedy's time, x%.2f of compress's"
+           " | ours on every CPU %6.1f\n",
+           name.c_str(), (double)size / 1e6, percent_smaller(ours, greedy), percent_smaller(best, greedy),
+           mbps(size, code[0]), mbps(size, code[1]), mbps(size, code[2]), mbps(size, code[3]), code[1] / code[0],
+           code[1] / code[3], mbps(size, code_all_cpus));
+    std::vector<double> decode = best_of(runs, {{[&] { decode_installer(exe); }},
+                                                {[&] { run({"compress", "-dc", z}); }},
+                                                {[&] { run({"gzip", "-dc", gz}); }}});
+    printf("%-11s %6.1f MB | decode MB/s: ours %6.1f  compress -d %6.1f  gzip -d %6.1f  => x%.2f, x%.2f"
+           " | size: ours %.3f  greedy %.3f  compress %.3f  gzip %.3f\n",
+           "", (double)size / 1e6, mbps(size, decode[0]), mbps(size, decode[1]), mbps(size, decode[2]),
+           decode[1] / decode[0], decode[2] / decode[0], (double)ours / (double)size, (double)greedy / (double)size,
            (double)size_of(z) / (double)size, (double)size_of(gz) / (double)size);
 }
 
@@ -220,10 +261,12 @@ void bench_extract(const std::vector<std::vector<std::string>> &sets, const std:
     uint64_t gz_size = 0;
     for (std::string &n : names) gz_size += size_of(n += ".gz");
     unzip.insert(unzip.end(), names.begin(), names.end());
-    double ours = best_of(runs, [&] { run({mkinstall, "extract", exe, out}); }, [&] { fs::remove_all(out); });
-    double gzip = best_of(runs, [&] { run(unzip); }, [&] {
-        for (const std::string &n : names) fs::remove(n.substr(0, n.size() - 3));
-    });
+    std::vector<double> times = best_of(
+        runs, {{[&] { run({mkinstall, "extract", exe, out}); }, [&] { fs::remove_all(out); }},
+               {[&] { run(unzip); }, [&] {
+                    for (const std::string &n : names) fs::remove(n.substr(0, n.size() - 3));
+                }}});
+    double ours = times[0], gzip = times[1];
     uint64_t prefix = size_of(stub) + 88 + 22 * (names.size() + 1);
     printf("extract     %6.1f MB, %zu files | mkinstall extract %.3f s (%.1f MB/s)  gzip -d %.3f s (%.1f MB/s)"
            "  => x%.2f | size: ours %.3f  gzip %.3f\n",
@@ -266,11 +309,19 @@ int main(int argc, char **argv) {
         {"gzipped", kind::compressed, {"/usr/share"}},
     };
     std::vector<std::vector<std::string>> sets;
-    for (const corpus &c : corpora) {
-        sets.push_back(pick(c.roots, c.what, budget));
-        std::string data = work + "/" + c.name + ".bin";
-        concatenate(sets.back(), data);
-        bench_corpus(c.name, data, work, stub, runs);
+    for (const corpus &c : corpora) sets.push_back(pick(c.roots, c.what, budget));
+    // Mixed: text and program files in turn, as a product holds them.
+    std::vector<std::string> mixed;
+    for (size_t i = 0; i < std::max(sets[0].size(), sets[1].size()); ++i)
+        for (int s = 0; s < 2; ++s)
+            if (i < sets[s].size()) mixed.push_back(sets[s][i]);
+    std::vector<std::pair<std::string, std::vector<std::string>>> benched = {
+        {"text", sets[0]}, {"programs", sets[1]}, {"mixed", mixed}, {"gzipped", sets[2]}};
+    for (const auto &[name, files] : benched) {
+        std::string data = work + "/" + name + ".bin";
+        concatenate(files, data);
+        if (name == "mixed") truncate(data.c_str(), (off_t)budget);
+        bench_corpus(name, data, work, stub, runs, cpu);
     }
     bench_extract(sets, work, stub, (uint64_t)product_mb << 20, std::max(1, runs / 2));
     fs::remove_all(work);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "host/payload_fixture.h"
 #include "payload/payload.h"
@@ -164,6 +165,29 @@ TEST_F(Mkinstall, MethodsAndSpace) {
         EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/TEXT.TXT") == text);
         EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/RANDOM.BIN") == random);
     }
+}
+
+// The coding efforts make installers that test and extract alike, no larger than
+// the greedy coder's; the look-ahead one smaller on text.
+TEST_F(Mkinstall, CodingEfforts) {
+    std::string text = text_bytes(50000, 6) + vexo_test::read_file(VEXO_SOURCE_DIR "/tools/mkinstall/build.cpp");
+    add("TEXT.TXT", text);
+    std::map<std::string, size_t> sizes;
+    for (const char *effort : {"--greedy", "--best", ""}) {
+        SCOPED_TRACE(effort);
+        std::vector<std::string> args = {"build", "-o", out, "--stub", stub, product};
+        if (*effort) args.push_back(effort);
+        ASSERT_EQ(mk(args).status, 0);
+        EXPECT_EQ(mk({"test", out}).status, 0);
+        ASSERT_EQ(mk({"extract", out, dir / ("x" + std::string(effort))}).status, 0);
+        EXPECT_TRUE(vexo_test::read_file(dir / ("x" + std::string(effort)) + "/TEXT.TXT") == text);
+        sizes[effort] = vexo_test::read_file(out).size();
+    }
+    EXPECT_LT(sizes[""], sizes["--greedy"]);
+    EXPECT_LE(sizes["--best"], sizes[""]);
+    vexo_test::Run both = mk({"build", "-o", out, "--stub", stub, "--best", "--greedy", product});
+    EXPECT_NE(both.status, 0);
+    EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
 }
 
 // Each refusal names what it refuses, exits non-zero and leaves nothing behind (an

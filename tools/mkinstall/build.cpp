@@ -17,7 +17,7 @@
 #include <map>
 
 #include "embedded_stub.h"
-#include "lzw_encode.h"
+#include "lzw_parse.h"
 #include "names.h"
 #include "payload/payload.h"
 #include "stub.h"
@@ -170,9 +170,10 @@ void put_header(std::vector<uint8_t> *out, int32_t space_kb, const std::string &
 }
 
 // One file's record and data, coded as the method asks.
-void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data, coding method) {
+void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data, coding method,
+              lzw_effort effort) {
     std::vector<uint8_t> packed;
-    if (method != coding::store) lzw_encode(data.data(), data.size(), &packed);
+    if (method != coding::store) lzw_encode_parsed(data.data(), data.size(), effort, &packed);
     bool lzw = method == coding::lzw || (method == coding::automatic && packed.size() < data.size());
     put_u32(out, (uint32_t)data.size());
     std::string name = f.name;
@@ -298,7 +299,7 @@ int run_build(const build_options &options) {
             // The file may have changed since it was looked at.
             if (data.empty() || data.size() > 0x7FFFFFFF) throw refusal{f.path + ": changed while it was read"};
             total += data.size();
-            put_file(&out, f, data, options.method);
+            put_file(&out, f, data, options.method, options.effort);
             check_size(out.size() + vexo::file_record_size);
         }
         out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lzw_parse.h"
+
 namespace mkinstall {
 
 enum class coding { automatic, lzw, store };
@@ -17,6 +19,7 @@ struct build_options {
     int64_t space_kb = -1;        // -1: the files' total size in KB, rounded up
     std::string stub;             // "": the stub built into mkinstall
     coding method = coding::automatic;
+    lzw_effort effort = lzw_effort::normal;
     std::vector<std::string> sources;  // files and directories of files
 };
 

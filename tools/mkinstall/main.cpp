@@ -56,6 +56,11 @@ int main(int argc, char **argv) {
         ->transform(CLI::CheckedTransformer(methods).description(method_names(methods)))
         ->type_name("TEXT")
         ->default_str("auto");
+    bool best = false, greedy = false;
+    CLI::Option *best_flag =
+        build_cmd->add_flag("--best", best, "Code LZW harder: a little smaller, several times slower");
+    build_cmd->add_flag("--greedy", greedy, "Code LZW with the plain longest match: fastest, a few percent larger")
+        ->excludes(best_flag);
     build_cmd->add_option("SOURCE", build.sources,
                           "Files, and directories of files, to install (an existing OUTPUT in such a\n"
                           "directory is left out, so that an installer can be rebuilt in place)")
@@ -76,7 +81,12 @@ int main(int argc, char **argv) {
 
     CLI11_PARSE(app, argc, argv);
 
-    if (*build_cmd) return mkinstall::run_build(build);
+    if (*build_cmd) {
+        build.effort = best ? mkinstall::lzw_effort::best
+                       : greedy ? mkinstall::lzw_effort::greedy
+                                : mkinstall::lzw_effort::normal;
+        return mkinstall::run_build(build);
+    }
     if (*stub_cmd) return run_stub(stub_output);
     if (*list_cmd) return mkinstall::run_list(installer);
     if (*test_cmd) return mkinstall::run_test(installer);
