@@ -48,14 +48,15 @@ struct key_row {
 };
 // Alt with a letter or digit is an extended key with the key's scan code, except that
 // DOS gives Alt+1 to Alt+0 codes of their own, 120 to 129.
-const key_row alt_rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}, {"1234567890", 120}};
+const key_row alt_rows[] = {
+    {"QWERTYUIOP", scan_q}, {"ASDFGHJKL", scan_a}, {"ZXCVBNM", scan_z}, {"1234567890", scan_alt_1}};
 }  // namespace
 
 uint16_t alt_key_word(int key) {
     if (key >= 'a' && key <= 'z') key -= 32;
     for (const key_row &row : alt_rows)
         for (int i = 0; row.keys[i]; ++i)
-            if (row.keys[i] == key) return (uint16_t)((row.first_scan + i) << 8);
+            if (row.keys[i] == key) return key_word((uint8_t)(row.first_scan + i));
     return 0;
 }
 
@@ -65,14 +66,9 @@ uint16_t key_word_for_terminal(int key, bool is_function_key) {
             if (entry.terminal == key) return entry.word;
         return 0;  // a key DOS has no code for (resize, mouse...)
     }
-<<<<<<< HEAD
-    if (key == 127) return 0x0E08;  // the terminal's Backspace
-    if (key == '\r') return 0x1C0D;  // Enter (the terminal's CR-to-NL translation is off)
-    if (key == '\n') return 0x240A;  // Ctrl-J, its own key under DOS
-=======
     if (key == 127) return backspace;  // the terminal's Backspace
-    if (key == '\n') return enter;
->>>>>>> main
+    if (key == '\r') return enter;     // the terminal's CR-to-NL translation is off
+    if (key == '\n') return key_word(scan_j, key_ctrl_j);  // Ctrl-J, its own key under DOS
     if (key < 128) return (uint16_t)key;
     return unicode_to_cp437((uint32_t)key);
 }
