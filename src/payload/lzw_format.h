@@ -37,6 +37,16 @@ constexpr uint16_t lzw_growth_point(unsigned width) { return (uint16_t)((1u << w
 
 static_assert(lzw_growth_point(lzw_max_width) == lzw_segment_end, "the widest width ends the segment");
 
+// Codes of a segment: its first defines nothing, each later one the next free code,
+// from 256 up to the last before lzw_segment_end: 3,840 in all.
+enum { lzw_segment_codes = lzw_segment_end - lzw_first_free_code + 1 };
+
+// Codes of a segment read at `width` bits or less: a code's width follows from its
+// place alone (256 at 9 bits, 768 at 10 or less, 1,792 at 11 or less, all at 12).
+constexpr uint16_t lzw_codes_up_to_width(unsigned width) {
+    return (uint16_t)(lzw_growth_point(width) - lzw_first_free_code + 1);
+}
+
 }  // namespace vexo
 
 #endif

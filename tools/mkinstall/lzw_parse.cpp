@@ -17,6 +17,7 @@
 
 #include "lzw_encode.h"
 #include "payload/lzw_decode.h"
+#include "payload/lzw_format.h"
 
 namespace mkinstall {
 
@@ -25,8 +26,8 @@ namespace {
 enum : uint32_t {
     block_size = vexo::lzw_block_max,
     segment_codes = vexo::lzw_segment_codes,
-    segment_end = 4095,        // a segment's dictionary is full when N reaches this
-    block_bytes_max = 22912,   // 16,384 codes of the widths a block can reach
+    segment_end = vexo::lzw_segment_end,  // a segment's dictionary is full when N reaches this
+    block_bytes_max = vexo::lzw_block_bytes_max,
     hash_bits = 13,            // 8,192 slots for at most 3,839 strings: under half full
     hash_size = 1u << hash_bits,
     hash_mask = hash_size - 1,
@@ -188,7 +189,9 @@ struct parser {
 // 10 for the next 512, 11 for 1,024, 12 for the last 2,048.
 unsigned width_at(uint32_t place) {
     uint32_t p = place % segment_codes;
-    return p < 256 ? 9 : p < 768 ? 10 : p < 1792 ? 11 : 12;
+    unsigned width = vexo::lzw_first_width;
+    while (p >= vexo::lzw_codes_up_to_width(width)) ++width;
+    return width;
 }
 
 // Bytes of a block of `count` codes.
