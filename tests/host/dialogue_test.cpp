@@ -394,7 +394,7 @@ TEST(Dialogue, DefaultDirectoryDosWouldNotCreate) {
         s.answers = {enter, enter, esc};
         dialogue_run r = run_script(dir, s);
         ASSERT_EQ(r.waits.size(), 3u);
-        EXPECT_EQ(r.waits[2].rows, directory_warning_screen);
+        EXPECT_EQ(r.waits[2].rows, directory_warning_screen());
         EXPECT_TRUE(listing(dir / "c").empty());
     }
 }

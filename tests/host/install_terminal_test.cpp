@@ -245,7 +245,7 @@ TEST(InstallTerminal, AltKeysAndCtrlJ) {
     t.keys({"M-x", "C-j", "M-1"});
     t.type("q");
     ASSERT_TRUE(t.wait_for("C:\\VEXOQ")) << t.text();
-    EXPECT_EQ(window_row(t, 13), "  C:\\VEXOQ");
+    EXPECT_EQ(window_row(t, 8), window_row_of(vexo_test::directory_screen("C:\\VEXOQ"), 8));
     t.keys({"BSpace"});
     t.type("\\\\X");
     ASSERT_TRUE(press(t, "Enter", "Configuration program is not able to locate"));
