@@ -1,5 +1,7 @@
 // The vexo-setup command line: its own errors end with status 2 and a message, and
 // everything after the installer file is the installer's.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/host/host.h"
@@ -44,7 +46,7 @@ TEST(Runner, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     ::mkdir((dir / "d").c_str(), 0755);
     char prog[] = "vexo-setup", file[] = "SETUP.EXE", p1[] = "/Q", p2[] = "two";
     char *argv[] = {prog, file, p1, p2};
-    std::string here = getcwd(nullptr, 0);
+    std::string here = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     vexo::host::runner_options options;
     ASSERT_EQ(vexo::host::parse_runner_options(4, argv, &options), -1);
