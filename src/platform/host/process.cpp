@@ -41,13 +41,22 @@ bool program_beneath(const resolved_path &r) {
     return ok;
 }
 
-// True when the file starts with a DOS program's signature (MZ or ZM).
-bool is_dos_program(const resolved_path &r) {
+// True when the open file `fd` starts with a DOS program's signature (MZ or ZM);
+// closes it.
+bool starts_as_dos_program(int fd) {
     uint8_t magic[2] = {0, 0};
-    int fd = open_beneath(r.drive, r.relative, O_RDONLY);
     bool read = fd >= 0 && ::read(fd, magic, 2) == 2;
     if (fd >= 0) ::close(fd);
     return read && mz_signature_ok(magic);
+}
+
+bool is_dos_program(const std::string &host_file) {
+    return starts_as_dos_program(::open(host_file.c_str(), O_RDONLY));
+}
+
+// The same, for a file found beneath its drive's root.
+bool is_dos_program(const resolved_path &r) {
+    return starts_as_dos_program(open_beneath(r.drive, r.relative, O_RDONLY));
 }
 }  // namespace host
 
