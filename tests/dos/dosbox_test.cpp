@@ -2,8 +2,8 @@
 // keys typed by KEYFEED.COM only when the installer asks for one, the text screen
 // saved at each of those waits and once more after the installer ended, the exit
 // status caught by an "if errorlevel" chain, the installed files read on the folder
-// that DOSBox mounts as drive C. (DOSBox 0.74 does not keep file dates: the host
-// tests check those.)
+// that DOSBox mounts as drive C; CRITERR.COM makes a drive fail with DOS's critical
+// errors. (DOSBox 0.74 does not keep file dates: the host tests check those.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +147,7 @@ public:
         ::chmod(tmp.path().c_str(), 0777);
         ::chmod(c.c_str(), 0777);
         std::filesystem::copy_file(dos_dir + "/KEYFEED.COM", c + "/KEYFEED.COM");
+        std::filesystem::copy_file(dos_dir + "/CRITERR.COM", c + "/CRITERR.COM");
         write_file(c + "/STATUS.BAT", status_batch());
     }
 
@@ -510,6 +511,86 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     expect_shut_down(out);
 }
 
+// Every cell outside the dialogue's window as on `frame`: nothing written over the frame.
+void expect_clean_frame(const Screen &s, const Screen &frame, const std::string &name) {
+    int differing = 0;
+    for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x)
+            if ((x < 16 || x > 65 || y < 6 || y > 20) && s.word(((y - 1) * 80 + (x - 1)) * 2) !=
+                                                             frame.word(((y - 1) * 80 + (x - 1)) * 2))
+                ++differing;
+    EXPECT_EQ(differing, 0) << name << ": cells of the frame overwritten";
+}
+
+// A destination drive that fails as DOS reports it (CRITERR raises the critical
+// errors): not ready, or a write-protected disk, found at the directory screen or once
+// the copying has begun. The installer answers Fail: its own warning on an intact
+// frame, where DOS's handler would have put "Abort, Retry, Fail?" over it.
+struct CriticalCase {
+    const char *name;
+    const char *criterr;    // CRITERR's parameters
+    bool directory_exists;  // D:\VEXO is there before the run
+    std::vector<Key> keys;
+    int status;
+    size_t warning_wait;    // the wait that shows the warning
+    Page warning;
+    std::vector<std::string> files;  // what D:\VEXO holds afterwards
+};
+
+void PrintTo(const CriticalCase &c, std::ostream *os) { *os << c.name; }
+
+class CriticalErrorOnTheDestination : public testing::TestWithParam<CriticalCase> {};
+
+TEST_P(CriticalErrorOnTheDestination, AnswersWithOurWarning) {
+    const CriticalCase &t = GetParam();
+    Dos dos;
+    std::string d = dos.tmp / "d";
+    std::filesystem::create_directory(d);
+    ::chmod(d.c_str(), 0777);
+    if (t.directory_exists) {
+        std::filesystem::create_directory(d + "/VEXO");
+        ::chmod((d + "/VEXO").c_str(), 0777);
+    }
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "D:\\VEXO"});
+    dos.before_start = {"mount d " + d, std::string("C:\\CRITERR ") + t.criterr};
+    Outcome out = dos.run("SETUP.EXE", t.keys);
+    EXPECT_EQ(out.status, t.status);
+    ASSERT_EQ(out.waits.size(), t.keys.size());
+    const Screen &warning = out.waits[t.warning_wait];
+    expect_page(warning, t.warning, t.name);
+    expect_clean_frame(warning, out.waits[0], t.name);
+    expect_clean_frame(out.waits.back(), out.waits[0], t.name);
+    std::vector<std::string> files;
+    if (std::filesystem::exists(d + "/VEXO")) files = product_names(d + "/VEXO");
+    EXPECT_EQ(files, t.files);
+    expect_shut_down(out);
+}
+
+const Page file_written_warning = {{3, "  WARNING !"},
+                                   {5, "  The file CONFIG.EXE could not be written"},
+                                   {6, "  in full. The disk may be full."},
+                                   {7, "  The installation has been stopped."},
+                                   {9, "  Press Enter or ESC to end installation."}};
+const Page file_created_warning = {{3, "  WARNING !"},
+                                   {5, "  The file CONFIG.EXE could not be created."},
+                                   {6, "  The installation has been stopped."},
+                                   {8, "  Press Enter or ESC to end installation."}};
+
+INSTANTIATE_TEST_SUITE_P(
+    DosInstaller, CriticalErrorOnTheDestination,
+    testing::Values(
+        // Enter on the directory warning edits the destination again; Esc ends.
+        CriticalCase{"not_ready_at_the_directory", "D N", false, {enter, enter, enter, esc}, 0, 2,
+                     directory_warning_page, {}},
+        CriticalCase{"write_protected_at_the_directory", "D W", false, {enter, enter, enter, esc}, 0, 2,
+                     directory_warning_page, {}},
+        // The drive stops being ready at the first write of the first file.
+        CriticalCase{"not_ready_during_the_copying", "D N 40", false, {enter, enter, enter, enter}, 3, 3,
+                     file_written_warning, {"CONFIG.EXE"}},
+        CriticalCase{"write_protected_during_the_copying", "D W", true, {enter, enter, enter, enter}, 3, 3,
+                     file_created_warning, {}}),
+    [](const testing::TestParamInfo<CriticalCase> &i) { return std::string(i.param.name); });
+
 TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
     Dos dos;
     std::filesystem::copy_file(dos_dir + "/SERVICES.EXE", dos.c + "/SERVICES.EXE");
@@ -519,7 +600,8 @@ TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
     Outcome out = dos.run("SERVICES A  B > C:\\OUT.TXT",
                           {home, Key{0x47E0}, Key{0x1E61}, Key{0x00E0}, typed_ahead(typed('x'), 0)});
     EXPECT_EQ(read_file(dos.c + "/OUT.TXT"),
-              "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n");
+              "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n"
+              "ok critical\r\n");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(read_file(dos.c + "/RO.TXT"), "kept");
 }

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
+#include "platform/dos/internal.h"
 
 namespace vexo {
 
@@ -127,6 +128,21 @@ void launching() {
     say("ok execl\r\n");
 }
 
+// While the program runs, our handler answers critical errors; once restored, INT 24h
+// is again the handler that DOS noted in our PSP when it started us (offset 12h), the
+// one a child or the parent must find.
+void critical_error() {
+    enum { vector = 0x24, psp_int24 = 0x12 };
+    arch::vector v = arch::get_vector(vector);
+    EXPECT("critical", v.segment == arch::code_segment());
+    dos::restore_critical_error_handler();
+    v = arch::get_vector(vector);
+    EXPECT("critical", v.offset == arch::far_read16(dos::psp, psp_int24) &&
+                           v.segment == arch::far_read16(dos::psp, psp_int24 + 2));
+    EXPECT("critical", v.segment != arch::code_segment());
+    say("ok critical\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -136,6 +152,7 @@ int main(int argc, char **argv) {
     drives();
     keys();
     launching();
+    critical_error();
     return failures;
 }
 

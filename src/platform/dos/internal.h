@@ -19,6 +19,11 @@ inline int32_t call(arch::regs *r) {
 // Our PSP's segment, kept by the start-up code.
 extern uint16_t psp;
 
+// Puts the critical-error handler (INT 24h) that was there before ours back: before the
+// process is handed to another program, which would inherit the vector into code that
+// is about to be overwritten, and at exit. Does nothing once done.
+void restore_critical_error_handler();
+
 }  // namespace dos
 }  // namespace vexo
 
