@@ -2,6 +2,7 @@
 // full after every key, with the cursor shown only while a key is awaited.
 #include "front_end/edit_line.h"
 
+#include "payload/dos_path.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 
@@ -57,7 +58,7 @@ void extended_key(edit_state *e, int scan) {
 // Inserts an ordinary key at the insertion point, as a capital, or beeps when the
 // field is full or the character may not stand in a path.
 void insert_key(edit_state *e, int key) {
-    if (e->length >= e->max_length || key <= 32 || refused_path_character(key)) {
+    if (e->length >= e->max_length || key <= 32 || dos_path_refused_character(key)) {
         beep();
         return;
     }
@@ -68,13 +69,6 @@ void insert_key(edit_state *e, int key) {
 }
 
 }  // namespace
-
-int refused_path_character(int c) {
-    static const char refused[] = "*?;<>[]\"+=";
-    for (const char *p = refused; *p; ++p)
-        if (c == *p) return 1;
-    return 0;
-}
 
 int edit_line(int column, int row, char *text, int max_length) {
     edit_state e;

@@ -10,9 +10,6 @@ namespace vexo {
 // the edit, 13 (Enter) or 27 (Esc); either way the text ends at its edited length.
 int edit_line(int column, int row, char *text, int max_length);
 
-// Nonzero for the ten characters no DOS path may hold: *?;<>[]"+=
-int refused_path_character(int c);
-
 }  // namespace vexo
 
 #endif

@@ -2,30 +2,12 @@
 // by component with chdir, creating what is missing.
 #include "front_end/prepare_directory.h"
 
-#include "front_end/edit_line.h"
+#include "payload/dos_path.h"
 #include "platform/dos.h"
 
 namespace vexo {
 
 namespace {
-
-// Checks every character before anything is changed: refused characters, two
-// backslashes in a row, a colon other than the second character, and components
-// too long for DOS. Returns 0 or prepare_malformed.
-int check_path(const char *path) {
-    int component = 0;  // characters of the component seen so far
-    for (int i = 0; path[i]; ++i) {
-        char c = path[i];
-        if (refused_path_character(c)) return prepare_malformed;
-        if (c == '\\' && path[i + 1] == '\\') return prepare_malformed;
-        if (c == ':' && i != 1) return prepare_malformed;
-        // A long default directory from the header is the only way here: the editor's
-        // field holds 46 characters.
-        component = c == '\\' || c == ':' ? 0 : component + 1;
-        if (component > max_component_length) return prepare_malformed;
-    }
-    return 0;
-}
 
 // Enters the directory `name` below the current one, creating it first when it
 // cannot be entered.
@@ -40,7 +22,8 @@ int enter_component(const char *name) {
 
 int prepare_directory(const char *path) {
     if (!path[0]) return prepare_done;  // nothing to change
-    if (check_path(path) != 0) return prepare_malformed;
+    // Every character is checked before anything is changed.
+    if (dos_path_check(path, nullptr) != dos_path_ok) return prepare_malformed;
     int at = 0;
     if (path[1] == ':') {
         // The drive letter's code minus 'A': anything but a letter names no drive.
@@ -53,7 +36,7 @@ int prepare_directory(const char *path) {
         if (chdir("\\") != 0) return prepare_no_root;
         ++at;
     }
-    static char name[max_component_length + 1];  // one component, NUL-terminated
+    static char name[dos_path_max_component + 1];  // one component, NUL-terminated
     while (path[at]) {
         int n = 0;
         while (path[at] && path[at] != '\\') name[n++] = path[at++];

@@ -15,9 +15,6 @@ enum {
                                   // component longer than 65 characters
 };
 
-// Longest directory name a component may have.
-enum { max_component_length = 65 };
-
 // Makes `path` ([X:][\]NAME\NAME...[\]) the current drive and directory, entering
 // each component, or creating and entering it when it does not exist. Nothing is
 // changed when the path is malformed; a later failure leaves the drive and directory

@@ -246,9 +246,14 @@ TEST_F(CopyFiles, FullDisk) {
     EXPECT_EQ(at_pause[5], "  BIG.DAT [failed]");
 }
 
+// Each compressed file takes the decoder's table anew: the first is installed, the
+// second finds no memory for it.
 TEST_F(CopyFiles, NoMemoryForTheDecoder) {
-    h::fail_malloc_after(0);
-    EXPECT_EQ(run(compressed_file("PACKED.TXT", "packed text") + end_record()), vexo::copy_failed);
+    h::fail_malloc_after(1);
+    EXPECT_EQ(run(compressed_file("FIRST.TXT", "first text") + compressed_file("PACKED.TXT", "packed text") +
+                  end_record()),
+              vexo::copy_failed);
+    EXPECT_EQ(vexo_test::read_file(dest_file("FIRST.TXT")), "first text");
     ASSERT_EQ(warning.size(), 15u);
     EXPECT_EQ(warning[4], "  There is not enough memory to unpack");
     EXPECT_EQ(warning[5], "  the file PACKED.TXT.");

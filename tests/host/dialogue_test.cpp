@@ -19,6 +19,7 @@
 
 namespace h = vexo::host;
 using vexo_test::TempDir;
+using vexo_test::listing;
 
 namespace {
 
@@ -141,14 +142,6 @@ dialogue_run run_script(const TempDir &dir, const script &s) {
     h::set_delay_hook(nullptr);
     h::force_free_bytes(-1);
     return r;
-}
-
-// Every folder and file below `root`, as relative paths.
-std::set<std::string> listing(const std::string &root) {
-    std::set<std::string> names;
-    for (auto &entry : std::filesystem::recursive_directory_iterator(root))
-        names.insert(std::filesystem::relative(entry.path(), root).string());
-    return names;
 }
 
 // ---- The screens as they must look -------------------------------------------------

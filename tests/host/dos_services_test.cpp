@@ -188,18 +188,4 @@ TEST_F(DosServices, ExeclRunsOnlyAnExistingProgramInTheCurrentDirectory) {
     ASSERT_EQ(::chdir(here.c_str()), 0);
 }
 
-TEST_F(DosServices, HeapFailureSwitch) {
-    h::fail_malloc_after(1);
-    void *a = vexo::malloc(24576);
-    EXPECT_NE(a, nullptr);
-    EXPECT_EQ(vexo::malloc(16), nullptr);
-    h::fail_malloc_after(-1);
-    void *b = vexo::malloc(16);
-    EXPECT_NE(b, nullptr);
-    vexo::free(a);
-    vexo::free(b);
-    EXPECT_EQ(vexo::toupper('a'), 'A');
-    EXPECT_EQ(vexo::toupper(0x82), 0x82);  // only a to z change
-}
-
 }  // namespace

@@ -64,46 +64,32 @@ protected:
     const std::string next = record(77, "NEXT.TXT", 0);
 };
 
-TEST_F(Extract, StoredPieces) {
+// Stored data goes out in pieces of 16,384 bytes, decoded data a block at a time;
+// either way the installer file is left on the next record.
+TEST_F(Extract, DataInPieces) {
     struct {
+        bool compressed;
         int32_t size;
         std::vector<size_t> pieces;
     } cases[] = {
-        {40000, {16384, 16384, 7232}},
-        {32768, {16384, 16384}},
-        {1, {1}},
+        {false, 40000, {16384, 16384, 7232}},
+        {false, 32768, {16384, 16384}},
+        {false, 1, {1}},
+        {true, 20000, {16384, 3616}},
+        {true, 16384, {16384}},
+        {true, 49152, {16384, 16384, 16384}},
+        {true, 5, {5}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.size);
-        std::string data = random_bytes((size_t)c.size, (uint32_t)c.size);
-        int16_t in = input(data);
-        piece_sink out;
-        EXPECT_EQ(vexo::copy_stored(in, out.handle(), c.size), vexo::extract_done);
-        std::string written;
-        EXPECT_EQ(out.pieces(&written), c.pieces);
-        EXPECT_TRUE(written == data);
-        EXPECT_EQ(vexo::tell(in), 30 + c.size);
-        EXPECT_TRUE(on_next_record(in));
-        vexo::_close(in);
-    }
-}
-
-TEST_F(Extract, CompressedBlocks) {
-    struct {
-        int32_t size;
-        std::vector<size_t> pieces;
-    } cases[] = {
-        {20000, {16384, 3616}},
-        {16384, {16384}},
-        {49152, {16384, 16384, 16384}},
-        {5, {5}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.size);
-        std::string data = text_bytes((size_t)c.size, (uint32_t)c.size), stream = lzw(data);
+        SCOPED_TRACE(std::string(c.compressed ? "compressed " : "stored ") + std::to_string(c.size));
+        std::string data = c.compressed ? text_bytes((size_t)c.size, (uint32_t)c.size)
+                                        : random_bytes((size_t)c.size, (uint32_t)c.size);
+        std::string stream = c.compressed ? lzw(data) : data;
         int16_t in = input(stream);
         piece_sink out;
-        EXPECT_EQ(vexo::copy_compressed(in, out.handle(), c.size), vexo::extract_done);
+        vexo::extract_result r = c.compressed ? vexo::copy_compressed(in, out.handle(), c.size)
+                                              : vexo::copy_stored(in, out.handle(), c.size);
+        EXPECT_EQ(r, vexo::extract_done);
         std::string written;
         EXPECT_EQ(out.pieces(&written), c.pieces);
         EXPECT_TRUE(written == data);

@@ -11,6 +11,7 @@
 #include "support/tmux.h"
 
 using vexo_test::TempDir;
+using vexo_test::listing;
 using vexo_test::Tmux;
 
 namespace {
@@ -58,14 +59,6 @@ void build_sample(const TempDir &dir, const std::vector<std::string> &options = 
 std::string setup_command(const TempDir &dir) {
     return "cd " + quote(dir.path()) + " && " + quote(vexo_test::vexo_setup_path()) + " --drive " +
            quote("C=" + (dir / "c")) + " SETUP.EXE";
-}
-
-// Every folder and file below `root`, as relative paths.
-std::set<std::string> listing(const std::string &root) {
-    std::set<std::string> names;
-    for (auto &entry : std::filesystem::recursive_directory_iterator(root))
-        names.insert(std::filesystem::relative(entry.path(), root).string());
-    return names;
 }
 
 // The sample's files, found in dir/c/<folder> with their contents.

@@ -15,16 +15,9 @@
 
 namespace h = vexo::host;
 using vexo_test::TempDir;
+using vexo_test::listing;
 
 namespace {
-
-// Every folder and file below `root`, as relative paths.
-std::set<std::string> listing(const std::string &root) {
-    std::set<std::string> names;
-    for (auto &entry : std::filesystem::recursive_directory_iterator(root))
-        names.insert(std::filesystem::relative(entry.path(), root).string());
-    return names;
-}
 
 bool is_directory(const std::string &path) {
     struct stat st;

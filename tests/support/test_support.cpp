@@ -48,6 +48,13 @@ bool file_exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+std::set<std::string> listing(const std::string &root) {
+    std::set<std::string> names;
+    for (auto &entry : std::filesystem::recursive_directory_iterator(root))
+        names.insert(std::filesystem::relative(entry.path(), root).string());
+    return names;
+}
+
 // Reads everything from fd until end of file.
 static std::string drain(int fd) {
     std::string text;

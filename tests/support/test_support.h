@@ -3,6 +3,7 @@
 #ifndef VEXO_TESTS_SUPPORT_H
 #define VEXO_TESTS_SUPPORT_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ private:
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+// Every folder and file below `root`, as paths relative to it.
+std::set<std::string> listing(const std::string &root);
 
 // Result of a finished program: exit status (or 128 + signal) and what it printed.
 struct Run {

@@ -67,13 +67,11 @@ struct installer_file {
     }
 };
 
-// What to do with each file's data.
-enum class walk_mode { list, test, extract };
-
 // Unpacks one file's data to `output` and reports how it went; *packed gets the
 // bytes its data took in the installer file, or -1 when its position lies beyond
 // what a signed 32-bit file position (the installer's lseek) can reach.
 vexo::extract_result unpack(int16_t input, int16_t output, const vexo::file_record &r, int32_t *packed) {
+    errno = 0;  // so that a failed write is told by its own error only
     int32_t start = vexo::tell(input);
     vexo::extract_result result = start == -1 ? vexo::extract_read_failed
                                   : r.compressed ? vexo::copy_compressed(input, output, r.size)
@@ -143,86 +141,164 @@ std::string record_problem(const vexo::file_record &r, std::set<std::string> *se
     return stamp_problem(r.stamp.ft_time, r.stamp.ft_date);
 }
 
-// Goes through every record; returns the exit status. Extracting creates `dir` once
-// the payload is found.
-int walk(const std::string &path, walk_mode mode, const std::string &dir) {
-    installer_file in;
-    if (!in.open(path)) return 1;
-    if (mode == walk_mode::extract) {
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (!std::filesystem::is_directory(dir)) {
-            fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", dir.c_str(),
-                    ec ? ": " : "", ec ? ec.message().c_str() : "");
-            return 1;
-        }
-    }
-    if (mode == walk_mode::list) {
-        printf("Default directory: %s\n", printable(in.header.default_dir, strnlen(in.header.default_dir, 80)).c_str());
-        printf("Required space:    %ld KB\n", (long)in.header.required_space);
-        printf("%-12s %10s  %-6s %10s  %s\n", "Name", "Size", "Method", "Packed", "Date and time");
-    }
-    int null_fd = ::open("/dev/null", O_WRONLY);
-    int status = 0, files = 0;
+// How a walk stands: the installer file, the exit status and the totals so far.
+struct walk_state {
+    std::string path;  // the installer file, as given
+    int null_fd = -1;  // /dev/null, where data that is not kept is decoded to
+    int status = 0;
+    int files = 0;
     int64_t total = 0, total_packed = 0;
-    std::set<std::string> seen;  // upper-case names of the files so far
-    for (vexo::file_record r;;) {
-        if (!vexo::read_file_record(in.handle, &r)) {
-            fprintf(stderr, "mkinstall: %s: damaged: the payload ends before its terminating record\n", path.c_str());
-            status = 1;
-            break;
-        }
-        if (r.size == 0) break;
-        std::string name = printable(r.name, strnlen(r.name, vexo::record_name_size));
-        std::string problem = record_problem(r, &seen);
-        const char *skipped = mode == walk_mode::extract ? "; not extracted" : "";
-        if (!problem.empty()) {
-            fprintf(stderr, "mkinstall: %s: file \"%s\": %s%s\n", path.c_str(), name.c_str(), problem.c_str(), skipped);
-            status = 1;
-        }
-        int fd = -1;
-        std::string out_path, why;
-        if (mode == walk_mode::extract && problem.empty() && (fd = create_output(out_path = dir + "/" + r.name, &why)) < 0) {
-            fprintf(stderr, "mkinstall: %s: %s%s\n", out_path.c_str(), why.c_str(), skipped);
-            status = 1;
-        }
-        // A file not extracted is still decoded, to find damage and the next record.
-        int32_t packed = 0;
-        errno = 0;
-        vexo::extract_result result =
-            fd >= 0 ? extract_one(in.handle, fd, r, out_path, &packed) : unpack(in.handle, (int16_t)null_fd, r, &packed);
-        if (result != vexo::extract_done) {
-            bool beyond = packed == -1;  // a position past 2 GiB: damaged too
-            std::string how = beyond ? "its data runs past the 2 GiB that file positions can reach" : describe(result);
-            if (result == vexo::extract_write_failed && errno) how += std::string(": ") + strerror(errno);
-            fprintf(stderr, "mkinstall: %s: file %s%s: %s\n", path.c_str(), name.c_str(),
-                    beyond || vexo::extract_damaged(result) ? " is damaged" : "", how.c_str());
-            status = 1;
-            break;  // the next record's place is unknown
-        }
-        ++files;
-        total += r.size;
-        total_packed += packed;
-        if (mode == walk_mode::list)
-            printf("%-12s %10ld  %-6s %10ld  %s\n", name.c_str(), (long)r.size, r.compressed ? "LZW" : "stored",
-                   (long)packed, format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
+    // Says what went wrong with `subject` on stderr; the walk then ends with status 1.
+    void fail(const std::string &subject, const std::string &what) {
+        fprintf(stderr, "mkinstall: %s: %s\n", subject.c_str(), what.c_str());
+        status = 1;
     }
-    ::close(null_fd);
-    if (mode == walk_mode::list)
-        printf("%d file%s, %lld bytes, %lld packed\n", files, files == 1 ? "" : "s", (long long)total,
-               (long long)total_packed);
-    if (mode == walk_mode::test && status == 0) printf("%s: %d file%s ok\n", path.c_str(), files, files == 1 ? "" : "s");
-    return status;
+};
+
+// What list, test or extract adds to the walk; the walker itself checks each record,
+// reports damage and counts the files.
+class walk_action {
+public:
+    virtual ~walk_action() = default;
+    // Once the header is read; false ends the walk with status 1.
+    virtual bool begin(const vexo::install_header &) { return true; }
+    // Told after a record's problem: what becomes of its file.
+    virtual const char *refused_note() const { return ""; }
+    // Decodes a record's data, leaving `input` after it; `accepted` when the record
+    // passed the checks. Data not kept is still decoded, to find damage and the next
+    // record.
+    virtual vexo::extract_result data(int16_t input, const vexo::file_record &r, bool accepted, walk_state *walk,
+                                      int32_t *packed) {
+        (void)accepted;
+        return unpack(input, (int16_t)walk->null_fd, r, packed);
+    }
+    // After a file whose data decoded, with its printable name.
+    virtual void file_done(const vexo::file_record &, const std::string &, int32_t) {}
+    // After the last record.
+    virtual void end(const walk_state &) {}
+};
+
+// Says how a file's data failed to decode; `packed` is -1 for data past 2 GiB.
+void report_failure(walk_state *walk, const std::string &name, vexo::extract_result result, int32_t packed) {
+    bool beyond = packed == -1;  // a position past 2 GiB: damaged too
+    std::string how = beyond ? "its data runs past the 2 GiB that file positions can reach" : describe(result);
+    if (result == vexo::extract_write_failed && errno) how += std::string(": ") + strerror(errno);
+    bool damaged = beyond || vexo::extract_damaged(result);
+    walk->fail(walk->path, "file " + name + (damaged ? " is damaged: " : ": ") + how);
 }
+
+// Reads the next record and its data; false once the terminating record is read or
+// the next record's place is unknown.
+bool walk_record(int16_t input, walk_state *walk, std::set<std::string> *seen, walk_action &action) {
+    vexo::file_record r;
+    if (!vexo::read_file_record(input, &r)) {
+        walk->fail(walk->path, "damaged: the payload ends before its terminating record");
+        return false;
+    }
+    if (r.size == 0) return false;
+    std::string name = printable(r.name, strnlen(r.name, vexo::record_name_size));
+    std::string problem = record_problem(r, seen);
+    if (!problem.empty()) walk->fail(walk->path, "file \"" + name + "\": " + problem + action.refused_note());
+    int32_t packed = 0;
+    vexo::extract_result result = action.data(input, r, problem.empty(), walk, &packed);
+    if (result != vexo::extract_done) {
+        report_failure(walk, name, result, packed);
+        return false;
+    }
+    ++walk->files;
+    walk->total += r.size;
+    walk->total_packed += packed;
+    action.file_done(r, name, packed);
+    return true;
+}
+
+// Goes through every record of `path` with `action`; returns the exit status.
+int walk(const std::string &path, walk_action &action) {
+    installer_file in;
+    if (!in.open(path) || !action.begin(in.header)) return 1;
+    walk_state state;
+    state.path = path;
+    state.null_fd = ::open("/dev/null", O_WRONLY);
+    std::set<std::string> seen;  // upper-case names of the files so far
+    while (walk_record(in.handle, &state, &seen, action)) {
+    }
+    ::close(state.null_fd);
+    action.end(state);
+    return state.status;
+}
+
+// "N file" or "N files".
+std::string files_text(int files) { return std::to_string(files) + (files == 1 ? " file" : " files"); }
+
+// `list`: the header, a line per file and the totals.
+class list_action : public walk_action {
+public:
+    bool begin(const vexo::install_header &header) override {
+        printf("Default directory: %s\n", printable(header.default_dir, strnlen(header.default_dir, vexo::default_dir_size)).c_str());
+        printf("Required space:    %ld KB\n", (long)header.required_space);
+        printf("%-12s %10s  %-6s %10s  %s\n", "Name", "Size", "Method", "Packed", "Date and time");
+        return true;
+    }
+    void file_done(const vexo::file_record &r, const std::string &name, int32_t packed) override {
+        printf("%-12s %10ld  %-6s %10ld  %s\n", name.c_str(), (long)r.size, r.compressed ? "LZW" : "stored",
+               (long)packed, format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
+    }
+    void end(const walk_state &walk) override {
+        printf("%s, %lld bytes, %lld packed\n", files_text(walk.files).c_str(), (long long)walk.total,
+               (long long)walk.total_packed);
+    }
+};
+
+// `test`: only the verdict, when every file decoded and every record passed.
+class test_action : public walk_action {
+public:
+    void end(const walk_state &walk) override {
+        if (walk.status == 0) printf("%s: %s ok\n", walk.path.c_str(), files_text(walk.files).c_str());
+    }
+};
+
+// `extract`: each accepted file written into `dir`, created once the payload is found.
+class extract_action : public walk_action {
+public:
+    explicit extract_action(const std::string &dir) : dir_(dir) {}
+    bool begin(const vexo::install_header &) override {
+        std::error_code ec;
+        std::filesystem::create_directories(dir_, ec);
+        if (std::filesystem::is_directory(dir_)) return true;
+        fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", dir_.c_str(),
+                ec ? ": " : "", ec ? ec.message().c_str() : "");
+        return false;
+    }
+    const char *refused_note() const override { return "; not extracted"; }
+    vexo::extract_result data(int16_t input, const vexo::file_record &r, bool accepted, walk_state *walk,
+                              int32_t *packed) override {
+        if (!accepted) return walk_action::data(input, r, accepted, walk, packed);
+        std::string out_path = dir_ + "/" + r.name, why;
+        int fd = create_output(out_path, &why);
+        if (fd >= 0) return extract_one(input, fd, r, out_path, packed);
+        walk->fail(out_path, why + refused_note());
+        return walk_action::data(input, r, accepted, walk, packed);
+    }
+
+private:
+    std::string dir_;
+};
 
 }  // namespace
 
-int run_list(const std::string &installer) { return walk(installer, walk_mode::list, ""); }
+int run_list(const std::string &installer) {
+    list_action list;
+    return walk(installer, list);
+}
 
-int run_test(const std::string &installer) { return walk(installer, walk_mode::test, ""); }
+int run_test(const std::string &installer) {
+    test_action test;
+    return walk(installer, test);
+}
 
 int run_extract(const std::string &installer, const std::string &dir) {
-    return walk(installer, walk_mode::extract, dir);
+    extract_action extract(dir);
+    return walk(installer, extract);
 }
 
 }  // namespace mkinstall

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "build.h"
 #include "embedded_stub.h"
@@ -27,6 +28,13 @@ static int run_stub(const std::string &path) {
     return 0;
 }
 
+// "{auto,lzw,store}": the names --method takes, for --help.
+static std::string method_names(const std::map<std::string, mkinstall::coding> &methods) {
+    std::string names;
+    for (const auto &m : methods) names += (names.empty() ? "{" : ",") + m.first;
+    return names + "}";
+}
+
 int main(int argc, char **argv) {
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
                  "and lists, tests and extracts them."};
@@ -34,7 +42,6 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
 
     mkinstall::build_options build;
-    std::string method = "auto";
     CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
     build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required();
     build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
@@ -43,9 +50,12 @@ int main(int argc, char **argv) {
         ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX));
     build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)")
         ->check(CLI::ExistingFile);
-    build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
-        ->check(CLI::IsMember({"auto", "lzw", "store"}))
-        ->capture_default_str();
+    const std::map<std::string, mkinstall::coding> methods = {
+        {"auto", mkinstall::coding::automatic}, {"lzw", mkinstall::coding::lzw}, {"store", mkinstall::coding::store}};
+    build_cmd->add_option("--method", build.method, "auto: LZW where it is smaller; lzw; store")
+        ->transform(CLI::CheckedTransformer(methods).description(method_names(methods)))
+        ->type_name("TEXT")
+        ->default_str("auto");
     build_cmd->add_option("SOURCE", build.sources,
                           "Files, and directories of files, to install (an existing OUTPUT in such a\n"
                           "directory is left out, so that an installer can be rebuilt in place)")
@@ -66,12 +76,7 @@ int main(int argc, char **argv) {
 
     CLI11_PARSE(app, argc, argv);
 
-    if (*build_cmd) {
-        build.method = method == "lzw" ? mkinstall::coding::lzw
-                       : method == "store" ? mkinstall::coding::store
-                                           : mkinstall::coding::automatic;
-        return mkinstall::run_build(build);
-    }
+    if (*build_cmd) return mkinstall::run_build(build);
     if (*stub_cmd) return run_stub(stub_output);
     if (*list_cmd) return mkinstall::run_list(installer);
     if (*test_cmd) return mkinstall::run_test(installer);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "payload/dos_path.h"
 #include "payload/record_name.h"
 
 namespace mkinstall {
@@ -45,32 +46,46 @@ std::string dos_name(const std::string &host_name, std::string *why) {
     return upper;
 }
 
-// The rules the installer's directory preparation applies, plus what the header
-// field and the line editor can hold.
-std::string default_dir_problem(const std::string &dir) {
-    if (dir.size() > 79) return "it is longer than 79 characters";
-    for (size_t i = 0; i < dir.size(); ++i) {
-        unsigned char c = (unsigned char)dir[i];
-        if (c < 32 || c > 126) return "it holds a character that is not printable ASCII";
-        if (strchr("*?;<>[]\"+=", c)) return std::string("it holds the character ") + (char)c;
-        if (c == '/') return "it holds a slash; DOS paths use backslashes";
-        if (c == ':' && i != 1) return "a colon may only follow the drive letter";
-        if (c == '\\' && i + 1 < dir.size() && dir[i + 1] == '\\') return "it holds two backslashes in a row";
-    }
-    if (dir.size() >= 2 && dir[1] == ':' && !((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')))
-        return "its drive is not a letter";
-    size_t start = dir.size() >= 2 && dir[1] == ':' ? 2 : 0;
-    while (start < dir.size()) {
-        size_t end = dir.find('\\', start);
-        if (end == std::string::npos) end = dir.size();
-        if (end - start > 65) return "one of its directory names is longer than 65 characters";
-        start = end + 1;
+namespace {
+
+// What the installer's path rule refuses, in words; "" for dos_path_ok.
+std::string path_fault_text(vexo::dos_path_fault fault, char c) {
+    switch (fault) {
+    case vexo::dos_path_ok: return "";
+    case vexo::dos_path_too_long:
+        return "it is longer than " + std::to_string(vexo::dos_path_max_length) + " characters";
+    case vexo::dos_path_refused: return std::string("it holds the character ") + c;
+    case vexo::dos_path_double_backslash: return "it holds two backslashes in a row";
+    case vexo::dos_path_misplaced_colon: return "a colon may only follow the drive letter";
+    case vexo::dos_path_long_component:
+        return "one of its directory names is longer than " + std::to_string(vexo::dos_path_max_component) +
+               " characters";
     }
     return "";
 }
 
+}  // namespace
+
+// The installer's path rule, plus what the header field and the line editor can
+// hold (printable ASCII) and what a host user may get wrong (slashes, a drive that
+// is no letter, which the installer would find only when it prepares the path).
+std::string default_dir_problem(const std::string &dir) {
+    for (char ch : dir) {
+        unsigned char c = (unsigned char)ch;
+        if (c < 32 || c > 126) return "it holds a character that is not printable ASCII";
+        if (c == '/') return "it holds a slash; DOS paths use backslashes";
+    }
+    int at = 0;
+    vexo::dos_path_fault fault = vexo::dos_path_check(dir.c_str(), &at);
+    if (fault != vexo::dos_path_ok) return path_fault_text(fault, dir[at]);
+    if (vexo::dos_path_has_drive(dir.c_str()) &&
+        !((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')))
+        return "its drive is not a letter";
+    return "";
+}
+
 std::string default_dir_warning(const std::string &dir) {
-    size_t start = dir.size() >= 2 && dir[1] == ':' ? 2 : 0;
+    size_t start = vexo::dos_path_has_drive(dir.c_str()) ? 2 : 0;
     while (start < dir.size()) {
         size_t end = dir.find('\\', start);
         if (end == std::string::npos) end = dir.size();
