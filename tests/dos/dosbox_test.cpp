@@ -54,6 +54,8 @@ struct Screen {
     int cursor_x() const { return (uint8_t)raw[4000] + 1; }
     int cursor_y() const { return (uint8_t)raw[4001] + 1; }
     bool cursor_visible() const { return !(word(4002) & 0x2000); }
+    int video_mode() const { return (uint8_t)raw[4016]; }
+    int video_columns() const { return (uint8_t)raw[4017]; }
     // Blank light grey on black everywhere: the installer's final wipe.
     bool wiped() const {
         for (int y = 1; y <= 25; ++y)
@@ -79,7 +81,7 @@ struct Line {
 };
 using Page = std::vector<Line>;
 
-void expect_page(const Screen &s, const Page &page, const std::string &name) {
+void expect_page(const Screen &s, const Page &page, const std::string &name, int window_attribute = 0x1E) {
     for (int r = 1; r <= 15; ++r) {
         std::string expected;
         for (const Line &l : page)
@@ -87,7 +89,7 @@ void expect_page(const Screen &s, const Page &page, const std::string &name) {
         if (expected == "*") continue;
         EXPECT_EQ(s.window_row(r), expected) << name << ", window row " << r;
     }
-    EXPECT_EQ(s.attr(16, 6), 0x1E) << name;
+    EXPECT_EQ(s.attr(16, 6), window_attribute) << name;
 }
 
 const Page welcome_page = {
@@ -141,6 +143,7 @@ public:
     std::string c = tmp / "c";
     std::string c_options;                 // options of drive C's mount, e.g. " -freesize 1"
     std::vector<std::string> before_start;  // autoexec lines ahead of the run, e.g. imgmount
+    std::string machine = "svga_s3";       // DOSBox's machine: its video adapter
 
     Dos() {
         std::filesystem::create_directory(c);
@@ -148,6 +151,7 @@ public:
         ::chmod(c.c_str(), 0777);
         std::filesystem::copy_file(dos_dir + "/KEYFEED.COM", c + "/KEYFEED.COM");
         std::filesystem::copy_file(dos_dir + "/CRITERR.COM", c + "/CRITERR.COM");
+        std::filesystem::copy_file(dos_dir + "/VMODE.COM", c + "/VMODE.COM");
         write_file(c + "/STATUS.BAT", status_batch());
     }
 
@@ -164,7 +168,7 @@ public:
         // Absolute paths after the run: the installer leaves its destination current.
         autoexec += "c:\nKEYFEED\n" + command + "\ncall C:\\STATUS.BAT\nC:\\KEYFEED D\nexit\n";
         write_file(tmp / "dosbox.conf",
-                   "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
+                   "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\nmachine=" + machine + "\n[cpu]\ncore=normal\ncycles=max\n"
                    "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n" + autoexec);
         std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + tmp.path(), "SDL_VIDEODRIVER=dummy",
                                          "SDL_AUDIODRIVER=dummy", "timeout", "-k", "5", "90"};
@@ -510,6 +514,64 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     EXPECT_EQ(listing.out, read_file(product + "/README.TXT"));
     expect_shut_down(out);
 }
+
+// The screen the installer finds at start: a monochrome adapter (text at B000h, its
+// own attributes), or a mode that is not 80 x 25 text, which it sets to mode 3. The
+// welcome and directory screens must be readable in either, and the screen is left in
+// 80 x 25 text.
+struct ScreenCase {
+    const char *name;
+    const char *machine;
+    const char *start_mode;  // VMODE's parameter, "" to keep DOSBox's mode
+    int mode;                // the mode the installer draws in and leaves
+    // Attributes of the window, the shaded background, the title bar, the key bar and
+    // the entry field.
+    int window, shade, title, key_bar, field;
+};
+
+void PrintTo(const ScreenCase &c, std::ostream *os) { *os << c.name; }
+
+class StartingScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(StartingScreen, ShowsTheFrameReadably) {
+    const ScreenCase &t = GetParam();
+    Dos dos;
+    dos.machine = t.machine;
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
+    std::string command = "SETUP.EXE";
+    if (*t.start_mode) command = std::string("VMODE ") + t.start_mode + "\n" + command;
+    Outcome out = dos.run(command, {enter, esc});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 2u);
+    const Screen &welcome = out.waits[0], &directory = out.waits[1];
+    for (const Screen *s : std::vector<const Screen *>{&welcome, &directory, &out.end}) {
+        EXPECT_EQ(s->video_mode(), t.mode);
+        EXPECT_EQ(s->video_columns(), 80);
+    }
+    expect_page(welcome, welcome_page, "welcome", t.window);
+    EXPECT_EQ(welcome.text(21, 1, 17), "VEXO Installation");
+    EXPECT_EQ(welcome.attr(21, 1), t.title);
+    EXPECT_EQ(welcome.row(25), " Enter - Continue  ESC - Exit");
+    EXPECT_EQ(welcome.attr(80, 25), t.key_bar);
+    EXPECT_EQ(welcome.ch(1, 2), 177);
+    EXPECT_EQ(welcome.attr(1, 2), t.shade);
+    EXPECT_EQ(welcome.attr(65, 20), t.window);
+    expect_page(directory, directory_page, "directory", t.window);
+    EXPECT_EQ(directory.attr(18, 13), t.field);
+    EXPECT_EQ(directory.attr(63, 13), t.field);
+    EXPECT_TRUE(directory.cursor_visible());
+    expect_shut_down(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosInstaller, StartingScreen,
+    testing::Values(
+        // Monochrome: the panels bright, the shade reverse, the key bar normal, the field
+        // underlined.
+        ScreenCase{"hercules", "hercules", "", 7, 0x0F, 0x70, 0x0F, 0x07, 0x09},
+        ScreenCase{"forty_columns", "svga_s3", "1", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F},
+        ScreenCase{"cga_graphics", "cga", "4", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F}),
+    [](const testing::TestParamInfo<ScreenCase> &i) { return std::string(i.param.name); });
 
 // Every cell outside the dialogue's window as on `frame`: nothing written over the frame.
 void expect_clean_frame(const Screen &s, const Screen &frame, const std::string &name) {
