@@ -485,6 +485,25 @@ TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
     expect_shut_down(out);
 }
 
+TEST(DosInstaller, RecordNamedAfterADriversDeviceIsDamage) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    // The memory manager's device (DOSBox has EMS on): no file by that name can be made.
+    write_file(product + "/EMMXXXX0", "not for the device\r\n");
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 3);
+    ASSERT_EQ(out.waits.size(), 4u);
+    expect_page(out.waits[3], {{3, "  WARNING !"},
+                               {5, "  The installation file is damaged."},
+                               {6, "  The installation has been stopped."},
+                               {8, "  Press Enter or ESC to end installation."}},
+                "failure");
+    EXPECT_EQ(product_names(dos.c + "/VEXO"), std::vector<std::string>{"CONFIG.EXE"});
+    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE"});
+    expect_shut_down(out);
+}
+
 TEST(DosInstaller, FullDiskStopsTheInstallation) {
     Dos dos;
     std::string product = make_product(dos.tmp);

@@ -90,6 +90,9 @@ void files() {
     // (DOSBox answers every 5701h call with success: setftime(-1) cannot be checked here.)
     EXPECT("files", _write(-1, buf, 1) == -1 && _read(-1, buf, 1) == -1 && lseek(-1, 0, 0) == -1);
     EXPECT("files", _creat("RO.TXT", attribute_archive) == -1);  // read-only
+    // Devices: a built-in one, and the one DOSBox's memory manager installs (EMS is on).
+    EXPECT("files", _creat("NUL", attribute_archive) == creat_device);
+    EXPECT("files", _creat("EMMXXXX0", attribute_archive) == creat_device);
     h = _open("RO.TXT", access_read);
     EXPECT("files", h != -1 && _read(h, buf, 8) == 4 && _close(h) == 0);
     say("ok files\r\n");

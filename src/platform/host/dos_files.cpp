@@ -85,13 +85,15 @@ static bool program_name(const std::string &name) {
 }
 
 // Creates or empties a file; a read-only file (no write permission for anyone, the
-// host's read-only attribute) or a directory of that name cannot be replaced.
+// host's read-only attribute) or a directory of that name cannot be replaced. A
+// character device of that name is refused unopened, as DOS's back end refuses one.
 int16_t _creat(const char *path, int16_t attribute) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
     struct stat st;
-    if (lstat(r.host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0))
-        return -1;
+    bool exists = lstat(r.host.c_str(), &st) == 0;
+    if (exists && S_ISCHR(st.st_mode)) return creat_device;
+    if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) return -1;
     mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
     if (program_name(r.host)) mode |= 0111;
     int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode);
