@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Debian packages the build, the tests and the benchmarks need.
+# Debian packages the build, the tests and the benchmarks need (help2man for the man
+# pages, dpkg-dev for the Debian package's library dependencies).
 packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev tmux dosbox mtools dosfstools
-          ncompress gzip)
+          ncompress gzip help2man dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

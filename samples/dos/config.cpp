@@ -2,8 +2,8 @@
 // installer offers to start from the destination directory. It has nothing to set up;
 // it says how it was started and ends with a status of its own, so that whoever
 // started the installer can see that it ran, and ran without parameters.
-#include "front_end/installer.h"
 #include "platform/dos.h"
+#include "platform/entry.h"
 
 namespace vexo {
 

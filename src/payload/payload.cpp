@@ -1,11 +1,9 @@
 // Finding the payload behind the MZ relocation table and reading its header and records.
 #include "payload/payload.h"
 
+#include "platform/mz.h"
+
 namespace vexo {
-
-uint16_t get_u16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-
-uint32_t get_u32(const uint8_t *p) { return get_u16(p) | ((uint32_t)get_u16(p + 2) << 16); }
 
 // Reads exactly `count` bytes; 1 on success, 0 on a short read or an error.
 static int read_all(int16_t handle, uint8_t *buffer, uint16_t count) {
@@ -15,11 +13,11 @@ static int read_all(int16_t handle, uint8_t *buffer, uint16_t count) {
 int open_payload(const char *path, int16_t *handle, install_header *header) {
     *handle = _open(path, access_read);
     if (*handle == -1) return 0;
-    // Of the MZ header only the relocation count (offset 6) and the relocation
-    // table's offset (24) count: the payload starts right after the table.
-    uint8_t mz[28];
+    // Of the MZ header only the relocation table's place and size count: the payload
+    // starts right after the table.
+    uint8_t mz[mz_header_size];
     if (!read_all(*handle, mz, sizeof mz)) return 0;
-    int32_t start = (int32_t)((uint32_t)get_u16(mz + 6) * 4 + get_u16(mz + 24));
+    int32_t start = (int32_t)mz_relocations_end(mz);
     if (lseek(*handle, start, seek_start) != start) return 0;
     uint8_t raw[install_header_size];
     if (!read_all(*handle, raw, sizeof raw)) return 0;

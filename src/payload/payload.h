@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "platform/dos.h"
+#include "platform/little_endian.h"  // the byte order of the header and records
 
 namespace vexo {
 
@@ -44,10 +45,6 @@ int open_payload(const char *path, int16_t *handle, install_header *header);
 // Reads the record at the current position. Returns 1 when all 22 bytes were read;
 // 0 when the file ended first, and the record is then zeroed (size 0).
 int read_file_record(int16_t handle, file_record *record);
-
-// Little-endian fields, shared by the reader and the tools that write the format.
-uint16_t get_u16(const uint8_t *p);
-uint32_t get_u32(const uint8_t *p);
 
 }  // namespace vexo
 

@@ -3,11 +3,12 @@
 // holding the read-only file RO.TXT and the text file TEXT.EXE, with KEYFEED typing
 // the keys below. It writes one line per check, "ok NAME" or "FAIL NAME: what", and
 // ends with the number of failed checks as its exit status.
-#include "front_end/installer.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/psp.h"
+#include "platform/entry.h"
 
 namespace vexo {
 
@@ -135,13 +136,13 @@ void launching() {
 // is again the handler that DOS noted in our PSP when it started us (offset 12h), the
 // one a child or the parent must find.
 void critical_error() {
-    enum { vector = 0x24, psp_int24 = 0x12 };
+    enum { vector = 0x24 };
     arch::vector v = arch::get_vector(vector);
     EXPECT("critical", v.segment == arch::code_segment());
     dos::restore_critical_error_handler();
     v = arch::get_vector(vector);
-    EXPECT("critical", v.offset == arch::far_read16(dos::psp, psp_int24) &&
-                           v.segment == arch::far_read16(dos::psp, psp_int24 + 2));
+    EXPECT("critical", v.offset == arch::far_read16(dos::psp, dos::psp_int24) &&
+                           v.segment == arch::far_read16(dos::psp, dos::psp_int24 + 2));
     EXPECT("critical", v.segment != arch::code_segment());
     say("ok critical\r\n");
 }

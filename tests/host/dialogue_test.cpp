@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "support/mz_stub.h"
 #include "support/test_support.h"
 
 namespace h = vexo::host;
@@ -24,17 +25,6 @@ using vexo_test::listing;
 namespace {
 
 // ---- Installers --------------------------------------------------------------------
-
-// The smallest MZ program mkinstall takes as the bare installer: a 32-byte header.
-std::string mz_stub() {
-    std::string h(32, '\0');
-    h[0] = 'M', h[1] = 'Z';
-    h[2] = 32;   // bytes in the last page
-    h[4] = 1;    // pages
-    h[8] = 2;    // header paragraphs
-    h[24] = 28;  // relocation table offset; no relocations
-    return h;
-}
 
 const char *const product_files[] = {"README.TXT", "VEXO.EXE", "VEXO.DAT"};
 
@@ -47,7 +37,7 @@ void build_installer(const TempDir &dir, const std::vector<std::string> &options
         vexo_test::write_file(dir / "product/VEXO.EXE", "MZ" + std::string(3000, 'v'));
         vexo_test::write_file(dir / "product/VEXO.DAT", std::string(500, '\x5A'));
     }
-    vexo_test::write_file(dir / "stub.exe", mz_stub());
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
     std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE",
                                      "--stub", dir / "stub.exe"};
     argv.insert(argv.end(), options.begin(), options.end());

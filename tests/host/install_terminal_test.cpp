@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "support/mz_stub.h"
 #include "support/test_support.h"
 #include "support/tmux.h"
 
@@ -43,9 +44,7 @@ int install_and_skip_config(const Tmux &t) {
 // dir/SETUP.EXE from samples/product (with a bare MZ header as the program part: the
 // host runs the installer's own code), and an empty dir/c for drive C.
 void build_sample(const TempDir &dir, const std::vector<std::string> &options = {}) {
-    std::string stub(32, '\0');
-    stub[0] = 'M', stub[1] = 'Z', stub[2] = 32, stub[4] = 1, stub[8] = 2, stub[24] = 28;
-    vexo_test::write_file(dir / "stub.exe", stub);
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
     std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE",
                                      "--stub", dir / "stub.exe"};
     argv.insert(argv.end(), options.begin(), options.end());

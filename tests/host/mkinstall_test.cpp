@@ -9,6 +9,7 @@
 
 #include "host/payload_fixture.h"
 #include "payload/payload.h"
+#include "support/mz_stub.h"
 #include "support/test_support.h"
 
 using namespace fixture;
@@ -18,34 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 uint16_t u16(const std::string &s, size_t at) { return vexo::get_u16((const uint8_t *)s.data() + at); }
-
-// A small MZ program: a header of 32 bytes plus its relocation entries (rounded up
-// to paragraphs), then 100 bytes of code; the entries are 00xx:0000 for xx = 1, 2...
-std::string mz_stub(int relocations, size_t *image_end, std::string *entries) {
-    size_t header = (28 + 4 * relocations + 15) / 16 * 16;
-    if (header < 32) header = 32;
-    std::string s(header + 100, '\x90');
-    for (size_t i = 0; i < header; ++i) s[i] = 0;
-    s[0] = 'M';
-    s[1] = 'Z';
-    std::string h;
-    put_u16(&h, (uint16_t)(s.size() % 512));
-    put_u16(&h, (uint16_t)((s.size() + 511) / 512));
-    put_u16(&h, (uint16_t)relocations);
-    put_u16(&h, (uint16_t)(header / 16));
-    s.replace(2, h.size(), h);
-    s[24] = 28;
-    entries->clear();
-    for (int i = 0; i < relocations; ++i) {
-        std::string e;
-        put_u16(&e, (uint16_t)(2 * i));
-        put_u16(&e, (uint16_t)(i + 1));
-        *entries += e;
-    }
-    s.replace(28, entries->size(), *entries);
-    *image_end = s.size();
-    return s;
-}
 
 // A local time as a file's modification time.
 void set_mtime(const std::string &path, int year, int month, int day, int hour, int minute, int second) {
@@ -70,9 +43,7 @@ class Mkinstall : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(product);
-        std::string entries;
-        size_t end;
-        vexo_test::write_file(stub, mz_stub(0, &end, &entries));
+        vexo_test::write_file(stub, vexo_test::mz_stub(0, 100));
     }
 
     vexo_test::Run mk(std::vector<std::string> args) {
@@ -151,9 +122,9 @@ TEST_F(Mkinstall, PayloadFollowsTheMovedRelocationTable) {
     add("A.TXT", "alpha");
     for (int relocations : {0, 3, 40}) {
         SCOPED_TRACE(relocations);
-        size_t image_end;
-        std::string entries;
-        std::string s = mz_stub(relocations, &image_end, &entries);
+        std::string s = vexo_test::mz_stub(relocations, 100);
+        std::string entries = vexo_test::mz_relocations(relocations);
+        size_t image_end = s.size();
         vexo_test::write_file(stub, s + "data behind the image is not part of the program");
         ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
         std::string o = vexo_test::read_file(out);

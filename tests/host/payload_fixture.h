@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lzw_encode.h"
+#include "platform/little_endian.h"
 
 namespace fixture {
 
@@ -110,14 +111,17 @@ inline std::string text_bytes(size_t n, uint32_t seed) {
     return s;
 }
 
+// Appends a little-endian field.
 inline void put_u16(std::string *s, uint16_t v) {
-    *s += (char)(v & 0xFF);
-    *s += (char)(v >> 8);
+    uint8_t field[2];
+    vexo::put_u16(field, v);
+    s->append((const char *)field, sizeof field);
 }
 
 inline void put_u32(std::string *s, uint32_t v) {
-    put_u16(s, (uint16_t)v);
-    put_u16(s, (uint16_t)(v >> 16));
+    uint8_t field[4];
+    vexo::put_u32(field, v);
+    s->append((const char *)field, sizeof field);
 }
 
 // A 22-byte file_record; `name` is padded with NULs to its 13 bytes (or cut there).

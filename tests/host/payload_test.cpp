@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "payload/payload.h"
+#include "platform/mz.h"
 #include "platform/host/host.h"
 #include "support/test_support.h"
 
@@ -23,9 +24,9 @@ void put16(std::string &s, size_t at, uint16_t v) {
 // bytes up to where the payload starts.
 std::string mz(uint16_t relocations, uint16_t table_offset) {
     std::string s = "MZ";
-    s.resize(28, '\0');
-    put16(s, 6, relocations);
-    put16(s, 24, table_offset);
+    s.resize(vexo::mz_header_size, '\0');
+    put16(s, vexo::mz_relocation_count, relocations);
+    put16(s, vexo::mz_relocation_table, table_offset);
     s.resize((size_t)relocations * 4 + table_offset, '\x90');
     return s;
 }

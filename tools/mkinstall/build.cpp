@@ -41,14 +41,17 @@ struct refusal {
     std::string message;
 };
 
+// Appends a little-endian field.
 void put_u16(std::vector<uint8_t> *out, uint16_t v) {
-    out->push_back((uint8_t)v);
-    out->push_back((uint8_t)(v >> 8));
+    uint8_t field[2];
+    vexo::put_u16(field, v);
+    out->insert(out->end(), field, field + sizeof field);
 }
 
 void put_u32(std::vector<uint8_t> *out, uint32_t v) {
-    put_u16(out, (uint16_t)v);
-    put_u16(out, (uint16_t)(v >> 16));
+    uint8_t field[4];
+    vexo::put_u32(field, v);
+    out->insert(out->end(), field, field + sizeof field);
 }
 
 // The product file at `path`, after the checks a regular file must pass.

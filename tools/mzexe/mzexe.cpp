@@ -18,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/mz.h"
+
 namespace {
+
+using namespace vexo;  // the MZ header's fields
 
 constexpr uint32_t segment_bytes = 0x10000;
 constexpr uint32_t stack_top = 0xFFFC;  // initial SP; the top word stays unused
-constexpr uint32_t header_bytes = 32;   // 28-byte header, padded to 2 paragraphs
+constexpr uint32_t header_bytes = 32;   // the fixed fields, padded to 2 paragraphs
 
 struct section {
     std::vector<uint8_t> bytes;
@@ -74,11 +78,6 @@ std::string read_elf(const std::string &path, program *out) {
     return "";
 }
 
-void put16(std::vector<uint8_t> &v, size_t at, uint32_t value) {
-    v[at] = (uint8_t)value;
-    v[at + 1] = (uint8_t)(value >> 8);
-}
-
 // The MZ file: header, code padded to a paragraph, initialised data.
 std::vector<uint8_t> make_exe(const program &p) {
     uint32_t code_paragraphs = (p.text.size + 15) / 16;
@@ -86,19 +85,21 @@ std::vector<uint8_t> make_exe(const program &p) {
     uint32_t file_size = header_bytes + image;
     uint32_t image_paragraphs = (image + 15) / 16;
     std::vector<uint8_t> exe(file_size, 0);
-    exe[0] = 'M';
-    exe[1] = 'Z';
-    put16(exe, 2, file_size % 512);
-    put16(exe, 4, (file_size + 511) / 512);
-    put16(exe, 6, 0);                                   // no relocations
-    put16(exe, 8, header_bytes / 16);
-    put16(exe, 10, code_paragraphs + 0x1000 - image_paragraphs);  // the whole data segment
-    put16(exe, 12, 0xFFFF);                             // and all memory, for execl
-    put16(exe, 14, code_paragraphs);                    // SS: the data segment
-    put16(exe, 16, stack_top);
-    put16(exe, 20, p.entry);
-    put16(exe, 22, 0);
-    put16(exe, 24, 28);                                 // relocation table offset
+    uint8_t *h = exe.data();
+    h[mz_signature] = 'M';
+    h[mz_signature + 1] = 'Z';
+    put_u16(h + mz_last_page_bytes, (uint16_t)(file_size % mz_page_size));
+    put_u16(h + mz_pages, (uint16_t)((file_size + mz_page_size - 1) / mz_page_size));
+    put_u16(h + mz_relocation_count, 0);
+    put_u16(h + mz_header_paragraphs, header_bytes / 16);
+    // The whole data segment, and all memory (for execl).
+    put_u16(h + mz_min_extra, (uint16_t)(code_paragraphs + 0x1000 - image_paragraphs));
+    put_u16(h + mz_max_extra, 0xFFFF);
+    put_u16(h + mz_ss, (uint16_t)code_paragraphs);  // the data segment
+    put_u16(h + mz_sp, stack_top);
+    put_u16(h + mz_ip, (uint16_t)p.entry);
+    put_u16(h + mz_cs, 0);
+    put_u16(h + mz_relocation_table, mz_header_size);  // an empty table, in the padding
     std::copy(p.text.bytes.begin(), p.text.bytes.end(), exe.begin() + header_bytes);
     std::copy(p.data.bytes.begin(), p.data.bytes.end(),
               exe.begin() + header_bytes + code_paragraphs * 16);

@@ -47,9 +47,6 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     return (int32_t)(((uint32_t)r.dx << 16) | r.ax);
 }
 
-// 4201h with a zero offset.
-int32_t tell(int16_t handle) { return lseek(handle, 0, seek_current); }
-
 // 4400h: whether the handle is a character device (bit 7 of its device word).
 static bool is_device(int16_t handle) {
     arch::regs r = {};

@@ -16,9 +16,6 @@ inline int32_t call(arch::regs *r) {
     return (arch::interrupt<0x21>(r) & arch::flag_carry) ? -1 : r->ax;
 }
 
-// Our PSP's segment, kept by the start-up code.
-extern uint16_t psp;
-
 // Puts the critical-error handler (INT 24h) that was there before ours back: before the
 // process is handed to another program, which would inherit the vector into code that
 // is about to be overwritten, and at exit. Does nothing once done.

@@ -1,5 +1,5 @@
-// Process services: exit, toupper and execl, which loads a program over ours. Both
-// ways out put the critical-error handler of before back.
+// Process services: exit and execl, which loads a program over ours. Both ways out
+// put the critical-error handler of before back.
 //
 // execl keeps our process (PSP, open handles, parent's return address) and replaces
 // the program in it: the child gets a fresh environment block (our strings and its
@@ -8,6 +8,8 @@
 // ends, DOS returns its exit status to whoever started the installer.
 #include "platform/dos.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/psp.h"
+#include "platform/mz.h"
 
 extern "C" char exec_code[], exec_code_end[];  // hand-over code, start.S
 
@@ -21,16 +23,9 @@ void exit(int16_t status) {
     for (;;) {}
 }
 
-int16_t toupper(int16_t c) { return c >= 'a' && c <= 'z' ? (int16_t)(c - 32) : c; }
-
 namespace {
 
 enum {
-    psp_memory_top = 0x02,   // word: first segment after our memory block
-    psp_environment = 0x2C,  // word: environment segment
-    psp_fcb1 = 0x5C,
-    psp_fcb2 = 0x6C,
-    psp_tail = 0x80,
     path_size = 128,
     exec_area_size = 0x200,  // parameter block, code and stack (start.S)
     exec_area_paragraphs = exec_area_size / 16,
@@ -59,31 +54,23 @@ uint16_t paragraphs(uint32_t bytes) { return (uint16_t)((bytes + 15) >> 4); }
 bool read_child(const char *path, child_image *child) {
     int16_t h = _open(path, access_read);
     if (h == -1) return false;
-    uint8_t mz[28];
+    uint8_t mz[mz_header_size];
     int16_t got = _read(h, mz, sizeof mz);
     _close(h);
-    if (got != (int16_t)sizeof mz) return false;
-    if (!((mz[0] == 'M' && mz[1] == 'Z') || (mz[0] == 'Z' && mz[1] == 'M'))) return false;
-    auto word = [&](int at) { return (uint16_t)(mz[at] | (mz[at + 1] << 8)); };
-    uint32_t file_bytes = (uint32_t)word(4) * 512, header_bytes = (uint32_t)word(8) * 16;
-    if (word(4) == 0 || file_bytes <= header_bytes) return false;
+    if (got != (int16_t)sizeof mz || !mz_signature_ok(mz)) return false;
+    uint16_t pages = get_u16(mz + mz_pages);
+    uint32_t file_bytes = (uint32_t)pages * mz_page_size;
+    uint32_t header_bytes = (uint32_t)get_u16(mz + mz_header_paragraphs) * 16;
+    if (pages == 0 || file_bytes <= header_bytes) return false;
     // DOS may load whole pages: the last page's byte count is not relied on.
     child->image = paragraphs(file_bytes - header_bytes);
-    uint32_t minimum = (uint32_t)child->image + word(10);
+    uint32_t minimum = (uint32_t)child->image + get_u16(mz + mz_min_extra);
     child->minimum = minimum > 0xFFFF ? 0xFFFF : (uint16_t)minimum;
-    child->ss = word(14);
-    child->sp = word(16);
-    child->ip = word(20);
-    child->cs = word(22);
+    child->ss = get_u16(mz + mz_ss);
+    child->sp = get_u16(mz + mz_sp);
+    child->ip = get_u16(mz + mz_ip);
+    child->cs = get_u16(mz + mz_cs);
     return true;
-}
-
-// Bytes of the environment strings, their closing empty string included.
-uint16_t environment_length(uint16_t env) {
-    if (!env) return 0;
-    uint16_t off = 0;
-    while (off < 0x7FFE && (arch::far_read8(env, off) || arch::far_read8(env, off + 1))) ++off;
-    return (uint16_t)(off + 2);
 }
 
 // The full path of `name` in the current directory: "D:\DIR\NAME". False if too long.
@@ -108,7 +95,7 @@ bool full_path(const char *name, char *out) {
 }
 
 // Size of our PSP's memory block from its memory control block, in paragraphs.
-uint16_t block_size() { return arch::far_read16((uint16_t)(dos::psp - 1), 3); }
+uint16_t block_size() { return arch::far_read16((uint16_t)(dos::psp - 1), dos::mcb_size); }
 
 // INT 21h 4Ah on our PSP's block.
 bool resize_block(uint16_t size) {
@@ -122,8 +109,8 @@ bool resize_block(uint16_t size) {
 // A new environment block: our strings, the count word 1 and the child's path.
 // Returns its segment; 0 (with nothing changed) when there is no room.
 uint16_t make_environment(const char *path, uint16_t block) {
-    uint16_t env = arch::far_read16(dos::psp, psp_environment);
-    uint16_t length = environment_length(env);
+    uint16_t env = arch::far_read16(dos::psp, dos::psp_environment);
+    uint16_t length = dos::environment_length(env);
     uint16_t path_length = 0;
     while (path[path_length]) ++path_length;
     uint16_t size = paragraphs((uint32_t)(length ? length : 2) + 2 + path_length + 1);
@@ -149,13 +136,14 @@ uint16_t make_environment(const char *path, uint16_t block) {
 
 // Empty command tail and blank FCBs, as DOS gives a program started without arguments.
 void clear_arguments() {
-    for (uint16_t off = psp_fcb1; off < psp_tail; ++off) arch::far_write8(dos::psp, off, 0);
+    for (uint16_t off = dos::psp_fcb1; off < dos::psp_tail; ++off)
+        arch::far_write8(dos::psp, off, 0);
     for (uint16_t i = 1; i <= 11; ++i) {
-        arch::far_write8(dos::psp, (uint16_t)(psp_fcb1 + i), ' ');
-        arch::far_write8(dos::psp, (uint16_t)(psp_fcb2 + i), ' ');
+        arch::far_write8(dos::psp, (uint16_t)(dos::psp_fcb1 + i), ' ');
+        arch::far_write8(dos::psp, (uint16_t)(dos::psp_fcb2 + i), ' ');
     }
-    arch::far_write8(dos::psp, psp_tail, 0);
-    arch::far_write8(dos::psp, psp_tail + 1, '\r');
+    arch::far_write8(dos::psp, dos::psp_tail, 0);
+    arch::far_write8(dos::psp, dos::psp_tail + 1, '\r');
 }
 
 exec_block hand_over;  // filled here, copied to the top of memory
@@ -164,32 +152,33 @@ exec_block hand_over;  // filled here, copied to the top of memory
 // (still in use while the area is written) and the child's image, and the child must
 // find its minimum memory in what is left of our block once the environment is out.
 bool fits(const child_image &child, uint16_t block) {
-    uint16_t length = environment_length(arch::far_read16(dos::psp, psp_environment));
+    uint16_t length = dos::environment_length(arch::far_read16(dos::psp, dos::psp_environment));
     uint32_t env_reserve = paragraphs((uint32_t)(length ? length : 2) + 2 + path_size) + 1;
     uint32_t left = block > env_reserve ? block - env_reserve : 0;
     uint32_t area = (uint32_t)dos::psp + left - exec_area_paragraphs;
     return area >= (uint32_t)arch::data_segment() + 0x1000 &&
-           area >= (uint32_t)dos::psp + 0x10 + child.image && (uint32_t)0x10 + child.minimum <= left;
+           area >= (uint32_t)dos::psp + dos::psp_paragraphs + child.image &&
+           (uint32_t)dos::psp_paragraphs + child.minimum <= left;
 }
 
 // The process becomes the child's: its environment, the top of its memory, an empty
 // command line. The old environment block is given back.
 void take_over_process(uint16_t env) {
-    uint16_t old_env = arch::far_read16(dos::psp, psp_environment);
-    arch::far_write16(dos::psp, psp_environment, env);
+    uint16_t old_env = arch::far_read16(dos::psp, dos::psp_environment);
+    arch::far_write16(dos::psp, dos::psp_environment, env);
     if (old_env) {
         arch::regs r = {};
         r.ax = 0x4900;
         r.es = old_env;
         dos::call(&r);
     }
-    arch::far_write16(dos::psp, psp_memory_top, (uint16_t)(dos::psp + block_size()));
+    arch::far_write16(dos::psp, dos::psp_memory_top, (uint16_t)(dos::psp + block_size()));
     clear_arguments();
 }
 
 // Writes the hand-over block and code to the top of our memory block and jumps there.
 [[noreturn]] void hand_over_to(const child_image &child) {
-    uint16_t load = (uint16_t)(dos::psp + 0x10);
+    uint16_t load = (uint16_t)(dos::psp + dos::psp_paragraphs);
     uint16_t area = (uint16_t)(dos::psp + block_size() - exec_area_paragraphs);
     hand_over.load_segment = hand_over.relocation = load;
     hand_over.psp = dos::psp;

@@ -1,7 +1,6 @@
-// The console primitives over the PC's text screen: cells read and written in text
-// memory directly (B800h in colour, B000h on a monochrome adapter), the cursor through
-// INT 10h, keys read through INT 16h and tested for through DOS, and the speaker and
-// the delay that console.h declares.
+// The screen primitives over the PC's text screen: cells read and written in text
+// memory directly (B800h in colour, B000h on a monochrome adapter), the cursor and the
+// bell through INT 10h.
 //
 // The installer draws 80 x 25 cells in colour attributes. The screen is made to fit
 // when it is first used: a 40-column, graphics or taller text mode is set to 80 x 25
@@ -9,7 +8,7 @@
 // monochrome screen each colour attribute is shown by one that such a screen has.
 #include "platform/console.h"
 #include "platform/dos/arch.h"
-#include "platform/dos/internal.h"
+#include "platform/dos/bios.h"
 #include "platform/screen.h"
 
 namespace vexo {
@@ -17,7 +16,10 @@ namespace vexo {
 namespace {
 
 enum { colour_text_memory = 0xB800, mono_text_memory = 0xB000 };
-enum { bios_data = 0x40, bios_equipment = 0x10, bios_ticks = 0x6C, bios_last_row = 0x84 };
+using dos::bios_data;
+using dos::bios_equipment;
+using dos::bios_last_row;
+
 enum { mode_grey_80 = 2, mode_colour_80 = 3, mode_mono_80 = 7 };
 // Attributes of a monochrome screen.
 enum { mono_hidden = 0x00, mono_normal = 0x07, mono_bright = 0x0F, mono_bright_underline = 0x09,
@@ -134,67 +136,6 @@ void screen_bell(void) {
     arch::regs r = {};
     r.ax = 0x0E07;
     arch::interrupt<0x10>(&r);
-}
-
-// INT 16h 10h. The grey cursor keys come with E0h as their character: as the
-// keypad's keys they are extended keys, character 0.
-uint16_t key_read(void) {
-    arch::regs r = {};
-    r.ax = 0x1000;
-    arch::interrupt<0x16>(&r);
-    if ((r.ax & 0xFF) == 0xE0 && (r.ax >> 8) != 0) r.ax &= 0xFF00;
-    return r.ax;
-}
-
-// Whether standard input is the console (INT 21h 4400h: a character device, bit 7,
-// that is the console input, bit 0). Redirected, DOS would answer for the file.
-static bool input_is_console(void) {
-    arch::regs r = {};
-    r.ax = 0x4400;
-    r.bx = 0;
-    return dos::call(&r) != -1 && (r.dx & 0x81) == 0x81;
-}
-
-// INT 21h 0Bh: AL FFh while a key waits; the key stays in the buffer. Asked of DOS,
-// not the BIOS, so that DOS sees a waiting Ctrl-C or Ctrl-Break and ends the program.
-// 0Bh defines no carry: AL is the whole answer. With standard input redirected it
-// would speak of the file while the keys come from the keyboard: the BIOS is asked
-// then (INT 16h 11h, zero flag clear while a key waits).
-int key_waiting(void) {
-    arch::regs r = {};
-    if (!input_is_console()) {
-        r.ax = 0x1100;
-        return !(arch::interrupt<0x16>(&r) & arch::flag_zero);
-    }
-    r.ax = 0x0B00;
-    dos::call(&r);
-    return (r.ax & 0xFF) != 0;
-}
-
-// Timer channel 2 drives the speaker at 1,193,182 / divisor Hz.
-void sound(unsigned hz) {
-    if (hz < 19) hz = 19;  // the divisor must fit 16 bits
-    uint16_t divisor = (uint16_t)(1193182u / hz);
-    arch::out8(0x43, 0xB6);
-    arch::out8(0x42, (uint8_t)divisor);
-    arch::out8(0x42, (uint8_t)(divisor >> 8));
-    arch::out8(0x61, (uint8_t)(arch::in8(0x61) | 3));
-}
-
-void nosound(void) { arch::out8(0x61, (uint8_t)(arch::in8(0x61) & ~3)); }
-
-// INT 15h 86h waits CX:DX microseconds. Where the BIOS lacks it (carry set), the
-// wait counts the 55 ms timer ticks instead.
-void delay(unsigned milliseconds) {
-    uint32_t us = (uint32_t)milliseconds * 1000u;
-    arch::regs r = {};
-    r.ax = 0x8600;
-    r.cx = (uint16_t)(us >> 16);
-    r.dx = (uint16_t)us;
-    if (!(arch::interrupt<0x15>(&r) & arch::flag_carry)) return;
-    uint16_t ticks = (uint16_t)((milliseconds + 54) / 55);
-    uint16_t start = arch::far_read16(bios_data, bios_ticks);
-    while ((uint16_t)(arch::far_read16(bios_data, bios_ticks) - start) < ticks) {}
 }
 
 }  // namespace vexo

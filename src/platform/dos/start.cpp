@@ -5,16 +5,16 @@
 // main runs, critical errors are answered by our own handler (start.S).
 #include <stdint.h>
 
-#include "front_end/installer.h"
 #include "platform/dos.h"
+#include "platform/dos/arch.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/psp.h"
+#include "platform/entry.h"
 
 extern "C" char critical_error_handler[];  // start.S
 
 namespace vexo {
 namespace dos {
-
-uint16_t psp;
 
 namespace {
 
@@ -32,24 +32,19 @@ void hook_critical_error() {
 }
 
 enum {
-    psp_environment = 0x2C,  // word: segment of the environment block
-    psp_tail = 0x80,         // byte count, then the command tail, ended by CR
     max_path = 128,
-    max_args = 16,           // the program and 15 parameters; further words are dropped
+    max_args = 16,   // the program and 15 parameters; further words are dropped
 };
 
 char program_path[max_path];
-char tail[128];
+char tail[psp_tail_size];
 char *args[max_args + 1];
 
 // Copies the program path that follows the environment strings and their count word.
 void read_program_path() {
     uint16_t env = arch::far_read16(psp, psp_environment);
     if (!env) return;
-    uint16_t off = 0;
-    // The strings end with an empty one; stop at the end of a 32 KB block regardless.
-    while (off < 0x7FFE && (arch::far_read8(env, off) || arch::far_read8(env, off + 1))) ++off;
-    off += 2;
+    uint16_t off = environment_length(env);
     if (arch::far_read16(env, off) < 1) return;
     off += 2;
     for (int i = 0; i < max_path - 1; ++i) {

@@ -20,8 +20,6 @@ bool resolve(const char *dos_path, resolved_path *out);
 // The DOS path of a directory of `drive` ("\A\B") made current; false when unmapped.
 bool set_current_directory(int drive, const std::string &dos_dir);
 int current_drive();
-// Free bytes that getdfree reports for every drive, or -1 for the real figure.
-long long forced_free_bytes();
 // The host file aliased to a DOS name (alias_file), or "".
 std::string aliased(const char *dos_name);
 bool drive_mapped(int drive);
@@ -32,8 +30,10 @@ std::string drive_root(int drive);
 bool terminal_usable(std::string *error);
 // Console: true while tests drive it (no terminal).
 bool headless();
-// Empties the key script and the logs, and sets the virtual clock to 0.
-void reset_keys_and_clock();
+// Empties the key script and forgets the key hook (keys.cpp).
+void reset_keys();
+// Empties the sound log, forgets the delay hook and sets the virtual clock to 0.
+void reset_clock();
 // Notes a speaker or bell event (hz > 0 on, 0 off, -1 bell) in the sound log.
 void record_sound(int hz);
 // Terminal (tty.cpp): start (exits with status 2 when unusable), draw the cells and

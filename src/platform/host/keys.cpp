@@ -1,9 +1,13 @@
 // Terminal keys to the BIOS key words DOS programs read: a table of the function
-// keys ncurses decodes, and the characters, in code page 437.
+// keys ncurses decodes, and the characters, in code page 437. The key primitives
+// read them from one queue, fed by the terminal or by a test's script.
 #include <curses.h>
+
+#include <deque>
 
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/screen.h"
 
 namespace vexo {
 namespace host {
@@ -39,5 +43,63 @@ uint16_t key_word_for_terminal(int key, bool is_function_key) {
     return unicode_to_cp437((uint32_t)key);
 }
 
+namespace {
+std::deque<uint16_t> queue;          // key words not yet read
+bool exhausted = false;              // a blocking read found the script empty
+std::function<void(bool)> key_hook;  // a test answering the screen
+}  // namespace
+
+void reset_keys() {
+    queue.clear();
+    exhausted = false;
+    key_hook = nullptr;
+}
+
+void push_keys(std::initializer_list<uint16_t> keys) {
+    for (uint16_t k : keys) queue.push_back(k);
+}
+
+void push_text(const std::string &text) {
+    for (unsigned char c : text) queue.push_back(c);
+}
+
+size_t keys_left() { return queue.size(); }
+bool keys_exhausted() { return exhausted; }
+void set_key_hook(std::function<void(bool)> hook) { key_hook = std::move(hook); }
+
+// Takes what the terminal has typed into the queue; waits for a key if asked to.
+static void poll_terminal(bool wait) {
+    terminal_draw();
+    do {
+        bool function_key = false;
+        int key = terminal_key(wait && queue.empty(), &function_key);
+        if (key < 0) return;
+        uint16_t word = key_word_for_terminal(key, function_key);
+        if (word || key == 0) queue.push_back(word);
+    } while (queue.empty() && wait);
+}
+
 }  // namespace host
+
+uint16_t key_read(void) {
+    if (!host::headless()) {
+        host::poll_terminal(true);
+    } else if (host::queue.empty()) {
+        if (host::key_hook) host::key_hook(true);
+        if (host::queue.empty()) {  // the script is used up: Esc ends any wait
+            host::exhausted = true;
+            return 0x011B;
+        }
+    }
+    uint16_t key = host::queue.front();
+    host::queue.pop_front();
+    return key;
+}
+
+int key_waiting(void) {
+    if (!host::headless()) host::poll_terminal(false);
+    else if (host::queue.empty() && host::key_hook) host::key_hook(false);
+    return !host::queue.empty();
+}
+
 }  // namespace vexo

@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "front_end/installer.h"
+#include "platform/entry.h"
 #include "platform/host/runner.h"
 
 int main(int argc, char **argv) {

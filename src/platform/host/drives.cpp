@@ -8,6 +8,14 @@
 
 namespace vexo {
 
+namespace host {
+namespace {
+long long free_bytes_forced = -1;  // what getdfree reports; -1: the real figures
+}  // namespace
+
+void force_free_bytes(long long bytes) { free_bytes_forced = bytes; }
+}  // namespace host
+
 int16_t getdisk(void) { return (int16_t)host::current_drive(); }
 
 // An unmapped drive changes nothing; the caller reads getdisk() back.
@@ -46,8 +54,7 @@ void getdfree(uint8_t drive, struct dfree *table) {
     }
     unsigned long long total = (unsigned long long)fs.f_blocks * fs.f_frsize / 512;
     unsigned long long avail = (unsigned long long)fs.f_bavail * fs.f_frsize / 512;
-    long long forced = host::forced_free_bytes();
-    if (forced >= 0) total = avail = (unsigned long long)forced / 512;
+    if (host::free_bytes_forced >= 0) total = avail = (unsigned long long)host::free_bytes_forced / 512;
     unsigned long long per_cluster = 1;
     while (total / per_cluster > 0xFFFF && per_cluster < 0x8000) per_cluster *= 2;
     unsigned long long clusters = total / per_cluster, free_clusters = avail / per_cluster;

@@ -32,7 +32,8 @@ void console_headless() {
     headless_mode = true;
     clear_cells();
     console_reset();
-    reset_keys_and_clock();
+    reset_keys();
+    reset_clock();
 }
 
 uint16_t cell(int x, int y) {

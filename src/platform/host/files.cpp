@@ -72,8 +72,6 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     return at < 0 || at > 0x7FFFFFFF ? -1 : (int32_t)at;
 }
 
-int32_t tell(int16_t handle) { return lseek(handle, 0, seek_current); }
-
 // DOS tells programs by their extension: .EXE, .COM and .BAT files get the host's
 // execute permission, so that an installed CONFIG.EXE can be started.
 static bool program_name(const std::string &name) {

@@ -1,5 +1,5 @@
-// Heap and process routines: malloc with a failure switch for tests, execl of a
-// program in the current DOS directory, exit.
+// Process routines: execl of a program in the current DOS directory, with a stand-in
+// for tests, and exit.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,36 +13,24 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/mz.h"
 
 namespace vexo {
 
 namespace host {
 namespace {
-int malloc_budget = -1;  // successful mallocs left before null; -1: unlimited
-long long free_bytes_forced = -1;
 std::function<int(const std::string &)> exec_stub;
 void (*exec_cleanup)() = nullptr;  // the terminal's restore, once it was started
 }  // namespace
 
 void register_exec_cleanup(void (*cleanup)()) { exec_cleanup = cleanup; }
 
-void fail_malloc_after(int count) { malloc_budget = count; }
-void force_free_bytes(long long bytes) { free_bytes_forced = bytes; }
-long long forced_free_bytes() { return free_bytes_forced; }
 void set_exec_stub(std::function<int(const std::string &)> stub) { exec_stub = std::move(stub); }
 
 void before_exec() {
     if (exec_cleanup) exec_cleanup();
 }
 }  // namespace host
-
-void *malloc(size_t size) {
-    if (host::malloc_budget == 0) return nullptr;
-    if (host::malloc_budget > 0) --host::malloc_budget;
-    return ::malloc(size ? size : 1);
-}
-
-void free(void *block) { ::free(block); }
 
 // Runs `path` from the current DOS directory (no search path), in place of this
 // process, with only arg0 as its argument: the child's exit status becomes ours.
@@ -63,9 +51,9 @@ int16_t execl(const char *path, const char *arg0, ...) {
     // The installer does not report this; on Linux the user would otherwise never learn
     // why nothing started. A DOS program (MZ) is the usual reason.
     int error = errno;
-    char magic[2] = {0, 0};
+    uint8_t magic[2] = {0, 0};
     int fd = ::open(r.host.c_str(), O_RDONLY);
-    bool dos_program = fd >= 0 && ::read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    bool dos_program = fd >= 0 && ::read(fd, magic, 2) == 2 && mz_signature_ok(magic);
     if (fd >= 0) ::close(fd);
     fprintf(stderr, "vexo-setup: %s could not be started: %s%s\n", path, strerror(error),
             dos_program ? " (it is a DOS program, which does not run on Linux)" : "");
@@ -73,7 +61,5 @@ int16_t execl(const char *path, const char *arg0, ...) {
 }
 
 void exit(int16_t status) { ::exit(status); }
-
-int16_t toupper(int16_t c) { return c >= 'a' && c <= 'z' ? (int16_t)(c - 32) : c; }
 
 }  // namespace vexo

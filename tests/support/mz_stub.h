@@ -1,0 +1,23 @@
+// A small MZ program built by hand, to stand in for the bare installer where the host
+// runs the installer's own code, or to show how mkinstall treats a stub's layout.
+#ifndef VEXO_TESTS_MZ_STUB_H
+#define VEXO_TESTS_MZ_STUB_H
+
+#include <stddef.h>
+
+#include <string>
+
+namespace vexo_test {
+
+// The program: a header of 32 bytes (more when the relocation entries need it, in
+// whole paragraphs) with the table at offset 28, then `code` bytes of NOPs. DOS
+// loads it all: the page counts cover the whole string.
+std::string mz_stub(int relocations = 0, size_t code = 0);
+
+// The relocation table of mz_stub(relocations): entry i points at segment i + 1,
+// offset 2i.
+std::string mz_relocations(int relocations);
+
+}  // namespace vexo_test
+
+#endif
