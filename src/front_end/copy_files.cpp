@@ -7,11 +7,13 @@
 #include "front_end/copy_files.h"
 
 #include "front_end/dialogue.h"
+#include "front_end/screen_layout.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
 #include "payload/record_name.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 
 namespace vexo {
 
@@ -30,19 +32,24 @@ enum copy_failure {
 };
 
 enum {
-    list_cursor_row = 12,  // the row below the list's last line
+    list_cursor_row = list_last_row + 1,  // the row below the list's last line
     failure_pause_ms = 500,  // the failure mark stays in sight before the warning
 };
 
 // The unpacking result as the failure it stands for.
 copy_failure failure_of(extract_result r) {
-    if (extract_damaged(r)) return failure_damaged;
     switch (r) {
     case extract_done: return failure_none;
     case extract_no_memory: return failure_memory;
     case extract_write_failed: return failure_write;
-    default: return failure_read;
+    case extract_read_failed: return failure_read;
+    case extract_bad_size:
+    case extract_data_short:
+    case extract_bad_code:
+    case extract_overrun:
+    case extract_truncated: return failure_damaged;
     }
+    return failure_damaged;  // no other result exists
 }
 
 // Creates the file named by `record`, unpacks its data into it, dates and closes it.
@@ -65,7 +72,7 @@ copy_failure install_file(int16_t file, const file_record *record) {
 // there was one (an extended key whose second code is 27 counts as Esc too).
 bool escape_waiting() {
     while (kbhit())
-        if (getch() == 27) return true;
+        if (getch() == key_escape) return true;
     return false;
 }
 
@@ -76,10 +83,7 @@ void drop_keys() {
 
 // Shows the warning for `failure` in the dialogue's style and waits for Enter or Esc.
 void show_failure(copy_failure failure, const char *name) {
-    clrscr();
-    textattr(0x1F);
-    cputs("\n\n  WARNING !\r\n");
-    textattr(0x1E);
+    warning_heading();
     switch (failure) {
     case failure_create: cprintf("\n  The file %s could not be created.\r\n", name); break;
     case failure_write:
@@ -91,18 +95,20 @@ void show_failure(copy_failure failure, const char *name) {
         cprintf("\n  There is not enough memory to unpack\r\n  the file %s.\r\n", name);
         break;
     case failure_read: cputs("\n  The installation file could not be read.\r\n"); break;
-    default: cputs("\n  The installation file is damaged.\r\n"); break;
+    case failure_damaged: cputs("\n  The installation file is damaged.\r\n"); break;
+    case failure_none: break;  // never shown: nothing failed
     }
     cputs("  The installation has been stopped.\r\n");
     cputs("\n  Press Enter or ESC to end installation.\r\n");
     wait_enter_or_esc();
 }
 
-// Keeps the list within rows 5 to 11: once the cursor reaches row 12, the rows below
-// row 4 move up by one and the cursor with them.
+// Keeps the list within rows 5 to 11: once the cursor reaches row 12, the window's
+// rows below row 4 move up by one and the cursor with them.
 void scroll_list() {
     if (wherey() != list_cursor_row) return;
-    movetext(16, 11, 65, 20, 16, 10);
+    int list_top = dialogue_top + list_first_row - 1;  // the list's first row on the screen
+    movetext(dialogue_left, list_top + 1, dialogue_right, dialogue_bottom, dialogue_left, list_top);
     gotoxy(wherex(), wherey() - 1);
 }
 

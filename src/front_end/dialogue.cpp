@@ -7,16 +7,14 @@
 #include "front_end/copy_files.h"
 #include "front_end/edit_line.h"
 #include "front_end/prepare_directory.h"
+#include "front_end/screen_layout.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 
 namespace vexo {
 
 namespace {
-
-enum { key_enter = 13, key_escape = 27 };
-enum { window_attribute = 0x1E, heading_attribute = 0x1F, field_attribute = 0x0F };
-enum { field_column = 3, field_row = 8, field_length = 46 };
 
 // Where the dialogue goes after a screen.
 enum step { step_welcome, step_directory, step_directory_warning, step_space_check,
@@ -33,17 +31,9 @@ static_assert(sizeof author_notice - 1 + 2 <= 50, "the notice stays inside the w
 // The destination as the user accepted it, NUL-terminated.
 char destination[80];
 
-// Clears the window and writes the bright warning heading on its third row.
-void warning_heading() {
-    clrscr();
-    textattr(heading_attribute);
-    cprintf("\n\n  WARNING !\r\n");
-    textattr(window_attribute);
-}
-
 // The welcome screen.
 step welcome() {
-    window(16, 6, 65, 20);
+    window(dialogue_left, dialogue_top, dialogue_right, dialogue_bottom);
     textattr(window_attribute);
     clrscr();
     cprintf("\n\n  Welcome to VEXO 1.0C installation program.\r\n");
@@ -128,14 +118,14 @@ step confirm() {
 }
 
 // The copying screen: the files are unpacked under "Installing...", the list starting
-// on row 5.
+// on row 5 (list_first_row).
 step copy(int16_t file) {
     clrscr();
     cprintf("\n\n  Installing...\r\n\n");
     switch (copy_files(file)) {
     case copy_aborted: return step_end;
     case copy_failed: return step_failed;  // its warning has been shown and answered
-    default: break;
+    case copy_finished: break;
     }
     cprintf("\n  Done.");
     delay(250);
@@ -155,6 +145,13 @@ step final_screen() {
 }
 
 }  // namespace
+
+void warning_heading(void) {
+    clrscr();
+    textattr(heading_attribute);
+    cputs("\n\n  WARNING !\r\n");
+    textattr(window_attribute);
+}
 
 dialogue_outcome run_dialogue(int16_t file, const install_header *header) {
     step s = step_welcome;

@@ -22,6 +22,10 @@ dialogue_outcome run_dialogue(int16_t file, const install_header *header);
 // Reads key codes until one is Enter (13) or Esc (27) and returns it.
 int wait_enter_or_esc(void);
 
+// Clears the dialogue's window and writes a warning's bright heading on its third row,
+// leaving the window's own colour for the text below.
+void warning_heading(void);
+
 }  // namespace vexo
 
 #endif

@@ -5,13 +5,11 @@
 #include "payload/dos_path.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 
 namespace vexo {
 
 namespace {
-
-enum { key_backspace = 8, key_enter = 13, key_escape = 27 };
-enum { scan_home = 71, scan_left = 75, scan_right = 77, scan_end = 79, scan_delete = 83 };
 
 // The text being edited and where the edit stands.
 struct edit_state {

@@ -4,6 +4,7 @@
 #include "front_end/installer.h"
 
 #include "front_end/dialogue.h"
+#include "front_end/screen_layout.h"
 #include "payload/payload.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -27,13 +28,13 @@ static_assert(sizeof key_line == 81, "the key bar fills the row");
 
 // Paints the shaded background and the title and key bars.
 void paint_frame() {
-    textattr(0x7E);
-    wipe_screen(177);  // code page 437 medium shade
-    gotoxy(1, 1);
-    textattr(0x1F);
+    textattr(frame_attribute);
+    wipe_screen(shade_character);
+    gotoxy(1, title_row);
+    textattr(title_attribute);
     cputs(title_line);
-    gotoxy(1, 25);
-    textattr(0x17);
+    gotoxy(1, key_bar_row);
+    textattr(key_bar_attribute);
     cputs(key_line);  // the 80th character wraps to column 1 of row 25: no scroll
 }
 
@@ -41,7 +42,7 @@ void paint_frame() {
 void shut_down(int16_t file) {
     _close(file);
     window(1, 1, screen_columns, screen_rows);
-    textattr(0x07);
+    textattr(cleared_attribute);
     wipe_screen(' ');
     gotoxy(1, 1);
     _setcursortype(_NORMALCURSOR);

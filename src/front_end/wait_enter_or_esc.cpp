@@ -1,6 +1,7 @@
 // The key wait of the dialogue's screens.
 #include "front_end/dialogue.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace vexo {
 
@@ -9,7 +10,7 @@ namespace vexo {
 int wait_enter_or_esc(void) {
     for (;;) {
         int key = getch();
-        if (key == 13 || key == 27) return key;
+        if (key == key_enter || key == key_escape) return key;
     }
 }
 

@@ -24,13 +24,14 @@ bool write_piece(int16_t output, uint16_t n) {
 }
 
 // What a failed block means for the file.
-extract_result block_failure(int32_t result) {
-    switch (result) {
+extract_result block_failure(lzw_failure failure) {
+    switch (failure) {
     case lzw_no_room: return extract_no_memory;
+    case lzw_damaged: return extract_bad_code;
     case lzw_overrun: return extract_overrun;
     case lzw_truncated: return extract_truncated;
-    default: return extract_bad_code;
     }
+    return extract_bad_code;  // no other result is below 0
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ extract_result copy_compressed(int16_t input, int16_t output, int32_t size) {
     while (remaining > 0) {
         uint16_t piece = piece_size(remaining);
         int32_t n = lzw_decode_block(input, transfer_buffer, piece);
-        if (n < 0) return block_failure(n);
+        if (n < 0) return block_failure((lzw_failure)n);
         // A sound block decodes to exactly the bytes asked for.
         if (n != piece) return extract_bad_code;
         if (!write_piece(output, piece)) return extract_write_failed;

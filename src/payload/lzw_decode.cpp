@@ -24,32 +24,42 @@ namespace {
 // lets every code be taken with one 4-byte load; what it holds is never used.
 uint8_t lzw_input_buffer[lzw_input_size + 1];
 
-enum { refill_point = 16384 };
+// Where the buffer is refilled: a code that begins at or beyond it may reach past the
+// buffer's end.
+enum { refill_point = lzw_input_size - 2 };
 
 // The 256 single bytes, each its own value, for codes 0 to 255 to be copied from like
 // any other string; 8 more so that a copy may always move a whole 8-byte word.
-uint8_t single_bytes[256 + 8];
+uint8_t single_bytes[lzw_first_free_code + 8];
 
-// Decoding state of one block.
+// Decoding state of one block. The order of the fields steers how the compiler keeps
+// them in registers while decoding: this one keeps the fastest code it was found to give.
 struct lzw_state {
-    lzw_entry *table;
-    uint8_t *out;
-    uint16_t count;          // bytes the block decodes to
+    // Dictionary: the current segment's strings, each one standing in `out` or in
+    // single_bytes.
+    lzw_entry *table;        // the string of every defined code
     uint16_t next_free;      // code the next definition gets, 256 to 4,094
     uint16_t width;          // bits of the next code, 9 to 12
-    uint16_t mask;           // (1 << width) - 1: the code's bits, and where the width grows
+    uint16_t mask;           // (1 << width) - 1: the code's bits, and the next free code
+                             // at which the width grows (lzw_growth_point)
     uint16_t previous_start;   // where the previous code's string starts in `out`
     uint16_t previous_length;  // its length; 0 at a segment's start (no previous code)
+    uint16_t longest;        // length of the longest string among the defined entries
+                             // and the previous code's: bounds the strings of a run
+                             // of codes (run_length); 1 at a segment's start
+
+    // Input: the stream in lzw_input_buffer.
     uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
     uint16_t index;          // current byte in lzw_input_buffer
     uint16_t available;      // bytes of lzw_input_buffer that hold stream data
     uint16_t checked_below;  // below this index a code needs no refill and lies whole
                              // within the available bytes (it spans 3 bytes at most)
     uint16_t consumed;       // stream bytes before the buffer's first byte: 0 or 16,384
-    uint16_t produced;       // bytes written to the output so far
-    uint16_t longest;        // length of the longest string among the defined entries
-                             // and the previous code's: bounds the strings of a run
-                             // of codes (run_length); 1 at a segment's start
+
+    // Output: the block's bytes, written in order.
+    uint8_t *out;
+    uint16_t count;          // bytes the block decodes to
+    uint16_t produced;       // bytes written to `out` so far
 };
 
 // Codes taken in one run without the checks of the input, the width and the room;
@@ -62,10 +72,19 @@ void set_checked_below(lzw_state *s) {
     s->checked_below = whole < refill_point ? whole : (uint16_t)refill_point;
 }
 
+// Starts a segment, as at a block's start: only the single bytes are defined and the
+// codes are 9 bits wide. The previous code is the caller's to forget.
+inline void start_segment(lzw_state *s) {
+    s->next_free = lzw_first_free_code;
+    s->width = lzw_first_width;
+    s->mask = lzw_growth_point(lzw_first_width);
+    s->longest = 1;
+}
+
 // Sets the table's single-byte entries (their bytes are in single_bytes) and the
 // state for a block's start.
 void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, uint16_t available) {
-    for (uint16_t c = 0; c < 256; ++c) {
+    for (uint16_t c = 0; c < lzw_first_free_code; ++c) {
         single_bytes[c] = (uint8_t)c;
         table[c].string_start = c;  // within single_bytes
         table[c].string_length = 1;
@@ -73,9 +92,7 @@ void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, u
     s->table = table;
     s->out = out;
     s->count = count;
-    s->next_free = 256;
-    s->width = 9;
-    s->mask = 511;
+    start_segment(s);
     s->previous_start = 0;
     s->previous_length = 0;
     s->bit = 0;
@@ -83,7 +100,6 @@ void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, u
     s->available = available;
     s->consumed = 0;
     s->produced = 0;
-    s->longest = 1;
     set_checked_below(s);
 }
 
@@ -162,11 +178,13 @@ inline int32_t write_string(lzw_state *s, uint16_t code) {
         // A single byte comes from single_bytes, a longer string from the output;
         // chosen without a branch, since the two mix without pattern.
         const lzw_entry *e = &s->table[code];
-        const uint8_t *base = code < 256 ? single_bytes : s->out;
+        const uint8_t *base = code < lzw_first_free_code ? single_bytes : s->out;
         return copy_string(to, base + e->string_start, e->string_length, end);
     }
-    // Beyond the defined codes only the one that this very code defines may come,
-    // and only after a code: the previous string and its own first byte again.
+    // The code equal to the next free code: the coder defined it with the code before
+    // and used it at once, so this code's string is the previous string and its own
+    // first byte, which is the previous string's first byte. No code beyond it can
+    // come, nor this one at a segment's start, where there is no previous string.
     if (code != s->next_free || s->previous_length == 0) return lzw_damaged;
     if (s->previous_length >= end - to) return lzw_overrun;
     const uint8_t *from = s->out + s->previous_start;
@@ -186,17 +204,17 @@ inline void define_entry(lzw_state *s, uint16_t length) {
         e->string_length = (uint16_t)(s->previous_length + 1);
         if (e->string_length > s->longest) s->longest = e->string_length;
         ++s->next_free;
-        // Each width starts one code early: at 511, 1,023 and 2,047. At 4,095 the
-        // segment is over: back to the single bytes, and this code counts as none.
+        // Width growth: the next free code has reached the width's growth point (511,
+        // 1,023, 2,047), which the coder, one definition ahead, has just defined: the
+        // next code comes one bit wider. At 4,095 the segment is over instead: back to
+        // the single bytes, and the string just written counts as no previous code.
         if (s->next_free >= s->mask) {
-            ++s->width;
-            s->mask = (uint16_t)(s->mask << 1 | 1);
-            if (s->mask >= lzw_table_entries) {
-                s->next_free = 256;
-                s->width = 9;
-                s->mask = 511;
-                s->longest = 1;
+            if (s->width == lzw_max_width) {
+                start_segment(s);
                 length = 0;
+            } else {
+                ++s->width;
+                s->mask = (uint16_t)(s->mask << 1 | 1);
             }
         }
     }
@@ -230,11 +248,12 @@ inline int32_t take_run(lzw_state *s, uint16_t n) {
         uint16_t length;
         if (code < s->next_free) {
             const lzw_entry *e = &s->table[code];
-            const uint8_t *base = code < 256 ? single_bytes : s->out;
+            const uint8_t *base = code < lzw_first_free_code ? single_bytes : s->out;
             length = e->string_length;
             copy_words(to, base + e->string_start, length);
         } else {
-            // As in write_string; a run never begins a segment, so a previous code is there.
+            // The code equal to the next free code, as in write_string; a run never
+            // begins a segment, so a previous code is there.
             if (code != s->next_free) return lzw_damaged;
             const uint8_t *from = s->out + s->previous_start;
             copy_words(to, from, s->previous_length);

@@ -1,39 +1,31 @@
-// Decoder of one block of the payload's LZW stream.
-//
-// A compressed file is a chain of blocks, each of at most 16,384 decoded bytes and
-// coded by itself: codes packed lowest bit first, 9 to 12 bits wide by their place in
-// a segment of 3,840 codes, no clear or end code. Where a block ends is found only by
-// decoding it; the decoder leaves the handle on the byte after the block.
+// Decoder of one block of the payload's LZW stream (the format: lzw_format.h). Where
+// a block ends is found only by decoding it; the decoder leaves the handle on the byte
+// after the block.
 #ifndef VEXO_PAYLOAD_LZW_DECODE_H
 #define VEXO_PAYLOAD_LZW_DECODE_H
 
 #include <stdint.h>
 
-namespace vexo {
+#include "payload/lzw_format.h"
 
-enum {
-    lzw_block_max = 16384,         // decoded bytes in a block at most
-    lzw_input_size = 16386,        // read-ahead: 16,384 bytes and the two behind them
-    lzw_table_entries = 4096,
-    lzw_segment_codes = 3840,      // codes of a segment before the table resets
-    lzw_last_free_code = 4094,     // highest code ever defined
-};
+namespace vexo {
 
 // Results of lzw_decode_block other than a byte count. Every value below -1 means
 // damaged data: the block is given up, and the output holds nothing to rely on.
-enum {
+enum lzw_failure {
     lzw_no_room = -1,     // no memory for the string table; nothing read or moved
     lzw_damaged = -2,     // a code above the next free code, or a segment's first code of 256 or more
     lzw_overrun = -3,     // a code's string would run past the requested count
     lzw_truncated = -4,   // a code lies beyond the bytes that the stream delivered
 };
 
-// One entry of the string table (16,384 bytes for all 4,096, taken for one block).
-// Every string of a block stands whole in the block's output, so an entry says where:
-// codes 256 and up only; a code below 256 is its own byte.
+// One entry of the string table (16,384 bytes for all 4,096, taken for one block): a
+// code's string, by where it stands. Codes 0 to 255 are set at the block's start and
+// point into a table of the 256 single bytes; a string defined from code 256 on stands
+// whole in the block's output already, and points there.
 struct lzw_entry {
-    uint16_t string_start;   // where the string starts in the block's output
-    uint16_t string_length;  // bytes in the string
+    uint16_t string_start;   // index in the single bytes (code < 256) or in the output
+    uint16_t string_length;  // bytes in the string: 1 for a single byte
 };
 
 // Decodes the block that starts at the handle's position into out[0..count), count

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screens.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,6 +22,8 @@ namespace {
 using vexo_test::file_exists;
 using vexo_test::read_file;
 using vexo_test::TempDir;
+using vexo_test::warning_heading;
+using vexo_test::window_row_of;
 using vexo_test::write_file;
 
 const std::string dos_dir = VEXO_DOS_DIR;
@@ -77,7 +80,7 @@ struct Outcome {
 // "*" stands for a row whose text is not checked.
 struct Line {
     int row;
-    const char *text;
+    std::string text;
 };
 using Page = std::vector<Line>;
 
@@ -92,38 +95,19 @@ void expect_page(const Screen &s, const Page &page, const std::string &name, int
     EXPECT_EQ(s.attr(16, 6), window_attribute) << name;
 }
 
-const Page welcome_page = {
-    {3, "  Welcome to VEXO 1.0C installation program."},
-    {4, "  Please follow installation steps to install"},
-    {5, "  the software properly."},
-    {7, "*"},  // the author notice
-    {12, "  Press Enter to continue installation or press"},
-    {13, "  ESC to abort installation."}};
-const Page directory_page = {
-    {3, "  Please edit the directory, where you wish to"},
-    {4, "  install VEXO. If the directory doesn't exist,"},
-    {5, "  it will be created by the installation program."},
-    {8, "  C:\\VEXO"},
-    {11, "  Press Enter to continue installation or press"},
-    {12, "  ESC to abort installation."}};
-const Page directory_warning_page = {
-    {3, "  WARNING !"},
-    {5, "  Configuration program is not able to locate"},
-    {6, "  or create the specified directory."},
-    {8, "  Press Enter to edit directory or ESC to abort"},
-    {9, "  installation."}};
-const Page confirm_page = {
-    {3, "  The installation program will now start"},
-    {4, "  copying files to the specified directory."},
-    {6, "  Press Enter to continue installation or press"},
-    {7, "  ESC to abort installation."}};
-const Page final_page = {
-    {3, "  VEXO is now installed in the specified"},
-    {4, "  destination directory."},
-    {6, "  The installation program will now start VEXO"},
-    {7, "  hardware configuration utility."},
-    {9, "  Press Enter to continue or ESC to skip"},
-    {10, "  hardware configuration and finish installation."}};
+// A whole screen of the shared table as a page; the rows in `unchecked` are "*".
+Page page_of(const vexo_test::window_rows &rows, std::initializer_list<int> unchecked = {}) {
+    Page page;
+    for (int r = 1; r <= (int)rows.size(); ++r) page.push_back({r, window_row_of(rows, r)});
+    for (int r : unchecked) page[r - 1].text = "*";
+    return page;
+}
+
+const Page welcome_page = page_of(vexo_test::welcome_screen());
+const Page directory_page = page_of(vexo_test::directory_screen("C:\\VEXO"));
+const Page directory_warning_page = page_of(vexo_test::directory_warning_screen());
+const Page confirm_page = page_of(vexo_test::confirm_screen());
+const Page final_page = page_of(vexo_test::final_screen());
 
 // The batch that writes the exit status of the program before it to C:\STATUS.TXT.
 std::string status_batch() {
@@ -306,14 +290,14 @@ TEST_P(EscOnEachScreen, EndsTheInstallation) {
 INSTANTIATE_TEST_SUITE_P(
     DosInstaller, EscOnEachScreen,
     testing::Values(
-        EscCase{"welcome", {esc}, {3, "  Welcome to VEXO 1.0C installation program."}, false},
-        EscCase{"directory", {enter, esc}, {3, "  Please edit the directory, where you wish to"}, false},
+        EscCase{"welcome", {esc}, welcome_page[2], false},
+        EscCase{"directory", {enter, esc}, directory_page[2], false},
         // "Q:\VEXO": no drive Q
-        EscCase{"directory_warning", {enter, home, del, typed('q'), enter, esc},
-                {5, "  Configuration program is not able to locate"}, false},
-        EscCase{"space_warning", {enter, enter, esc},
-                {5, "  The program requires around 5000K of free"}, true, "5000", " -freesize 1"},
-        EscCase{"confirmation", {enter, enter, esc}, {3, "  The installation program will now start"}, true}),
+        EscCase{"directory_warning", {enter, home, del, typed('q'), enter, esc}, directory_warning_page[4],
+                false},
+        EscCase{"space_warning", {enter, enter, esc}, page_of(vexo_test::space_warning_screen("5000", ""))[4],
+                true, "5000", " -freesize 1"},
+        EscCase{"confirmation", {enter, enter, esc}, confirm_page[2], true}),
     [](const testing::TestParamInfo<EscCase> &i) { return std::string(i.param.screen); });
 
 TEST(DosInstaller, EscTypedDuringTheCopyingStopsAfterThatFile) {
@@ -443,14 +427,12 @@ TEST(DosInstaller, WarnsWhenTheDriveIsShortOfSpace) {
     EXPECT_EQ(out.status, 0);
     ASSERT_EQ(out.waits.size(), 5u);
     const Screen &warning = out.waits[2];
-    expect_page(warning, {{3, "  WARNING !"},
-                          {5, "  The program requires around 5000K of free"},
-                          {6, "*"},
-                          {8, "  Press ESC to abort installation or Enter to"},
-                          {9, "  continue anyway."}},
-                "space warning");
+    // Row 6, with the free space DOSBox reports, is read below.
+    expect_page(warning, page_of(vexo_test::space_warning_screen("5000", ""), {6}), "space warning");
     std::string free_line = warning.window_row(6);
-    const std::string before = "  space, but there is only ", after = "K free.";
+    const std::string free_pattern = window_row_of(vexo_test::space_warning_screen("5000", "#"), 6);
+    const std::string before = free_pattern.substr(0, free_pattern.find('#'));
+    const std::string after = free_pattern.substr(free_pattern.find('#') + 1);
     ASSERT_EQ(free_line.rfind(before, 0), 0u) << free_line;
     ASSERT_GT(free_line.size(), before.size() + after.size());
     ASSERT_EQ(free_line.substr(free_line.size() - after.size()), after);
@@ -474,7 +456,7 @@ TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
     Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
     EXPECT_EQ(out.status, 3);
     ASSERT_EQ(out.waits.size(), 4u);
-    expect_page(out.waits[3], {{3, "  WARNING !"},
+    expect_page(out.waits[3], {{3, warning_heading},
                                {5, "  The file README.TXT could not be created."},
                                {6, "  The installation has been stopped."},
                                {8, "  Press Enter or ESC to end installation."}},
@@ -521,8 +503,8 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter, enter});
     EXPECT_EQ(out.status, 3);
     ASSERT_EQ(out.waits.size(), 5u);
-    EXPECT_EQ(out.waits[2].window_row(3), "  WARNING !");
-    expect_page(out.waits[4], {{3, "  WARNING !"},
+    EXPECT_EQ(out.waits[2].window_row(3), warning_heading);
+    expect_page(out.waits[4], {{3, warning_heading},
                                {5, "  The file VEXO.DAT could not be written"},
                                {6, "  in full. The disk may be full."},
                                {7, "  The installation has been stopped."},

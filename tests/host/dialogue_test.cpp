@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "support/mz_stub.h"
+#include "support/screens.h"
 #include "support/test_support.h"
 
 namespace h = vexo::host;
@@ -136,76 +137,14 @@ dialogue_run run_script(const TempDir &dir, const script &s) {
 
 // ---- The screens as they must look -------------------------------------------------
 
-typedef std::vector<std::string> rows;
+typedef vexo_test::window_rows rows;
 
-const rows welcome_screen = {
-    "", "",
-    "  Welcome to VEXO 1.0C installation program.",
-    "  Please follow installation steps to install",
-    "  the software properly.",
-    "",
-    "  Re-created in C++ by the VEXO installer team.",
-    "", "", "", "",
-    "  Press Enter to continue installation or press",
-    "  ESC to abort installation.",
-    "", ""};
-
-rows directory_screen(const std::string &field) {
-    return {"", "",
-            "  Please edit the directory, where you wish to",
-            "  install VEXO. If the directory doesn't exist,",
-            "  it will be created by the installation program.",
-            "", "",
-            "  " + field,
-            "", "",
-            "  Press Enter to continue installation or press",
-            "  ESC to abort installation.",
-            "", "", ""};
-}
-
-const rows directory_warning_screen = {
-    "", "",
-    "  WARNING !",
-    "",
-    "  Configuration program is not able to locate",
-    "  or create the specified directory.",
-    "",
-    "  Press Enter to edit directory or ESC to abort",
-    "  installation.",
-    "", "", "", "", "", ""};
-
-rows space_warning_screen(const std::string &required, const std::string &available) {
-    return {"", "",
-            "  WARNING !",
-            "",
-            "  The program requires around " + required + "K of free",
-            "  space, but there is only " + available + "K free.",
-            "",
-            "  Press ESC to abort installation or Enter to",
-            "  continue anyway.",
-            "", "", "", "", "", ""};
-}
-
-const rows confirm_screen = {
-    "", "",
-    "  The installation program will now start",
-    "  copying files to the specified directory.",
-    "",
-    "  Press Enter to continue installation or press",
-    "  ESC to abort installation.",
-    "", "", "", "", "", "", "", ""};
-
-const rows final_screen = {
-    "", "",
-    "  VEXO is now installed in the specified",
-    "  destination directory.",
-    "",
-    "  The installation program will now start VEXO",
-    "  hardware configuration utility.",
-    "",
-    "  Press Enter to continue or ESC to skip",
-    "  hardware configuration and finish installation.",
-    "", "", "", "", ""};
+using vexo_test::confirm_screen;
+using vexo_test::directory_screen;
+using vexo_test::directory_warning_screen;
+using vexo_test::final_screen;
+using vexo_test::space_warning_screen;
+using vexo_test::welcome_screen;
 
 // The window's attributes: 0x1E everywhere but the edit field (row 8, columns 3 to
 // 48, 0x0F) or the warning heading (row 3, columns 1 to 11, 0x1F).
@@ -238,21 +177,21 @@ TEST(Dialogue, EveryScreenInTurn) {
     EXPECT_EQ(r.outcome, vexo::dialogue_run_config);
     ASSERT_EQ(r.waits.size(), 8u);
 
-    EXPECT_EQ(r.waits[0].rows, welcome_screen);
+    EXPECT_EQ(r.waits[0].rows, welcome_screen());
     expect_attributes(r.waits[0], plain);
     EXPECT_EQ(r.waits[1].rows, directory_screen("C:\\VEXO"));
     expect_attributes(r.waits[1], with_field);
     EXPECT_EQ(r.waits[2].rows, directory_screen("C:\\VEXO:"));
-    EXPECT_EQ(r.waits[3].rows, directory_warning_screen);
+    EXPECT_EQ(r.waits[3].rows, directory_warning_screen());
     expect_attributes(r.waits[3], warning);
     // Back on the directory screen, the default again, not the text that failed.
     EXPECT_EQ(r.waits[4].rows, directory_screen("C:\\VEXO"));
     expect_attributes(r.waits[4], with_field);
     EXPECT_EQ(r.waits[5].rows, space_warning_screen("100", "60"));
     expect_attributes(r.waits[5], warning);
-    EXPECT_EQ(r.waits[6].rows, confirm_screen);
+    EXPECT_EQ(r.waits[6].rows, confirm_screen());
     expect_attributes(r.waits[6], plain);
-    EXPECT_EQ(r.waits[7].rows, final_screen);
+    EXPECT_EQ(r.waits[7].rows, final_screen());
     expect_attributes(r.waits[7], plain);
 
     // The copying: the list below "Installing...", then "Done.".
@@ -343,7 +282,7 @@ TEST(Dialogue, FreeSpaceWarning) {
         dialogue_run r = run_script(dir, s);
         ASSERT_EQ(r.waits.size(), 3u);
         if (c.shown_free) EXPECT_EQ(r.waits[2].rows, space_warning_screen(c.required, c.shown_free));
-        else EXPECT_EQ(r.waits[2].rows, confirm_screen);
+        else EXPECT_EQ(r.waits[2].rows, confirm_screen());
     }
 }
 
@@ -357,7 +296,7 @@ TEST(Dialogue, SpaceWarningCanBeOverruled) {
     dialogue_run r = run_script(dir, s);
     ASSERT_EQ(r.waits.size(), 5u);
     EXPECT_EQ(r.waits[2].rows, space_warning_screen("5000", "4"));
-    EXPECT_EQ(r.waits[3].rows, confirm_screen);
+    EXPECT_EQ(r.waits[3].rows, confirm_screen());
     EXPECT_EQ(listing(dir / "c"), all_installed);
     EXPECT_EQ(r.outcome, vexo::dialogue_finished);
 }
@@ -403,7 +342,7 @@ TEST(Dialogue, EmptyPayload) {
     rows copying = {"", "", "  Installing...", "", "", "  Done.", "", "", "", "", "", "", "", "", ""};
     EXPECT_EQ(r.done.rows, copying);
     ASSERT_EQ(r.waits.size(), 4u);
-    EXPECT_EQ(r.waits[3].rows, final_screen);
+    EXPECT_EQ(r.waits[3].rows, final_screen());
     EXPECT_EQ(r.outcome, vexo::dialogue_run_config);
     EXPECT_EQ(listing(dir / "c"), std::set<std::string>{"VEXO"});
 }
@@ -419,7 +358,7 @@ TEST(Dialogue, LongDefaultDirectoryIsPreparedWhole) {
     dialogue_run r = run_script(dir, s);
     ASSERT_EQ(r.waits.size(), 3u);
     EXPECT_EQ(r.waits[1].rows, directory_screen(deep.substr(0, 46)));
-    EXPECT_EQ(r.waits[2].rows, confirm_screen);
+    EXPECT_EQ(r.waits[2].rows, confirm_screen());
     EXPECT_EQ(r.directory, deep);
 }
 
@@ -435,7 +374,7 @@ TEST(Dialogue, DamagedPayloadEndsAsFailed) {
     dialogue_run r = run_script(dir, s);
     EXPECT_EQ(r.outcome, vexo::dialogue_failed);
     ASSERT_EQ(r.waits.size(), 4u);
-    EXPECT_EQ(r.waits[3].rows[2], "  WARNING !");
+    EXPECT_EQ(r.waits[3].rows[2], vexo_test::warning_heading);
     EXPECT_FALSE(r.done_shown);
 }
 

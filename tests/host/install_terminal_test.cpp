@@ -8,18 +8,30 @@
 #include <string>
 
 #include "support/mz_stub.h"
+#include "support/screens.h"
 #include "support/test_support.h"
 #include "support/tmux.h"
 
 using vexo_test::TempDir;
 using vexo_test::listing;
 using vexo_test::Tmux;
+using vexo_test::window_row_of;
 
 namespace {
 
 const char *const sample_files[] = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"};
 
 const auto quote = vexo_test::shell_quote;
+
+// The screens, and a line of each that tells it is up.
+const vexo_test::window_rows welcome = vexo_test::welcome_screen();
+const vexo_test::window_rows directory = vexo_test::directory_screen("C:\\VEXO");
+const vexo_test::window_rows confirm = vexo_test::confirm_screen();
+const vexo_test::window_rows final_screen = vexo_test::final_screen();
+const std::string welcome_shown = window_row_of(welcome, 3);
+const std::string directory_shown = window_row_of(directory, 3);
+const std::string confirm_shown = window_row_of(confirm, 4);
+const std::string final_shown = window_row_of(final_screen, 3);
 
 // Presses `key` and waits for the pane to show `shows`; a failure shows the pane.
 bool press(const Tmux &t, const std::string &key, const std::string &shows) {
@@ -32,11 +44,11 @@ bool press(const Tmux &t, const std::string &key, const std::string &shows) {
 // From the directory screen's Enter on: the confirmation, the copying, Esc on the
 // final screen. Returns the exit status (-1 when a screen did not come).
 int install_and_skip_config(const Tmux &t) {
-    if (!t.wait_for("copying files to the specified directory.")) {
+    if (!t.wait_for(confirm_shown)) {
         ADD_FAILURE() << "no confirmation screen:\n" << t.text();
         return -1;
     }
-    if (!press(t, "Enter", "VEXO is now installed in the specified")) return -1;
+    if (!press(t, "Enter", final_shown)) return -1;
     t.keys({"Escape"});
     return t.wait_exit();
 }
@@ -68,13 +80,13 @@ void expect_installed(const TempDir &dir, const std::string &folder) {
             << name;
 }
 
-// Pane row `row` (1-based), columns 16 to 65: the dialogue window's part of it, with
-// trailing blanks cut. The pane is UTF-8 (the shade outside the window takes three
-// bytes a cell), so it is cut by characters.
+// Row `row` (1 to 15) of the dialogue's window: pane row 5 + row, columns 16 to 65,
+// with trailing blanks cut. The pane is UTF-8 (the shade outside the window takes
+// three bytes a cell), so it is cut by characters.
 std::string window_row(const Tmux &t, int row) {
     auto rows = t.screen();
-    if ((int)rows.size() < row) return "";
-    const std::string &line = rows[row - 1];
+    if ((int)rows.size() < 5 + row) return "";
+    const std::string &line = rows[5 + row - 1];
     std::string cut;
     int column = 0;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -90,13 +102,13 @@ TEST(InstallTerminal, DefaultDirectory) {
     TempDir dir;
     build_sample(dir);
     Tmux t(setup_command(dir), 80, 25);
-    ASSERT_TRUE(t.wait_for("Welcome to VEXO 1.0C installation program.")) << t.text();
-    EXPECT_EQ(window_row(t, 8), "  Welcome to VEXO 1.0C installation program.");
-    EXPECT_EQ(window_row(t, 17), "  Press Enter to continue installation or press");
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    EXPECT_EQ(window_row(t, 3), window_row_of(welcome, 3));
+    EXPECT_EQ(window_row(t, 12), window_row_of(welcome, 12));
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("  C:\\VEXO")) << t.text();  // the field, drawn after the texts
-    EXPECT_EQ(window_row(t, 13), "  C:\\VEXO");
-    EXPECT_EQ(window_row(t, 8), "  Please edit the directory, where you wish to");
+    EXPECT_EQ(window_row(t, 8), window_row_of(directory, 8));
+    EXPECT_EQ(window_row(t, 3), window_row_of(directory, 3));
     t.keys({"Enter"});
     EXPECT_EQ(install_and_skip_config(t), 0);
     EXPECT_EQ(t.text().find("VEXO"), std::string::npos) << "the screen is wiped";
@@ -111,7 +123,7 @@ TEST(InstallTerminal, EditedDirectory) {
     build_sample(dir);
     Tmux t(setup_command(dir), 80, 25);
     ASSERT_TRUE(t.wait_for("\u2592")) << t.text();  // the wipe has begun: about a second to go
-    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
     t.keys({"BSpace", "BSpace", "BSpace", "BSpace"});
     t.type("games\\vexo");
     ASSERT_TRUE(t.wait_for("C:\\GAMES\\VEXO")) << t.text();
@@ -126,16 +138,16 @@ TEST(InstallTerminal, FailedPreparation) {
     TempDir dir;
     build_sample(dir);
     Tmux t(setup_command(dir), 80, 25);
-    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
-    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
     t.type("\\\\X");
     ASSERT_TRUE(t.wait_for("C:\\VEXO\\\\X")) << t.text();
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("Configuration program is not able to locate")) << t.text();
-    EXPECT_EQ(window_row(t, 8), "  WARNING !");
-    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(t.wait_for(window_row_of(vexo_test::directory_warning_screen(), 5))) << t.text();
+    EXPECT_EQ(window_row(t, 3), vexo_test::warning_heading);
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
     ASSERT_TRUE(t.wait_for("  C:\\VEXO ")) << t.text();
-    EXPECT_EQ(window_row(t, 13), "  C:\\VEXO");
+    EXPECT_EQ(window_row(t, 8), window_row_of(directory, 8));
     t.keys({"Escape"});
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_TRUE(listing(dir / "c").empty());
@@ -152,11 +164,12 @@ TEST(InstallTerminal, SpaceWarning) {
     std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / "c/VEXO") +
                         " > " + quote(dir / "listing") + "; exit $s";
     Tmux t("unshare -rm sh -c " + quote(inner), 80, 25);
-    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
-    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("The program requires around 10000K of free")) << t.text();
-    EXPECT_EQ(window_row(t, 11), "  space, but there is only 4096K free.");
+    const vexo_test::window_rows warning = vexo_test::space_warning_screen("10000", "4096");
+    ASSERT_TRUE(t.wait_for(window_row_of(warning, 5))) << t.text();
+    EXPECT_EQ(window_row(t, 6), window_row_of(warning, 6));
     t.keys({"Enter"});
     EXPECT_EQ(install_and_skip_config(t), 0);
     EXPECT_EQ(vexo_test::read_file(dir / "listing"), "CONFIG.EXE\nREADME.TXT\nVEXO.DAT\nVEXO.EXE\n");
@@ -168,11 +181,11 @@ TEST(InstallTerminal, EnterOnTheFinalScreenRunsConfig) {
     TempDir dir;
     build_sample(dir);
     Tmux t("VEXO_CONFIG_STATUS=5; export VEXO_CONFIG_STATUS; " + setup_command(dir), 80, 25);
-    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
-    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
-    ASSERT_TRUE(press(t, "Enter", "copying files to the specified directory."));
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
+    ASSERT_TRUE(press(t, "Enter", confirm_shown));
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("hardware configuration utility.")) << t.text();
+    ASSERT_TRUE(t.wait_for(window_row_of(final_screen, 7))) << t.text();
     t.keys({"Enter"});
     std::string destination = std::filesystem::canonical(dir / "c/VEXO").string();
     ASSERT_TRUE(t.wait_for("Started in: " + destination)) << t.text();

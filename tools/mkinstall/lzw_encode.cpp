@@ -4,16 +4,15 @@
 
 #include <string.h>
 
+#include "payload/lzw_format.h"
+
 namespace mkinstall {
 
 namespace {
 
 enum {
-    block_size = 16384,
-    segment_end = 4095,    // a segment's dictionary is full when N reaches this
     hash_bits = 13,        // 8,192 slots for at most 3,839 strings: under half full
     hash_mask = (1 << hash_bits) - 1,
-    block_bytes_max = 22912,  // 16,384 codes of the widths a block can reach
 };
 
 // The dictionary: the strings as (prefix code, byte) pairs in an open-addressing hash.
@@ -59,8 +58,8 @@ struct bit_packer {
 uint8_t *encode_block(dictionary *dict, const uint8_t *data, size_t size, uint8_t *out) {
     bit_packer packer{out};
     dict->clear();
-    uint32_t next = 256;   // N: the code the next string gets
-    unsigned width = 9;    // bits it takes to write N
+    uint32_t next = vexo::lzw_first_free_code;  // N: the code the next string gets
+    unsigned width = vexo::lzw_first_width;     // bits it takes to write N
     uint32_t code = data[0];
     size_t i = 1;
     for (;;) {
@@ -77,16 +76,16 @@ uint8_t *encode_block(dictionary *dict, const uint8_t *data, size_t size, uint8_
         }
         packer.put(code, width);
         if (i >= size) break;
-        if (next == segment_end) {
+        if (next == vexo::lzw_segment_end) {
             // A new segment: back to the single bytes, defining nothing.
             dict->clear();
-            next = 256;
-            width = 9;
+            next = vexo::lzw_first_free_code;
+            width = vexo::lzw_first_width;
         } else {
             dict->keys[slot] = key;  // the free slot the search ended on
             dict->codes[slot] = (uint16_t)next;
+            if (next == vexo::lzw_growth_point(width)) ++width;
             ++next;
-            if (next == 512u || next == 1024u || next == 2048u) ++width;
         }
         code = data[i++];
     }
@@ -98,10 +97,10 @@ uint8_t *encode_block(dictionary *dict, const uint8_t *data, size_t size, uint8_
 
 void lzw_encode(const uint8_t *data, size_t size, std::vector<uint8_t> *out) {
     static thread_local dictionary dict;
-    static thread_local uint8_t block[block_bytes_max + 8];  // the packer writes whole words
+    static thread_local uint8_t block[vexo::lzw_block_bytes_max + 8];  // the packer writes whole words
     out->reserve(out->size() + size / 2);
-    for (size_t start = 0; start < size; start += block_size) {
-        size_t n = size - start < (size_t)block_size ? size - start : (size_t)block_size;
+    for (size_t start = 0; start < size; start += vexo::lzw_block_max) {
+        size_t n = size - start < (size_t)vexo::lzw_block_max ? size - start : (size_t)vexo::lzw_block_max;
         uint8_t *end = encode_block(&dict, data + start, n, block);
         out->insert(out->end(), block, end);
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
+
 namespace vexo {
 namespace host {
 
@@ -52,12 +54,15 @@ void set_exec_stub(std::function<int(const std::string &host_file)> stub);
 // Also resets the shared console state, the clock, the logs and the key script.
 void console_headless();
 
-// Key words as BIOS gives them: scan code high, character low. An extended key has
-// character 0: its getch codes are 0, then the scan code.
+// Key words of extended keys (platform/keys.h): character 0, so their getch codes are
+// 0, then the scan code.
 enum : uint16_t {
-    key_home = 71 << 8, key_up = 72 << 8, key_page_up = 73 << 8, key_left = 75 << 8,
-    key_right = 77 << 8, key_end = 79 << 8, key_down = 80 << 8, key_page_down = 81 << 8,
-    key_insert = 82 << 8, key_delete = 83 << 8, key_f1 = 59 << 8, key_f10 = 68 << 8,
+    key_home = key_word(scan_home), key_up = key_word(scan_up),
+    key_page_up = key_word(scan_page_up), key_left = key_word(scan_left),
+    key_right = key_word(scan_right), key_end = key_word(scan_end),
+    key_down = key_word(scan_down), key_page_down = key_word(scan_page_down),
+    key_insert = key_word(scan_insert), key_delete = key_word(scan_delete),
+    key_f1 = key_word(scan_f1), key_f10 = key_word(scan_f10),
 };
 // Queues keys: a value below 256 is that character; others are key words as above.
 void push_keys(std::initializer_list<uint16_t> keys);

@@ -7,6 +7,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 
 namespace vexo {
@@ -18,16 +19,27 @@ struct key_entry {
     uint16_t word;  // BIOS word: scan code high, character low
 };
 
-// Extended keys give character 0 and their scan code; Backspace and Enter from
-// the keypad give their characters.
+// Backspace and Enter give their characters with their scan codes.
+const uint16_t backspace = key_word(scan_backspace, key_backspace);
+const uint16_t enter = key_word(scan_enter, key_enter);
+
+// Extended keys give character 0 and their scan code (the keypad's corners as Home,
+// PgUp, End and PgDn); Backspace and Enter from the keypad give their characters.
 const key_entry key_table[] = {
-    {KEY_HOME, 71 << 8},  {KEY_UP, 72 << 8},     {KEY_PPAGE, 73 << 8}, {KEY_LEFT, 75 << 8},
-    {KEY_RIGHT, 77 << 8}, {KEY_END, 79 << 8},    {KEY_DOWN, 80 << 8},  {KEY_NPAGE, 81 << 8},
-    {KEY_IC, 82 << 8},    {KEY_DC, 83 << 8},     {KEY_A1, 71 << 8},    {KEY_A3, 73 << 8},
-    {KEY_C1, 79 << 8},    {KEY_C3, 81 << 8},     {KEY_F(1), 59 << 8},  {KEY_F(2), 60 << 8},
-    {KEY_F(3), 61 << 8},  {KEY_F(4), 62 << 8},   {KEY_F(5), 63 << 8},  {KEY_F(6), 64 << 8},
-    {KEY_F(7), 65 << 8},  {KEY_F(8), 66 << 8},   {KEY_F(9), 67 << 8},  {KEY_F(10), 68 << 8},
-    {KEY_BACKSPACE, 0x0E08}, {KEY_ENTER, 0x1C0D}, {KEY_BTAB, 15 << 8},
+    {KEY_HOME, key_home},           {KEY_UP, key_up},
+    {KEY_PPAGE, key_page_up},       {KEY_LEFT, key_left},
+    {KEY_RIGHT, key_right},         {KEY_END, key_end},
+    {KEY_DOWN, key_down},           {KEY_NPAGE, key_page_down},
+    {KEY_IC, key_insert},           {KEY_DC, key_delete},
+    {KEY_A1, key_home},             {KEY_A3, key_page_up},
+    {KEY_C1, key_end},              {KEY_C3, key_page_down},
+    {KEY_F(1), key_f1},             {KEY_F(2), key_word(scan_f2)},
+    {KEY_F(3), key_word(scan_f3)},  {KEY_F(4), key_word(scan_f4)},
+    {KEY_F(5), key_word(scan_f5)},  {KEY_F(6), key_word(scan_f6)},
+    {KEY_F(7), key_word(scan_f7)},  {KEY_F(8), key_word(scan_f8)},
+    {KEY_F(9), key_word(scan_f9)},  {KEY_F(10), key_f10},
+    {KEY_BACKSPACE, backspace},     {KEY_ENTER, enter},
+    {KEY_BTAB, key_word(scan_tab)},  // Shift-Tab
 };
 }  // namespace
 
@@ -37,8 +49,8 @@ uint16_t key_word_for_terminal(int key, bool is_function_key) {
             if (entry.terminal == key) return entry.word;
         return 0;  // a key DOS has no code for (resize, mouse...)
     }
-    if (key == 127) return 0x0E08;  // the terminal's Backspace
-    if (key == '\n') return 0x1C0D;
+    if (key == 127) return backspace;  // the terminal's Backspace
+    if (key == '\n') return enter;
     if (key < 128) return (uint16_t)key;
     return unicode_to_cp437((uint32_t)key);
 }

@@ -1,0 +1,42 @@
+// The payload's LZW stream format, shared by the installer's decoder and mkinstall's
+// coder.
+//
+// A compressed file is a chain of blocks of at most 16,384 decoded bytes, each coded
+// by itself. Codes are packed lowest bit first, the block's last byte filled with zero
+// bits. Codes 0 to 255 stand for the single bytes; each code after a block's or a
+// segment's first defines the next free code as the previous code's string plus the
+// first byte of its own. The codes start 9 bits wide and take one bit more as the
+// table grows, up to 12; when the table is full the segment ends and the table starts
+// afresh from the single bytes. There is no clear code and no end code: where a block
+// ends is found only by decoding it.
+#ifndef VEXO_PAYLOAD_LZW_FORMAT_H
+#define VEXO_PAYLOAD_LZW_FORMAT_H
+
+#include <stdint.h>
+
+namespace vexo {
+
+enum {
+    lzw_first_free_code = 256,  // the first code a string is defined as; below it, single bytes
+    lzw_first_width = 9,        // bits of a code at a segment's start
+    lzw_max_width = 12,         // bits of a code at most
+    lzw_table_entries = 1 << lzw_max_width,  // every code of the widest width: 4,096
+    lzw_segment_end = 4095,     // the next free code at which the segment ends (see below)
+    lzw_block_max = 16384,      // decoded bytes in a block at most
+    lzw_block_bytes_max = 22912,  // coded bytes in a block at most: 16,384 codes, 9 to 12 bits
+    lzw_input_size = 16386,     // the decoder's read-ahead: 16,384 bytes and the two behind
+                                // them, so that a code in the last of the 16,384 is whole
+};
+
+// Where the codes grow wider: once the coder has defined code 511 (1,023, 2,047), every
+// further code takes width + 1 bits. The decoder defines each code one code later than
+// the coder, so it widens when its next free code reaches the point. The point of the
+// widest width is lzw_segment_end: there the coder defines nothing and both sides
+// start the next segment.
+constexpr uint16_t lzw_growth_point(unsigned width) { return (uint16_t)((1u << width) - 1u); }
+
+static_assert(lzw_growth_point(lzw_max_width) == lzw_segment_end, "the widest width ends the segment");
+
+}  // namespace vexo
+
+#endif

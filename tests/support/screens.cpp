@@ -1,0 +1,78 @@
+#include "support/screens.h"
+
+namespace vexo_test {
+
+window_rows welcome_screen() {
+    return {"", "",
+            "  Welcome to VEXO 1.0C installation program.",
+            "  Please follow installation steps to install",
+            "  the software properly.",
+            "",
+            "  Re-created in C++ by the VEXO installer team.",
+            "", "", "", "",
+            "  Press Enter to continue installation or press",
+            "  ESC to abort installation.",
+            "", ""};
+}
+
+window_rows directory_screen(const std::string &field) {
+    return {"", "",
+            "  Please edit the directory, where you wish to",
+            "  install VEXO. If the directory doesn't exist,",
+            "  it will be created by the installation program.",
+            "", "",
+            "  " + field,
+            "", "",
+            "  Press Enter to continue installation or press",
+            "  ESC to abort installation.",
+            "", "", ""};
+}
+
+window_rows directory_warning_screen() {
+    return {"", "",
+            warning_heading,
+            "",
+            "  Configuration program is not able to locate",
+            "  or create the specified directory.",
+            "",
+            "  Press Enter to edit directory or ESC to abort",
+            "  installation.",
+            "", "", "", "", "", ""};
+}
+
+window_rows space_warning_screen(const std::string &required, const std::string &available) {
+    return {"", "",
+            warning_heading,
+            "",
+            "  The program requires around " + required + "K of free",
+            "  space, but there is only " + available + "K free.",
+            "",
+            "  Press ESC to abort installation or Enter to",
+            "  continue anyway.",
+            "", "", "", "", "", ""};
+}
+
+window_rows confirm_screen() {
+    return {"", "",
+            "  The installation program will now start",
+            "  copying files to the specified directory.",
+            "",
+            "  Press Enter to continue installation or press",
+            "  ESC to abort installation.",
+            "", "", "", "", "", "", "", ""};
+}
+
+window_rows final_screen() {
+    return {"", "",
+            "  VEXO is now installed in the specified",
+            "  destination directory.",
+            "",
+            "  The installation program will now start VEXO",
+            "  hardware configuration utility.",
+            "",
+            "  Press Enter to continue or ESC to skip",
+            "  hardware configuration and finish installation.",
+            "", "", "", "", ""};
+}
+
+}  // namespace vexo_test
