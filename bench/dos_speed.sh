@@ -15,6 +15,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target vexo_dos mkinstall vexo_com_KEYFEED >/dev/null
 
 work=$(mktemp -d)
+chmod 0755 "$work"  # DOSBox may run as nobody (below)
 keep=""
 if [ "${1:-}" = "--keep" ]; then keep=$2; mkdir -p "$keep"; work=$keep; fi
 [ -z "$keep" ] && trap 'rm -rf "$work"' EXIT
