@@ -110,12 +110,23 @@ static int open_to_replace(const host::resolved_path &r) {
     return fd;
 }
 
+// True when the name is a character device; looked at without opening the device.
+static bool names_a_device(const host::resolved_path &r) {
+    int fd = host::open_beneath(r.drive, r.relative, O_PATH | O_NOFOLLOW);
+    struct stat st;
+    bool device = fd >= 0 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+    if (fd >= 0) ::close(fd);
+    return device;
+}
+
 // Creates or empties a file. The name is opened once, never through a link: a new file
 // is made exclusively, an existing one checked on its open handle, so nothing swapped
-// in between is written through.
+// in between is written through. A character device of that name is refused
+// unopened, as the DOS back end refuses one.
 int16_t _creat(const char *path, int16_t attribute) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
+    if (names_a_device(r)) return creat_device;
     mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
     if (program_name(r.host)) mode |= 0111;
     int fd = host::open_beneath(r.drive, r.relative, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
