@@ -55,6 +55,8 @@ copy_failure failure_of(extract_result r) {
 // Creates the file named by `record`, unpacks its data into it, dates and closes it.
 copy_failure install_file(int16_t file, const file_record *record) {
     int16_t output = _creat(record->name, attribute_archive);
+    // A name that turned out to be a driver's device is damage, like a built-in one.
+    if (output == creat_device) return failure_damaged;
     if (output == -1) return failure_create;
     extract_result r = record->compressed == 0 ? copy_stored(file, output, record->size)
                                                : copy_compressed(file, output, record->size);
