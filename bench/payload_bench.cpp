@@ -334,7 +334,8 @@ std::vector<std::string> numbered_names(size_t n) {
 
 int main(int argc, char **argv) {
     CLI::App app{"Throughput of the installer's decoder and mkinstall against ncompress and gzip"};
-    std::string work = fs::temp_directory_path().string() + "/vexo-bench";
+    // Per process, so that two runs at once do not empty each other's folder.
+    std::string work = fs::temp_directory_path().string() + "/vexo-bench-" + std::to_string(getpid());
     int corpus_mb = 24, many_files = 800, runs = 5;
     bool extract_only = false;
     app.add_option("--work", work, "Folder for the corpus and the outputs (emptied first)")->capture_default_str();
