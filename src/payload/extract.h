@@ -32,11 +32,13 @@ enum extract_result {
 // True for the results that mean the payload is damaged.
 inline bool extract_damaged(extract_result r) { return r >= extract_bad_size; }
 
-// Copies `size` stored bytes from `input` to `output`.
-extract_result copy_stored(int16_t input, int16_t output, int32_t size);
+// Copies `size` stored bytes from `input` to `output`. When `crc` is given, it gets
+// the CRC-32 of the bytes written (also when the copy stops early).
+extract_result copy_stored(int16_t input, int16_t output, int32_t size, uint32_t *crc = 0);
 
-// Decodes the LZW blocks of a file of `size` bytes from `input` to `output`.
-extract_result copy_compressed(int16_t input, int16_t output, int32_t size);
+// Decodes the LZW blocks of a file of `size` bytes from `input` to `output`; `crc`
+// as for copy_stored.
+extract_result copy_compressed(int16_t input, int16_t output, int32_t size, uint32_t *crc = 0);
 
 }  // namespace vexo
 

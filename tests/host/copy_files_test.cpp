@@ -87,7 +87,7 @@ protected:
             h::push_text(type_at_pause);
         });
         int16_t file = open_handle(source / "SETUP.EXE");
-        vexo::copy_outcome outcome = vexo::copy_files(file);
+        vexo::copy_outcome outcome = vexo::copy_files(file, nullptr);
         vexo::_close(file);
         return outcome;
     }
@@ -190,7 +190,7 @@ TEST_F(CopyFiles, KeysBetweenFiles) {
             if (!blocking && ++checks == esc_at) h::push_keys({27});
         });
         int16_t file = open_handle(source / "SETUP.EXE");
-        EXPECT_EQ(vexo::copy_files(file), c.outcome);
+        EXPECT_EQ(vexo::copy_files(file, nullptr), c.outcome);
         vexo::_close(file);
         for (int i = 1; i <= 4; ++i)
             EXPECT_EQ(vexo_test::file_exists(fresh / name_of(i)), i <= c.installed) << name_of(i);

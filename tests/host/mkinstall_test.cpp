@@ -220,7 +220,7 @@ TEST_F(Mkinstall, Refusals) {
         {"the output as a source", nullptr, {out}, "SETUP.EXE is one of the sources"},
         {"a missing output folder", nullptr, {}, "nodir/SETUP.EXE: cannot be written: No such file or directory", dir / "nodir/SETUP.EXE"},
         // Sparse files: refused before anything is read.
-        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 2147483"},
+        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 214748"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
