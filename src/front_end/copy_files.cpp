@@ -47,7 +47,8 @@ copy_failure failure_of(extract_result r) {
     case extract_data_short:
     case extract_bad_code:
     case extract_overrun:
-    case extract_truncated: return failure_damaged;
+    case extract_truncated:
+    case extract_bad_crc: return failure_damaged;
     }
     return failure_damaged;  // no other result exists
 }
@@ -62,8 +63,8 @@ copy_failure install_file(int16_t file, const file_record *record, const trailer
     uint32_t *sum = entry ? &crc : 0;  // without checksums nothing is computed
     extract_result r = record->compressed == 0 ? copy_stored(file, output, record->size, sum)
                                                : copy_compressed(file, output, record->size, sum);
+    if (r == extract_done && entry && crc != entry->data_crc) r = extract_bad_crc;
     copy_failure failure = failure_of(r);
-    if (failure == failure_none && entry && crc != entry->data_crc) failure = failure_damaged;
     // A file whose data did not arrive keeps no date: it is closed as it stands.
     struct ftime stamp = record->stamp;
     if (failure == failure_none && setftime(output, &stamp) != 0) failure = failure_date;

@@ -27,6 +27,7 @@ enum extract_result {
     extract_bad_code,        // the LZW stream holds a code that cannot occur
     extract_overrun,         // an LZW string runs past the block's size
     extract_truncated,       // the LZW stream ends inside a block
+    extract_bad_crc,         // the content does not match its CRC-32 (found by the caller)
 };
 
 // True for the results that mean the payload is damaged.
