@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "support/test_support.h"
@@ -115,6 +117,30 @@ TEST_F(DosServices, ReadOnlyFileCannotBeReplaced) {
     EXPECT_EQ(vexo::_write(h1, "abc", 3), 3);
     vexo::_close(h1);
     EXPECT_EQ(vexo::_creat("\\NEW.TXT", vexo::attribute_archive), -1);
+}
+
+// unlink removes a file inside its drive's folder, found without regard to case; not
+// a read-only file, a directory or anything outside the drive.
+TEST_F(DosServices, UnlinkRemovesOnlyFilesInTheDrive) {
+    TempDir outside;
+    h::clear_drives();
+    std::string error;
+    ASSERT_TRUE(h::map_drive('C', c / "Games", &error)) << error;
+    vexo_test::write_file(c / "Games/LOCKED.TXT", "keep");
+    chmod((c / "Games/LOCKED.TXT").c_str(), 0444);
+    vexo_test::write_file(c / "ReadMe.txt", "above the drive");
+    symlink((c / "ReadMe.txt").c_str(), (c / "Games/LINK.TXT").c_str());
+    EXPECT_EQ(vexo::unlink("C:\\README.TXT"), 0);
+    EXPECT_FALSE(vexo_test::file_exists(c / "Games/ReadMe.txt"));
+    EXPECT_EQ(vexo::unlink("C:\\README.TXT"), -1);               // gone
+    EXPECT_EQ(vexo::unlink("C:\\..\\README.TXT"), -1);            // ".." stops at the drive's root
+    EXPECT_EQ(vexo::unlink("\\LOCKED.TXT"), -1);
+    EXPECT_EQ(vexo::unlink("\\PROD"), -1);                       // a directory
+    EXPECT_EQ(vexo::unlink("\\LINK.TXT"), -1);                   // not a DOS file
+    EXPECT_EQ(vexo::unlink("E:\\X"), -1);
+    EXPECT_EQ(vexo_test::read_file(c / "ReadMe.txt"), "above the drive");
+    EXPECT_EQ(vexo_test::read_file(c / "Games/LOCKED.TXT"), "keep");
+    EXPECT_TRUE(std::filesystem::is_directory(c / "Games/Prod"));
 }
 
 TEST_F(DosServices, SetftimeGivesTheLocalDosTimeAsModificationTime) {
