@@ -8,8 +8,9 @@
 //   - decoding: the installer's own decoder (copy_compressed over an installer file,
 //     output to /dev/null) against `compress -dc` (on Debian /usr/bin/uncompress is
 //     gzip's) and `gzip -dc`, in MB/s of output;
-//   - a whole `mkinstall extract` of a product of about 50 MB against `gzip -d` of
-//     the same files.
+//   - a whole `mkinstall extract` of a product of about 50 MB, every file checked
+//     against its CRC-32, against `gzip -d` and ncompress's `compress -d` of the same
+//     files (it must stay at least twice as fast as the latter).
 // The contenders of one measurement run in turn, round after round, so that a change
 // in the machine's load falls on all of them alike; each figure is the best round
 // after one warm-up round.
@@ -261,17 +262,26 @@ void bench_extract(const std::vector<std::vector<std::string>> &sets, const std:
     uint64_t gz_size = 0;
     for (std::string &n : names) gz_size += size_of(n += ".gz");
     unzip.insert(unzip.end(), names.begin(), names.end());
+    // ncompress's decoder on the same files, each as name.Z, decoded by `compress -d -c`.
+    std::vector<std::string> z_names;
+    for (const std::string &n : names) {
+        std::string plain = n.substr(0, n.size() - 3);
+        run({"compress", "-c", plain}, z_names.emplace_back(plain + ".Z"));
+    }
     std::vector<double> times = best_of(
         runs, {{[&] { run({mkinstall, "extract", exe, out}); }, [&] { fs::remove_all(out); }},
                {[&] { run(unzip); }, [&] {
                     for (const std::string &n : names) fs::remove(n.substr(0, n.size() - 3));
-                }}});
-    double ours = times[0], gzip = times[1];
-    uint64_t prefix = size_of(stub) + 88 + 22 * (names.size() + 1);
-    printf("extract     %6.1f MB, %zu files | mkinstall extract %.3f s (%.1f MB/s)  gzip -d %.3f s (%.1f MB/s)"
-           "  => x%.2f | size: ours %.3f  gzip %.3f\n",
-           (double)total / 1e6, names.size(), ours, mbps(total, ours), gzip, mbps(total, gzip), gzip / ours,
-           (double)(size_of(exe) - prefix) / (double)total, (double)gz_size / (double)total);
+                }},
+               {[&] { for (const std::string &z : z_names) run({"compress", "-d", "-c", z}, z.substr(0, z.size() - 2)); }}});
+    double ours = times[0], gzip = times[1], compress = times[2];
+    // The trailer behind the terminating record: 42 bytes and 12 a file.
+    uint64_t prefix = size_of(stub) + 88 + 22 * (names.size() + 1) + 42 + 12 * names.size();
+    printf("extract     %6.1f MB, %zu files | mkinstall extract (CRC-32 checked) %.3f s (%.1f MB/s)  gzip -d %.3f s"
+           " (%.1f MB/s)  compress -d %.3f s (%.1f MB/s)  => x%.2f, x%.2f | size: ours %.3f  gzip %.3f\n",
+           (double)total / 1e6, names.size(), ours, mbps(total, ours), gzip, mbps(total, gzip), compress,
+           mbps(total, compress), gzip / ours, compress / ours, (double)(size_of(exe) - prefix) / (double)total,
+           (double)gz_size / (double)total);
 }
 
 }  // namespace
