@@ -3,13 +3,38 @@
 # sample product's installation in this terminal.
 #   ./setup.sh            build, then run the sample installation
 #   ./setup.sh --build    build only
+#   ./setup.sh --fuzz     also installs clang and libFuzzer and builds the fuzz targets
+#                         in build-fuzz (so does VEXO_FUZZ=1 in the environment)
 set -euo pipefail
 cd "$(dirname "$0")"
 
+build_only=false
+fuzz=${VEXO_FUZZ:-0}
+for arg in "$@"; do
+  case "$arg" in
+    --build) build_only=true ;;
+    --fuzz) fuzz=1 ;;
+    *) echo "usage: ./setup.sh [--build] [--fuzz]" >&2; exit 2 ;;
+  esac
+done
+
 # Debian packages the build, the tests and the benchmarks need (help2man for the man
 # pages, dpkg-dev for the Debian package's library dependencies).
-packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev tmux dosbox mtools dosfstools
+packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev tmux dosbox mtools dosfstools
           ncompress gzip help2man dpkg-dev)
+# The fuzz targets: clang, and libFuzzer of clang's own version.
+if [ "$fuzz" = 1 ]; then
+  clang_major() {
+    clang -dumpversion 2>/dev/null || apt-cache depends clang 2>/dev/null |
+      sed -n 's/.*Depends: clang-\([0-9]*\).*/\1/p' | head -n1
+  }
+  clang_version=$(clang_major)
+  if [ -z "$clang_version" ] && [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+    clang_version=$(clang_major)
+  fi
+  packages+=(clang "libfuzzer-${clang_version%%.*}-dev")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,6 +55,12 @@ fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
+if [ "$fuzz" = 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON \
+    >/dev/null
+  cmake --build build-fuzz -j"$(nproc)"
+  build_only=true
+fi
 
-[ "${1:-}" = "--build" ] && exit 0
+$build_only && exit 0
 exec scripts/demo.sh

@@ -58,6 +58,8 @@ copy_failure failure_of(extract_result r) {
 // was created but not installed in full is removed again: nothing half-written stays.
 copy_failure install_file(int16_t file, const file_record *record, const trailer_entry *entry) {
     int16_t output = _creat(record->name, attribute_archive);
+    // A name that turned out to be a driver's device is damage, like a built-in one.
+    if (output == creat_device) return failure_damaged;
     if (output == -1) return failure_create;
     uint32_t crc = 0;
     uint32_t *sum = entry ? &crc : 0;  // without checksums nothing is computed

@@ -11,8 +11,9 @@ enum {
     prepare_no_root = -2,         // changing to the root directory failed
     prepare_cannot_create = -3,   // a missing component could not be created
     prepare_cannot_enter = -4,    // a newly created component could not be entered
-    prepare_malformed = -5,       // refused character, "\\\\", misplaced colon, or a
-                                  // component longer than 65 characters
+    prepare_malformed = -5,       // refused character, "\\\\", misplaced colon, a
+                                  // component longer than 65 characters, or
+                                  // directories longer than DOS can make current
 };
 
 // Makes `path` ([X:][\]NAME\NAME...[\]) the current drive and directory, entering

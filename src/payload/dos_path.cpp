@@ -16,6 +16,16 @@ dos_path_fault fault_at(const char *path, int i, int component) {
     return dos_path_ok;
 }
 
+// Where the directory part of a path (after "X:" and one leading backslash, without
+// a trailing backslash) grows past what DOS can make current; -1 when it fits. A
+// relative path is measured alone: the current directory it starts from only adds.
+int too_deep_at(const char *path, int length) {
+    int start = dos_path_has_drive(path) ? 2 : 0;
+    if (path[start] == '\\') ++start;
+    int end = length > start && path[length - 1] == '\\' ? length - 1 : length;
+    return end - start > dos_path_max_directory ? start + dos_path_max_directory : -1;
+}
+
 }  // namespace
 
 bool dos_path_refused_character(int c) {
@@ -41,7 +51,10 @@ dos_path_fault dos_path_check(const char *path, int *at) {
         if (at) *at = i;
         return fault;
     }
-    return dos_path_ok;
+    int deep = too_deep_at(path, length);
+    if (deep < 0) return dos_path_ok;
+    if (at) *at = deep;
+    return dos_path_too_deep;
 }
 
 bool dos_path_has_drive(const char *path) { return path[0] && path[1] == ':'; }

@@ -12,6 +12,9 @@ namespace vexo {
 enum {
     dos_path_max_length = default_dir_size - 1,  // what the header's field holds
     dos_path_max_component = 65,                 // longest directory name
+    // Longest current directory DOS keeps: INT 21h 47h returns it in a 64-byte buffer,
+    // without the drive and the leading backslash, NUL-terminated.
+    dos_path_max_directory = 63,
 };
 
 // What is wrong with a path, the first fault found.
@@ -22,6 +25,7 @@ enum dos_path_fault {
     dos_path_double_backslash,   // two backslashes in a row
     dos_path_misplaced_colon,    // a colon other than the second character
     dos_path_long_component,     // a name longer than dos_path_max_component
+    dos_path_too_deep,           // its directories take more than dos_path_max_directory
 };
 
 // True for the ten characters no DOS path may hold: *?;<>[]"+=

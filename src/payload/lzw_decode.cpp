@@ -14,6 +14,7 @@
 #include "payload/lzw_decode.h"
 
 #include "platform/dos.h"
+#include "platform/string_copy.h"
 
 namespace vexo {
 
@@ -29,8 +30,8 @@ uint8_t lzw_input_buffer[lzw_input_size + 1];
 enum { refill_point = lzw_input_size - 2 };
 
 // The 256 single bytes, each its own value, for codes 0 to 255 to be copied from like
-// any other string; 8 more so that a copy may always move a whole 8-byte word.
-uint8_t single_bytes[lzw_first_free_code + 8];
+// any other string; string_copy_slack more for what a copy may move beyond a string.
+uint8_t single_bytes[lzw_first_free_code + string_copy_slack];
 
 // Decoding state of one block. The order of the fields steers how the compiler keeps
 // them in registers while decoding: this one keeps the fastest code it was found to give.
@@ -131,25 +132,16 @@ int32_t check_input(lzw_state *s, int16_t handle) {
     return 0;
 }
 
-// Moves a string in whole 8-byte words; the caller has made sure of room for them.
-inline void copy_words(uint8_t *to, const uint8_t *from, uint16_t length) {
-    uint8_t word[8];
-    for (uint16_t done = 0; done < length; done = (uint16_t)(done + 8)) {
-        __builtin_memcpy(word, from + done, 8);
-        __builtin_memcpy(to + done, word, 8);
-    }
-}
-
 // Copies a string to the output's end: from single_bytes, or from an earlier place in
 // the output at least `length` bytes before `to`, so that the source is complete
-// before the copy starts. Where the block has room behind the string, whole 8-byte
-// words are moved: what they carry beyond the string's end is overwritten by the
-// strings that follow. Returns the length, or lzw_overrun when the string does not
+// before the copy starts. Where the block has room behind the string, string_copy
+// moves it (what it may carry beyond the string's end is overwritten by the strings
+// that follow). Returns the length, or lzw_overrun when the string does not
 // fit in the block.
 inline int32_t copy_string(uint8_t *to, const uint8_t *from, uint16_t length, const uint8_t *end) {
     int32_t room = (int32_t)(end - to);
-    if (room >= (int32_t)length + 8) {
-        copy_words(to, from, length);
+    if (room >= (int32_t)length + string_copy_slack) {
+        string_copy(to, from, length);
         return length;
     }
     if (length > room) return lzw_overrun;
@@ -224,7 +216,7 @@ inline void define_entry(lzw_state *s, uint16_t length) {
 
 // How many of the next codes may be taken by take_run: each lies whole below
 // checked_below, none of their definitions reaches the next width, and their strings
-// fit in the block with room for whole words even at their longest (the k-th of a
+// fit in the block with string_copy's slack even at their longest (the k-th of a
 // run, from 0, is at most longest + k + 1 bytes). 0 where the next code needs the
 // full checks: a segment's first code, a width's last, the input's or block's end.
 inline uint16_t run_length(const lzw_state *s) {
@@ -235,7 +227,7 @@ inline uint16_t run_length(const lzw_state *s) {
     if (n > before_widening) n = before_widening;
     if (n > run_codes_max) n = run_codes_max;
     uint32_t room = (uint32_t)(s->count - s->produced);
-    while (n > 0 && n * ((uint32_t)s->longest + n) + 8u > room) n >>= 1;
+    while (n > 0 && n * ((uint32_t)s->longest + n) + string_copy_slack > room) n >>= 1;
     return (uint16_t)n;
 }
 
@@ -250,13 +242,13 @@ inline int32_t take_run(lzw_state *s, uint16_t n) {
             const lzw_entry *e = &s->table[code];
             const uint8_t *base = code < lzw_first_free_code ? single_bytes : s->out;
             length = e->string_length;
-            copy_words(to, base + e->string_start, length);
+            string_copy(to, base + e->string_start, length);
         } else {
             // The code equal to the next free code, as in write_string; a run never
             // begins a segment, so a previous code is there.
             if (code != s->next_free) return lzw_damaged;
             const uint8_t *from = s->out + s->previous_start;
-            copy_words(to, from, s->previous_length);
+            string_copy(to, from, s->previous_length);
             to[s->previous_length] = *from;
             length = (uint16_t)(s->previous_length + 1);
         }

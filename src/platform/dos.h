@@ -1,7 +1,7 @@
 // DOS file, directory, heap and process services, with the Borland run-time names.
 //
 // Every file, drive and directory routine returns -1 on failure and keeps the DOS
-// error code to itself. Handles are 16-bit; file positions are signed 32-bit.
+// error code to itself; _creat alone tells one failure apart (creat_device). Handles are 16-bit; file positions are signed 32-bit.
 #ifndef VEXO_PLATFORM_DOS_H
 #define VEXO_PLATFORM_DOS_H
 
@@ -32,12 +32,16 @@ enum { access_read = 1, access_write = 2, access_read_write = 4 };
 enum { attribute_read_only = 0x01, attribute_archive = 0x20 };
 enum { seek_start = 0, seek_current = 1, seek_end = 2 };
 
+// What _creat returns for a name that DOS opens as a character device, not a file (a
+// driver's device, such as EMMXXXX0): the device was closed again with nothing written.
+enum { creat_device = -2 };
+
 int16_t _open(const char *path, int16_t access);                // 3Dh
 int16_t _read(int16_t handle, void *buffer, uint16_t count);    // 3Fh
 int16_t _write(int16_t handle, const void *buffer, uint16_t count);  // 40h
 int32_t lseek(int16_t handle, int32_t offset, int16_t origin);  // 42h
 int32_t tell(int16_t handle);                                   // 4201h
-int16_t _creat(const char *path, int16_t attribute);            // 3Ch
+int16_t _creat(const char *path, int16_t attribute);            // 3Ch, 4400h
 int16_t setftime(int16_t handle, struct ftime *stamp);          // 5701h
 int16_t _close(int16_t handle);                                 // 3Eh
 int16_t unlink(const char *path);                               // 41h; 0 on success

@@ -14,6 +14,7 @@ namespace vexo {
 // Character codes.
 enum {
     key_backspace = 8,
+    key_ctrl_j = 10,
     key_enter = 13,
     key_escape = 27,
 };
@@ -23,6 +24,9 @@ enum {
     scan_backspace = 14,
     scan_tab = 15,  // with Shift, an extended key
     scan_enter = 28,
+    // The first key of each letter row (Q to P, A to L, Z to M follow in order), J, and
+    // Alt+1, which DOS gives as an extended key (Alt+2 to Alt+0 follow).
+    scan_q = 16, scan_a = 30, scan_j = 36, scan_z = 44, scan_alt_1 = 120,
     scan_f1 = 59, scan_f2 = 60, scan_f3 = 61, scan_f4 = 62, scan_f5 = 63,
     scan_f6 = 64, scan_f7 = 65, scan_f8 = 66, scan_f9 = 67, scan_f10 = 68,
     scan_home = 71,

@@ -2,8 +2,8 @@
 // keys typed by KEYFEED.COM only when the installer asks for one, the text screen
 // saved at each of those waits and once more after the installer ended, the exit
 // status caught by an "if errorlevel" chain, the installed files read on the folder
-// that DOSBox mounts as drive C. (DOSBox 0.74 does not keep file dates: the host
-// tests check those.)
+// that DOSBox mounts as drive C; CRITERR.COM makes a drive fail with DOS's critical
+// errors. (DOSBox 0.74 does not keep file dates: the host tests check those.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +58,8 @@ struct Screen {
     int cursor_x() const { return (uint8_t)raw[4000] + 1; }
     int cursor_y() const { return (uint8_t)raw[4001] + 1; }
     bool cursor_visible() const { return !(word(4002) & 0x2000); }
+    int video_mode() const { return (uint8_t)raw[4016]; }
+    int video_columns() const { return (uint8_t)raw[4017]; }
     // Blank light grey on black everywhere: the installer's final wipe.
     bool wiped() const {
         for (int y = 1; y <= 25; ++y)
@@ -83,7 +85,7 @@ struct Line {
 };
 using Page = std::vector<Line>;
 
-void expect_page(const Screen &s, const Page &page, const std::string &name) {
+void expect_page(const Screen &s, const Page &page, const std::string &name, int window_attribute = 0x1E) {
     for (int r = 1; r <= 15; ++r) {
         std::string expected;
         for (const Line &l : page)
@@ -91,7 +93,7 @@ void expect_page(const Screen &s, const Page &page, const std::string &name) {
         if (expected == "*") continue;
         EXPECT_EQ(s.window_row(r), expected) << name << ", window row " << r;
     }
-    EXPECT_EQ(s.attr(16, 6), 0x1E) << name;
+    EXPECT_EQ(s.attr(16, 6), window_attribute) << name;
 }
 
 // A whole screen of the shared table as a page; the rows in `unchecked` are "*".
@@ -126,12 +128,15 @@ public:
     std::string c = tmp / "c";
     std::string c_options;                 // options of drive C's mount, e.g. " -freesize 1"
     std::vector<std::string> before_start;  // autoexec lines ahead of the run, e.g. imgmount
+    std::string machine = "svga_s3";       // DOSBox's machine: its video adapter
 
     Dos() {
         std::filesystem::create_directory(c);
         ::chmod(tmp.path().c_str(), 0777);
         ::chmod(c.c_str(), 0777);
         std::filesystem::copy_file(dos_dir + "/KEYFEED.COM", c + "/KEYFEED.COM");
+        std::filesystem::copy_file(dos_dir + "/CRITERR.COM", c + "/CRITERR.COM");
+        std::filesystem::copy_file(dos_dir + "/VMODE.COM", c + "/VMODE.COM");
         write_file(c + "/STATUS.BAT", status_batch());
     }
 
@@ -148,7 +153,7 @@ public:
         // Absolute paths after the run: the installer leaves its destination current.
         autoexec += "c:\nKEYFEED\n" + command + "\ncall C:\\STATUS.BAT\nC:\\KEYFEED D\nexit\n";
         write_file(tmp / "dosbox.conf",
-                   "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
+                   "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\nmachine=" + machine + "\n[cpu]\ncore=normal\ncycles=max\n"
                    "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n" + autoexec);
         std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + tmp.path(), "SDL_VIDEODRIVER=dummy",
                                          "SDL_AUDIODRIVER=dummy", "timeout", "-k", "5", "90"};
@@ -463,6 +468,25 @@ TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
     expect_shut_down(out);
 }
 
+TEST(DosInstaller, RecordNamedAfterADriversDeviceIsDamage) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    // The memory manager's device (DOSBox has EMS on): no file by that name can be made.
+    write_file(product + "/EMMXXXX0", "not for the device\r\n");
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 3);
+    ASSERT_EQ(out.waits.size(), 4u);
+    expect_page(out.waits[3], {{3, "  WARNING !"},
+                               {5, "  The installation file is damaged."},
+                               {6, "  The installation has been stopped."},
+                               {8, "  Press Enter or ESC to end installation."}},
+                "failure");
+    EXPECT_EQ(product_names(dos.c + "/VEXO"), std::vector<std::string>{"CONFIG.EXE"});
+    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE"});
+    expect_shut_down(out);
+}
+
 TEST(DosInstaller, FullDiskStopsTheInstallation) {
     Dos dos;
     std::string product = make_product(dos.tmp);
@@ -543,6 +567,145 @@ TEST(DosInstaller, ChecksumsFindDamage) {
     }
 }
 
+
+// The screen the installer finds at start: a monochrome adapter (text at B000h, its
+// own attributes), or a mode that is not 80 x 25 text, which it sets to mode 3. The
+// welcome and directory screens must be readable in either, and the screen is left in
+// 80 x 25 text.
+struct ScreenCase {
+    const char *name;
+    const char *machine;
+    const char *start_mode;  // VMODE's parameter, "" to keep DOSBox's mode
+    int mode;                // the mode the installer draws in and leaves
+    // Attributes of the window, the shaded background, the title bar, the key bar and
+    // the entry field.
+    int window, shade, title, key_bar, field;
+};
+
+void PrintTo(const ScreenCase &c, std::ostream *os) { *os << c.name; }
+
+class StartingScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(StartingScreen, ShowsTheFrameReadably) {
+    const ScreenCase &t = GetParam();
+    Dos dos;
+    dos.machine = t.machine;
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
+    std::string command = "SETUP.EXE";
+    if (*t.start_mode) command = std::string("VMODE ") + t.start_mode + "\n" + command;
+    Outcome out = dos.run(command, {enter, esc});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 2u);
+    const Screen &welcome = out.waits[0], &directory = out.waits[1];
+    for (const Screen *s : std::vector<const Screen *>{&welcome, &directory, &out.end}) {
+        EXPECT_EQ(s->video_mode(), t.mode);
+        EXPECT_EQ(s->video_columns(), 80);
+    }
+    expect_page(welcome, welcome_page, "welcome", t.window);
+    EXPECT_EQ(welcome.text(21, 1, 17), "VEXO Installation");
+    EXPECT_EQ(welcome.attr(21, 1), t.title);
+    EXPECT_EQ(welcome.row(25), " Enter - Continue  ESC - Exit");
+    EXPECT_EQ(welcome.attr(80, 25), t.key_bar);
+    EXPECT_EQ(welcome.ch(1, 2), 177);
+    EXPECT_EQ(welcome.attr(1, 2), t.shade);
+    EXPECT_EQ(welcome.attr(65, 20), t.window);
+    expect_page(directory, directory_page, "directory", t.window);
+    EXPECT_EQ(directory.attr(18, 13), t.field);
+    EXPECT_EQ(directory.attr(63, 13), t.field);
+    EXPECT_TRUE(directory.cursor_visible());
+    expect_shut_down(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosInstaller, StartingScreen,
+    testing::Values(
+        // Monochrome: the panels bright, the shade reverse, the key bar normal, the field
+        // underlined.
+        ScreenCase{"hercules", "hercules", "", 7, 0x0F, 0x70, 0x0F, 0x07, 0x09},
+        ScreenCase{"forty_columns", "svga_s3", "1", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F},
+        ScreenCase{"cga_graphics", "cga", "4", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F}),
+    [](const testing::TestParamInfo<ScreenCase> &i) { return std::string(i.param.name); });
+
+// Every cell outside the dialogue's window as on `frame`: nothing written over the frame.
+void expect_clean_frame(const Screen &s, const Screen &frame, const std::string &name) {
+    int differing = 0;
+    for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x)
+            if ((x < 16 || x > 65 || y < 6 || y > 20) && s.word(((y - 1) * 80 + (x - 1)) * 2) !=
+                                                             frame.word(((y - 1) * 80 + (x - 1)) * 2))
+                ++differing;
+    EXPECT_EQ(differing, 0) << name << ": cells of the frame overwritten";
+}
+
+// A destination drive that fails as DOS reports it (CRITERR raises the critical
+// errors): not ready, or a write-protected disk, found at the directory screen or once
+// the copying has begun. The installer answers Fail: its own warning on an intact
+// frame, where DOS's handler would have put "Abort, Retry, Fail?" over it.
+struct CriticalCase {
+    const char *name;
+    const char *criterr;    // CRITERR's parameters
+    bool directory_exists;  // D:\VEXO is there before the run
+    std::vector<Key> keys;
+    int status;
+    size_t warning_wait;    // the wait that shows the warning
+    Page warning;
+    std::vector<std::string> files;  // what D:\VEXO holds afterwards
+};
+
+void PrintTo(const CriticalCase &c, std::ostream *os) { *os << c.name; }
+
+class CriticalErrorOnTheDestination : public testing::TestWithParam<CriticalCase> {};
+
+TEST_P(CriticalErrorOnTheDestination, AnswersWithOurWarning) {
+    const CriticalCase &t = GetParam();
+    Dos dos;
+    std::string d = dos.tmp / "d";
+    std::filesystem::create_directory(d);
+    ::chmod(d.c_str(), 0777);
+    if (t.directory_exists) {
+        std::filesystem::create_directory(d + "/VEXO");
+        ::chmod((d + "/VEXO").c_str(), 0777);
+    }
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "D:\\VEXO"});
+    dos.before_start = {"mount d " + d, std::string("C:\\CRITERR ") + t.criterr};
+    Outcome out = dos.run("SETUP.EXE", t.keys);
+    EXPECT_EQ(out.status, t.status);
+    ASSERT_EQ(out.waits.size(), t.keys.size());
+    const Screen &warning = out.waits[t.warning_wait];
+    expect_page(warning, t.warning, t.name);
+    expect_clean_frame(warning, out.waits[0], t.name);
+    expect_clean_frame(out.waits.back(), out.waits[0], t.name);
+    std::vector<std::string> files;
+    if (std::filesystem::exists(d + "/VEXO")) files = product_names(d + "/VEXO");
+    EXPECT_EQ(files, t.files);
+    expect_shut_down(out);
+}
+
+const Page file_written_warning = {{3, "  WARNING !"},
+                                   {5, "  The file CONFIG.EXE could not be written"},
+                                   {6, "  in full. The disk may be full."},
+                                   {7, "  The installation has been stopped."},
+                                   {9, "  Press Enter or ESC to end installation."}};
+const Page file_created_warning = {{3, "  WARNING !"},
+                                   {5, "  The file CONFIG.EXE could not be created."},
+                                   {6, "  The installation has been stopped."},
+                                   {8, "  Press Enter or ESC to end installation."}};
+
+INSTANTIATE_TEST_SUITE_P(
+    DosInstaller, CriticalErrorOnTheDestination,
+    testing::Values(
+        // Enter on the directory warning edits the destination again; Esc ends.
+        CriticalCase{"not_ready_at_the_directory", "D N", false, {enter, enter, enter, esc}, 0, 2,
+                     directory_warning_page, {}},
+        CriticalCase{"write_protected_at_the_directory", "D W", false, {enter, enter, enter, esc}, 0, 2,
+                     directory_warning_page, {}},
+        // The drive stops being ready at the first write of the first file.
+        CriticalCase{"not_ready_during_the_copying", "D N 40", false, {enter, enter, enter, enter}, 3, 3,
+                     file_written_warning, {"CONFIG.EXE"}},
+        CriticalCase{"write_protected_during_the_copying", "D W", true, {enter, enter, enter, enter}, 3, 3,
+                     file_created_warning, {}}),
+    [](const testing::TestParamInfo<CriticalCase> &i) { return std::string(i.param.name); });
+
 TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
     Dos dos;
     std::filesystem::copy_file(dos_dir + "/SERVICES.EXE", dos.c + "/SERVICES.EXE");
@@ -552,7 +715,8 @@ TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
     Outcome out = dos.run("SERVICES A  B > C:\\OUT.TXT",
                           {home, Key{0x47E0}, Key{0x1E61}, Key{0x00E0}, typed_ahead(typed('x'), 0)});
     EXPECT_EQ(read_file(dos.c + "/OUT.TXT"),
-              "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n");
+              "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n"
+              "ok critical\r\n");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(read_file(dos.c + "/RO.TXT"), "kept");
 }

@@ -21,10 +21,12 @@
 // The BIOS status calls, like the BIOS itself, report a Ctrl-C as a key.
 //
 // Each read first appends a 4096-byte record to C:\SCREENS.BIN:
-//   0    4000 bytes of B800:0000 (80 x 25 cells, character then attribute)
+//   0    4000 bytes of text memory (80 x 25 cells, character then attribute): B000:0000
+//        in video mode 7 (monochrome), else B800:0000
 //   4000 cursor column, row (0-based, page 0)   4002 cursor shape word (start, end)
 //   4004 function (AH) of the call              4006 script entry index, FFFFh if none
 //   4008 caller's SS, 4010 caller's SP       4012 BIOS timer ticks (dword, 18.2 a second)
+//   4016 video mode, 4017 columns (INT 10h 0Fh)
 // The rest is zero. Other INT 16h and INT 21h functions go to the BIOS and DOS.
     .code16
     .text
@@ -255,6 +257,15 @@ save_screen:
     movw %dx, record_tail + 14
     movw %ax, record_tail
     movw %bx, record_tail + 2
+    movb $0x0F, %ah             // video mode and columns
+    int $0x10
+    andb $0x7F, %al
+    movw %ax, record_tail + 16
+    movw $0xB800, %si           // where its text memory is
+    cmpb $7, %al
+    jne 3f
+    movw $0xB000, %si
+3:
     movw $0x3D01, %ax           // open for writing, or create
     movw $screens_name, %dx
     int $0x21
@@ -269,8 +280,7 @@ save_screen:
     xorw %dx, %dx
     int $0x21
     pushw %ds
-    movw $0xB800, %ax
-    movw %ax, %ds
+    movw %si, %ds
     xorw %dx, %dx
     movw $4000, %cx
     movb $0x40, %ah

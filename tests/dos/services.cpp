@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
+#include "platform/dos/internal.h"
+#include "platform/dos/psp.h"
 #include "platform/entry.h"
 
 namespace vexo {
@@ -90,6 +92,9 @@ void files() {
     // (DOSBox answers every 5701h call with success: setftime(-1) cannot be checked here.)
     EXPECT("files", _write(-1, buf, 1) == -1 && _read(-1, buf, 1) == -1 && lseek(-1, 0, 0) == -1);
     EXPECT("files", _creat("RO.TXT", attribute_archive) == -1);  // read-only
+    // Devices: a built-in one, and the one DOSBox's memory manager installs (EMS is on).
+    EXPECT("files", _creat("NUL", attribute_archive) == creat_device);
+    EXPECT("files", _creat("EMMXXXX0", attribute_archive) == creat_device);
     h = _open("RO.TXT", access_read);
     EXPECT("files", h != -1 && _read(h, buf, 8) == 4 && _close(h) == 0);
     say("ok files\r\n");
@@ -128,6 +133,21 @@ void launching() {
     say("ok execl\r\n");
 }
 
+// While the program runs, our handler answers critical errors; once restored, INT 24h
+// is again the handler that DOS noted in our PSP when it started us (offset 12h), the
+// one a child or the parent must find.
+void critical_error() {
+    enum { vector = 0x24 };
+    arch::vector v = arch::get_vector(vector);
+    EXPECT("critical", v.segment == arch::code_segment());
+    dos::restore_critical_error_handler();
+    v = arch::get_vector(vector);
+    EXPECT("critical", v.offset == arch::far_read16(dos::psp, dos::psp_int24) &&
+                           v.segment == arch::far_read16(dos::psp, dos::psp_int24 + 2));
+    EXPECT("critical", v.segment != arch::code_segment());
+    say("ok critical\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -137,6 +157,7 @@ int main(int argc, char **argv) {
     drives();
     keys();
     launching();
+    critical_error();
     return failures;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/host/host.h"
+#include "platform/host/internal.h"
 
 using namespace vexo;
 namespace h = vexo::host;
@@ -217,6 +218,18 @@ TEST_F(Console, CursorShapeAndDelayOnTheVirtualClock) {
     EXPECT_EQ(h::sound_log()[0].hz, 300);
     EXPECT_EQ(h::sound_log()[1].hz, 0);
     EXPECT_EQ(h::sound_log()[1].at_ms - h::sound_log()[0].at_ms, 20u);
+}
+
+// Terminal keys as DOS gives them: Alt with a letter or digit is an extended key with
+// its scan code; Enter is 13 and Ctrl-J 10, each with its own scan code.
+TEST(TerminalKeys, AltLettersAndDigitsEnterAndCtrlJ) {
+    struct { int key; uint16_t word; } cases[] = {
+        {'q', 16 << 8}, {'P', 25 << 8}, {'a', 30 << 8}, {'L', 38 << 8}, {'z', 44 << 8},
+        {'m', 50 << 8}, {'x', 45 << 8}, {'1', 120 << 8}, {'0', 129 << 8}, {'-', 0}, {27, 0},
+    };
+    for (auto &k : cases) EXPECT_EQ(h::alt_key_word(k.key), k.word) << (char)k.key;
+    EXPECT_EQ(h::key_word_for_terminal('\r', false), 0x1C0D);
+    EXPECT_EQ(h::key_word_for_terminal('\n', false), 0x240A);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -245,6 +247,21 @@ TEST_F(CopyFiles, FileFailures) {
     EXPECT_EQ(h::cell(18, 8) >> 8, 0x1F);  // the heading
     EXPECT_EQ(h::cell(18, 10) >> 8, 0x1E);  // the text
     EXPECT_EQ(h::cell(60, 10) >> 8, 0x1E);  // the rest of the window
+}
+
+// A name that is a character device in the destination (a driver's device on DOS) is
+// damage: the device is not opened, nothing after it is installed.
+TEST_F(CopyFiles, CharacterDeviceNameIsDamage) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a character device needs root";
+    ASSERT_EQ(mknod(dest_file("EMMXXXX0").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
+    EXPECT_EQ(run(stored_file("FIRST.TXT", "one") + stored_file("EMMXXXX0", "data") +
+                  stored_file("LAST.TXT", "three") + end_record()),
+              vexo::copy_failed);
+    EXPECT_EQ(vexo_test::read_file(dest_file("FIRST.TXT")), "one");
+    EXPECT_FALSE(vexo_test::file_exists(dest_file("LAST.TXT")));
+    EXPECT_EQ(at_pause[5], "  EMMXXXX0 [failed]");
+    ASSERT_EQ(warning.size(), 15u);
+    EXPECT_EQ(warning[4], "  The installation file is damaged.");
 }
 
 // A full disk: the file's data does not fit, and the warning says so.

@@ -378,4 +378,27 @@ TEST(Dialogue, DamagedPayloadEndsAsFailed) {
     EXPECT_FALSE(r.done_shown);
 }
 
+// A hand-made header whose default directory holds a control code or names a device:
+// DOS would not create it, and neither does the host: the directory warning.
+TEST(Dialogue, DefaultDirectoryDosWouldNotCreate) {
+    for (std::string bad : {std::string("C:\\A\x01" "B"), std::string("C:\\CON\\X")}) {
+        SCOPED_TRACE(bad);
+        TempDir dir;
+        build_installer(dir, {});
+        std::string whole = vexo_test::read_file(dir / "SETUP.EXE");
+        // Another builder's installer: no checksums, which would refuse the header.
+        whole.resize(whole.size() - vexo::get_u32((const uint8_t *)whole.data() + whole.size() - 12));
+        size_t at = whole.find("C:\\VEXO");
+        ASSERT_NE(at, std::string::npos);
+        whole.replace(at, bad.size() + 1, bad + '\0');
+        vexo_test::write_file(dir / "SETUP.EXE", whole);
+        script s;
+        s.answers = {enter, enter, esc};
+        dialogue_run r = run_script(dir, s);
+        ASSERT_EQ(r.waits.size(), 3u);
+        EXPECT_EQ(r.waits[2].rows, directory_warning_screen());
+        EXPECT_TRUE(listing(dir / "c").empty());
+    }
+}
+
 }  // namespace

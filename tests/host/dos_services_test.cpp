@@ -5,10 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "front_end/prepare_directory.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "support/test_support.h"
@@ -67,6 +69,19 @@ TEST_F(DosServices, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(vexo::chdir(".."), 0);
     EXPECT_EQ(vexo::chdir(".."), 0);  // at the root already
     EXPECT_EQ(h::current_dos_directory(), "C:\\");
+}
+
+// Directory names DOS refuses to create are refused on the host too.
+TEST_F(DosServices, MkdirRefusesWhatDosRefuses) {
+    struct { const char *name; int result; } cases[] = {
+        {"A\x01" "B", -1}, {"A\x7F", -1}, {"CON", -1}, {"con.x", -1}, {"LPT1", -1}, {"CLOCK$", -1},
+        {"A B", -1}, {"A|B", -1}, {"A,B", -1}, {"A.B.C", -1}, {".HIDDEN", -1},
+        {"GOOD.EXT", 0}, {"CONFIG", 0}, {"A_B~1", 0}, {"\x82T\xE9", 0},
+    };
+    for (auto &k : cases) {
+        EXPECT_EQ(vexo::mkdir(k.name), k.result) << k.name;
+        EXPECT_EQ(vexo_test::file_exists(c / k.name), k.result == 0) << k.name;
+    }
 }
 
 TEST_F(DosServices, DirectoryFailures) {
@@ -202,16 +217,104 @@ TEST_F(DosServices, ExeclRunsOnlyAnExistingProgramInTheCurrentDirectory) {
     chmod((c / "Games/config.exe").c_str(), 0755);
     EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), 0);
     EXPECT_EQ(ran, c / "Games/config.exe");
+    // A DOS program (either signature) is never run: -1, and the user is told why.
+    for (const char *signature : {"MZ", "ZM"}) {
+        ran.clear();
+        vexo_test::write_file(c / "Games/config.exe", std::string(signature) + std::string(62, '\0'));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), -1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "vexo-setup: CONFIG.EXE is a DOS program, which cannot run here; run it under DOS\n");
+        EXPECT_EQ(ran, "");
+    }
     h::set_exec_stub(nullptr);
-    // A DOS program cannot replace the process on Linux: -1, and the user is told why.
-    vexo_test::write_file(c / "Games/config.exe", std::string("MZ") + std::string(62, '\0'));
-    std::string here = getcwd(nullptr, 0);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(vexo::execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "vexo-setup: CONFIG.EXE could not be started: Exec format error (it is a DOS "
-              "program, which does not run on Linux)\n");
-    ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+// Every file and folder below `root`: relative path, kind, size and contents, so that
+// any change shows.
+std::map<std::string, std::string> snapshot(const std::string &root) {
+    std::map<std::string, std::string> seen;
+    for (auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string name = entry.path().string().substr(root.size());
+        if (entry.is_symlink()) seen[name] = "link " + std::filesystem::read_symlink(entry).string();
+        else if (entry.is_directory()) seen[name] = "dir";
+        else seen[name] = "file " + vexo_test::read_file(entry.path());
+    }
+    return seen;
+}
+
+// A drive folder with links to outside folders and files, at every depth of the
+// destination and in the file's name: installing there changes nothing outside,
+// whether paths go through openat2 or the walk that older kernels get.
+TEST(DriveLinks, NothingOutsideTheDriveChanges) {
+    struct link { const char *at, *to; };  // to: "@" stands for the outside folder
+    struct {
+        const char *what;
+        std::vector<link> links;
+        const char *destination, *file;
+    } cases[] = {
+        {"destination is a link", {{"VEXO", "@"}}, "C:\\VEXO", "A.TXT"},
+        {"relative link", {{"VEXO", "../outside"}}, "C:\\VEXO", "A.TXT"},
+        {"link at depth 2", {{"GAMES/VEXO", "@/sub"}}, "C:\\GAMES\\VEXO", "A.TXT"},
+        {"link at depth 3, relative", {{"A/B/C", "../../../outside/sub"}}, "C:\\A\\B\\C\\D", "A.TXT"},
+        {"link in another case", {{"prod", "@"}}, "C:\\PROD\\SUB", "A.TXT"},
+        {"file name is a link to a file", {{"VEXO/VICTIM.TXT", "@/VICTIM.TXT"}}, "C:\\VEXO", "VICTIM.TXT"},
+        {"file name is a dangling link", {{"VEXO/NEW.TXT", "@/NEW.TXT"}}, "C:\\VEXO", "NEW.TXT"},
+        {"file name in another case", {{"VEXO/victim.txt", "@/VICTIM.TXT"}}, "C:\\VEXO", "VICTIM.TXT"},
+        {"link in the root to the root above", {{"UP", ".."}}, "C:\\UP\\outside", "VICTIM.TXT"},
+    };
+    for (bool walk : {false, true}) {
+        for (auto &k : cases) {
+            TempDir top;
+            std::string drive = top / "drive", outside = top / "outside";
+            std::filesystem::create_directories(drive + "/VEXO");
+            std::filesystem::create_directories(drive + "/GAMES");
+            std::filesystem::create_directories(drive + "/A/B");
+            std::filesystem::create_directories(outside + "/sub");
+            vexo_test::write_file(outside + "/VICTIM.TXT", "keep");
+            for (auto &l : k.links) {
+                std::string to = l.to[0] == '@' ? outside + (l.to + 1) : l.to;
+                std::filesystem::remove(drive + "/" + l.at);
+                std::filesystem::create_symlink(to, drive + "/" + l.at);
+            }
+            auto before = snapshot(outside);
+            h::clear_drives();
+            h::resolve_by_walk(walk);
+            std::string error;
+            ASSERT_TRUE(h::map_drive('C', drive, &error)) << error;
+            h::set_current_drive(2);
+            vexo::prepare_directory(k.destination);
+            int16_t out = vexo::_creat(k.file, vexo::attribute_archive);
+            vexo::_write(out, "written", 7);
+            vexo::_close(out);
+            vexo::mkdir("NEWDIR");
+            EXPECT_EQ(snapshot(outside), before) << k.what << (walk ? " (walk)" : "");
+        }
+    }
+    h::resolve_by_walk(false);
+}
+
+// Links that stay inside the drive are no way out: openat2 follows them, the walk
+// refuses them, and neither writes outside. A real file is still replaced.
+TEST(DriveLinks, PlainFilesStillInstall) {
+    for (bool walk : {false, true}) {
+        TempDir drive;
+        h::clear_drives();
+        h::resolve_by_walk(walk);
+        std::string error;
+        ASSERT_TRUE(h::map_drive('C', drive.path(), &error)) << error;
+        h::set_current_drive(2);
+        ASSERT_EQ(vexo::prepare_directory("C:\\GAMES\\VEXO"), 0);
+        vexo_test::write_file(drive / "GAMES/VEXO/OLD.TXT", "old");
+        for (const char *name : {"NEW.TXT", "OLD.TXT"}) {
+            int16_t out = vexo::_creat(name, vexo::attribute_archive);
+            ASSERT_GE(out, 0) << name;
+            vexo::_write(out, "new", 3);
+            vexo::_close(out);
+            EXPECT_EQ(vexo_test::read_file(drive / ("GAMES/VEXO/" + std::string(name))), "new");
+        }
+    }
+    h::resolve_by_walk(false);
 }
 
 }  // namespace

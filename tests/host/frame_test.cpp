@@ -41,7 +41,7 @@ frame_run run_installer(const TempDir &dir, const std::string &file) {
 
 TEST(Frame, PaintedThenWipedWithoutPayload) {
     TempDir dir;
-    vexo_test::write_file(dir / "bare.exe", std::string(64, '\x01'));
+    vexo_test::write_file(dir / "bare.exe", "MZ" + std::string(62, '\x01'));
     frame_run r = run_installer(dir, dir / "bare.exe");
     EXPECT_EQ(r.status, 0);
     // Title bar: 20 blanks, the 40-character title, 20 blanks, white on blue. The top-left
@@ -94,7 +94,7 @@ TEST(Frame, WipeGoesDiagonalByDiagonal) {
 TEST(Frame, ParametersAreRefusedWithoutATerminal) {
     // Standard input and output are no terminal here: the refusal needs none.
     TempDir dir;
-    vexo_test::write_file(dir / "SETUP.EXE", std::string(64, '\x01'));
+    vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
     auto r = vexo_test::run({vexo_test::vexo_setup_path(), dir / "SETUP.EXE", "/S"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "This install program does not need any parameters.c\n");

@@ -1,9 +1,14 @@
 // Whole installations of the sample product through vexo-setup on a real terminal
 // (tmux, 80 x 25): typed into as a person would, read back from the pane, and the
 // installed files and the exit status checked afterwards.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <set>
 #include <string>
 
@@ -193,6 +198,110 @@ TEST(InstallTerminal, EnterOnTheFinalScreenRunsConfig) {
     EXPECT_EQ(t.wait_exit(), 5);
     EXPECT_EQ(t.text().find("Welcome"), std::string::npos);
     expect_installed(dir, "VEXO");
+}
+
+// A DOS program without a payload: the installer's frame, then its quiet end with
+// status 0; below the restored screen vexo-setup says that nothing was there.
+TEST(InstallTerminal, DosProgramWithoutPayload) {
+    TempDir dir;
+    build_sample(dir);
+    vexo_test::write_file(dir / "SETUP.EXE", vexo_test::read_file(dir / "stub.exe"));
+    Tmux t(setup_command(dir) + " 2>&1; echo ended with $?", 80, 25);
+    ASSERT_TRUE(t.wait_for("ended with 0")) << t.text();
+    EXPECT_NE(t.text().find("vexo-setup: SETUP.EXE holds no installation"), std::string::npos) << t.text();
+    EXPECT_TRUE(listing(dir / "c").empty());
+}
+
+// True once process `pid` has ended (gone, or a zombie that nobody reaps here).
+bool ended(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t paren = line.rfind(')');
+    return paren != std::string::npos && line.compare(paren + 2, 1, "Z") == 0;
+}
+
+// The terminal goes away while the installer waits for a key, with no SIGHUP to tell
+// it (it runs in a session of its own): it ends within a second instead of spinning.
+TEST(InstallTerminal, LostTerminalEndsTheInstaller) {
+    TempDir dir;
+    build_sample(dir);
+    std::string run = "echo $$ > " + quote(dir / "pid") + "; exec " + quote(vexo_test::vexo_setup_path()) +
+                      " --drive " + quote("C=" + (dir / "c")) + " SETUP.EXE";
+    Tmux t("cd " + quote(dir.path()) + " && setsid sh -c " + quote(run), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    int pid = 0;
+    std::ifstream(dir / "pid") >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(ended(pid));
+    t.kill_server();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(pid));
+    if (!ended(pid)) kill(pid, SIGKILL);
+    EXPECT_TRUE(listing(dir / "c").empty());
+}
+
+// Alt+X (Esc, then X, from the terminal) is an extended key, as under DOS: no screen
+// takes it for Esc and the editor ignores it; Ctrl-J is no Enter and the editor
+// refuses it. Each screen's next key shows that nothing happened.
+TEST(InstallTerminal, AltKeysAndCtrlJ) {
+    TempDir dir;
+    build_sample(dir);
+    Tmux t("VEXO_CONFIG_STATUS=5; export VEXO_CONFIG_STATUS; " + setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    t.keys({"M-x"});
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(t.wait_for("  C:\\VEXO")) << t.text();
+    t.keys({"M-x", "C-j", "M-1"});
+    t.type("q");
+    ASSERT_TRUE(t.wait_for("C:\\VEXOQ")) << t.text();
+    EXPECT_EQ(window_row(t, 8), window_row_of(vexo_test::directory_screen("C:\\VEXOQ"), 8));
+    t.keys({"BSpace"});
+    t.type("\\\\X");
+    ASSERT_TRUE(press(t, "Enter", "Configuration program is not able to locate"));
+    t.keys({"M-x"});
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(press(t, "Enter", "copying files to the specified directory."));
+    t.keys({"M-x"});
+    ASSERT_TRUE(press(t, "Enter", "hardware configuration utility."));
+    t.keys({"M-x", "Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);  // CONFIG.EXE, which ends with 5, did not run
+    expect_installed(dir, "VEXO");
+}
+
+// A file that takes a while to unpack (256 MB, LZW-coded zeros) has its name on the
+// screen while it is unpacked, not only once it is done.
+TEST(InstallTerminal, NameOfABigFileShowsWhileItIsUnpacked) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "product");
+    vexo_test::write_file(dir / "product/BIG.DAT", "");
+    std::filesystem::resize_file(dir / "product/BIG.DAT", 256 << 20);  // sparse: quick to read
+    std::string stub(32, '\0');
+    stub[0] = 'M', stub[1] = 'Z', stub[2] = 32, stub[4] = 1, stub[8] = 2, stub[24] = 28;
+    vexo_test::write_file(dir / "stub.exe", stub);
+    auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub",
+                             dir / "stub.exe", "--method", "lzw", dir / "product/BIG.DAT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::filesystem::remove(dir / "product/BIG.DAT");
+    std::filesystem::create_directories(dir / "c");
+    Tmux t(setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for("Welcome to VEXO")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", "Please edit the directory"));
+    ASSERT_TRUE(press(t, "Enter", "copying files to the specified directory."));
+    t.keys({"Enter"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string pane;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pane = t.text();
+        if (pane.find("BIG.DAT") != std::string::npos) break;
+    }
+    EXPECT_NE(pane.find("BIG.DAT"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("BIG.DAT [ok]"), std::string::npos) << "shown only once unpacked:\n" << pane;
+    ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified", 60)) << t.text();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

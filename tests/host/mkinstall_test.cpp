@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "host/payload_fixture.h"
 #include "payload/crc32.h"
@@ -61,6 +62,13 @@ protected:
     vexo_test::Run mk(std::vector<std::string> args) {
         args.insert(args.begin(), vexo_test::mkinstall_path());
         return vexo_test::run(args, dir.path());
+    }
+    // mkinstall with environment settings ("TZ=UTC", ...) in front.
+    vexo_test::Run mk_env(std::vector<std::string> env, const std::vector<std::string> &args) {
+        env.insert(env.begin(), "/usr/bin/env");
+        env.push_back(vexo_test::mkinstall_path());
+        env.insert(env.end(), args.begin(), args.end());
+        return vexo_test::run(env, dir.path());
     }
     void add(const std::string &name, const std::string &data) { vexo_test::write_file(product + "/" + name, data); }
     std::vector<std::string> names_in(const std::string &folder) {
@@ -211,14 +219,16 @@ TEST_F(Mkinstall, Refusals) {
         const char *message;
         std::string output = "";  // "": out
     } cases[] = {
-        {"a subdirectory", [](const std::string &p) { fs::create_directory(p + "/SUB"); }, {}, "SUB: is a directory"},
-        {"a long name", [](const std::string &p) { vexo_test::write_file(p + "/LONGFILENAME.TXT", "x"); }, {}, "LONGFILENAME.TXT: has no DOS 8.3 name"},
-        {"a long extension", [](const std::string &p) { vexo_test::write_file(p + "/A.TEXT", "x"); }, {}, "A.TEXT: has no DOS 8.3 name"},
-        {"two dots", [](const std::string &p) { vexo_test::write_file(p + "/A.B.C", "x"); }, {}, "A.B.C: has no DOS 8.3 name"},
-        {"a plus sign", [](const std::string &p) { vexo_test::write_file(p + "/A+B.TXT", "x"); }, {}, "A+B.TXT: has no DOS 8.3 name"},
-        {"a blank", [](const std::string &p) { vexo_test::write_file(p + "/A B", "x"); }, {}, "A B: has no DOS 8.3 name"},
-        {"a device", [](const std::string &p) { vexo_test::write_file(p + "/con.txt", "x"); }, {}, "con.txt: has no DOS 8.3 name: its name is that of a DOS device"},
-        {"another device", [](const std::string &p) { vexo_test::write_file(p + "/COM1", "x"); }, {}, "COM1: has no DOS 8.3 name"},
+        {"a subdirectory", [](const std::string &p) { fs::create_directory(p + "/SUB"); }, {}, "SUB: is a subfolder; an installer holds files only"},
+        {"a long name", [](const std::string &p) { vexo_test::write_file(p + "/LONGFILENAME.TXT", "x"); }, {}, "LONGFILENAME.TXT: not a DOS 8.3 name (its name before the extension must have 1 to 8 characters); try LONGFILE.TXT, or name it in a manifest"},
+        {"a long extension", [](const std::string &p) { vexo_test::write_file(p + "/A.TEXT", "x"); }, {}, "A.TEXT: not a DOS 8.3 name (its extension must have 1 to 3 characters); try A.TEX,"},
+        {"two dots", [](const std::string &p) { vexo_test::write_file(p + "/A.B.C", "x"); }, {}, "A.B.C: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); try AB.C,"},
+        {"a plus sign", [](const std::string &p) { vexo_test::write_file(p + "/A+B.TXT", "x"); }, {}, "A+B.TXT: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); try AB.TXT,"},
+        {"a blank", [](const std::string &p) { vexo_test::write_file(p + "/A B", "x"); }, {}, "A B: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); try AB,"},
+        {"a device", [](const std::string &p) { vexo_test::write_file(p + "/con.txt", "x"); }, {}, "con.txt: not a DOS 8.3 name (its name is that of a DOS device); try CON_.TXT,"},
+        {"another device", [](const std::string &p) { vexo_test::write_file(p + "/COM1", "x"); }, {}, "COM1: not a DOS 8.3 name (its name is that of a DOS device); try COM1_,"},
+        {"no letter left to make a name of", [](const std::string &p) { vexo_test::write_file(p + "/+++", "x"); }, {}, "+++: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); name it in a manifest"},
+        {"a link to nothing", [](const std::string &p) { symlink("/nonexistent", (p + "/GONE.TXT").c_str()); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
         {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
         {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); truncate((p + "/HUGE.DAT").c_str(), 1LL << 31); }, {}, "HUGE.DAT: is 2 GiB or larger"},
         {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "default directory \"C:\\A*B\": it holds the character *"},
@@ -226,9 +236,11 @@ TEST_F(Mkinstall, Refusals) {
         {"a second colon", nullptr, {"--default-dir", "C:\\A:B"}, "a colon may only follow the drive letter"},
         {"80 characters", nullptr, {"--default-dir", "C:\\" + std::string(77, 'D')}, "longer than 79 characters"},
         {"a component of 66 characters", nullptr, {"--default-dir", "C:\\" + std::string(66, 'D')}, "longer than 65 characters"},
+        {"64 characters of directories", nullptr, {"--default-dir", "C:\\" + std::string(30, 'D') + "\\" + std::string(33, 'E')}, "its directories take more than the 63 characters DOS keeps of a current directory"},
         {"a stub that is no MZ program", [](const std::string &) {}, {"--stub", "product/A.TXT"}, "A.TXT: is not a DOS MZ program"},
         {"a stub that is not a regular file", nullptr, {"--stub", "/dev/null"}, "/dev/null: is not a regular file"},
-        {"the output as a source", nullptr, {out}, "SETUP.EXE is one of the sources"},
+        {"the output as a source", nullptr, {out}, "SETUP.EXE: is the output file"},
+        {"a missing stub", nullptr, {"--stub", "nostub.exe"}, "nostub.exe: cannot be read: No such file or directory"},
         {"a missing output folder", nullptr, {}, "nodir/SETUP.EXE: cannot be written: No such file or directory", dir / "nodir/SETUP.EXE"},
         // Sparse files: refused before anything is read.
         {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 214748"},
@@ -260,7 +272,7 @@ TEST_F(Mkinstall, Refusals) {
     add("A.TXT", "alpha");
     vexo_test::Run r = mk({"build", "-o", dir / "NEW.EXE", "--stub", stub, product, dir / "other"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("both become A.TXT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/A.TXT and " + (dir / "other/a.txt") + ": both become A.TXT; try A~1.TXT, or name it in a manifest"), std::string::npos) << r.err;
     EXPECT_FALSE(vexo_test::file_exists(dir / "NEW.EXE"));
 }
 
@@ -559,6 +571,203 @@ TEST_F(Mkinstall, HelpAndVersion) {
     vexo_test::Run v = mk({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_NE(v.out.find("mkinstall"), std::string::npos);
+}
+
+// The same sources give the same bytes in any time zone and from copies checked out
+// at different times: with SOURCE_DATE_EPOCH each date is the file's modification
+// time clamped to it, in UTC; with --date every file has that date.
+TEST_F(Mkinstall, ReproducibleAcrossTimeZonesAndCheckouts) {
+    const time_t epoch = 1700000000;  // 2023-11-14 22:13:20 UTC
+    struct timespec older[2] = {{0, UTIME_OMIT}, {epoch - 86400, 0}};  // 2023-11-13 22:13:20 UTC
+    for (const char *copy : {"one", "two"}) {
+        fs::create_directory(dir / copy);
+        vexo_test::write_file(dir / copy + "/NEW.TXT", text_bytes(5000, 7));
+        vexo_test::write_file(dir / copy + "/OLD.TXT", "older than the release");
+        utimensat(AT_FDCWD, (dir / copy + "/OLD.TXT").c_str(), older, 0);
+    }
+    set_mtime(dir / "one/NEW.TXT", 2024, 5, 1, 8, 0, 0);  // both later than the epoch
+    set_mtime(dir / "two/NEW.TXT", 2025, 1, 2, 3, 4, 6);
+    struct {
+        const char *name;
+        std::vector<std::string> env_one, env_two, options;
+        const char *new_date, *old_date;
+    } cases[] = {
+        {"SOURCE_DATE_EPOCH", {"TZ=UTC", "SOURCE_DATE_EPOCH=1700000000"}, {"TZ=Asia/Tokyo", "SOURCE_DATE_EPOCH=1700000000"}, {}, "2023-11-14 22:13:20", "2023-11-13 22:13:20"},
+        {"--date", {"TZ=UTC"}, {"TZ=Asia/Tokyo"}, {"--date", "1994-06-01 10:00:00"}, "1994-06-01 10:00:00", "1994-06-01 10:00:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> one = {"build", "-o", dir / "ONE.EXE", "--stub", stub}, two = one;
+        two[2] = dir / "TWO.EXE";
+        one.insert(one.end(), c.options.begin(), c.options.end());
+        two.insert(two.end(), c.options.begin(), c.options.end());
+        one.push_back(dir / "one");
+        two.push_back(dir / "two");
+        ASSERT_EQ(mk_env(c.env_one, one).status, 0);
+        ASSERT_EQ(mk_env(c.env_two, two).status, 0);
+        EXPECT_TRUE(vexo_test::read_file(dir / "ONE.EXE") == vexo_test::read_file(dir / "TWO.EXE"));
+        std::string l = mk({"list", dir / "TWO.EXE"}).out;
+        auto line_of = [&](const std::string &name) { return l.substr(l.find("\n" + name), l.find('\n', l.find("\n" + name) + 1) - l.find("\n" + name)); };
+        EXPECT_NE(line_of("NEW.TXT").find(c.new_date), std::string::npos) << l;
+        EXPECT_NE(line_of("OLD.TXT").find(c.old_date), std::string::npos) << l;
+    }
+    // Without either, the dates are local: the time zone shows.
+    ASSERT_EQ(mk_env({"TZ=UTC"}, {"build", "-o", dir / "ONE.EXE", "--stub", stub, dir / "one"}).status, 0);
+    ASSERT_EQ(mk_env({"TZ=Asia/Tokyo"}, {"build", "-o", dir / "TWO.EXE", "--stub", stub, dir / "one"}).status, 0);
+    EXPECT_FALSE(vexo_test::read_file(dir / "ONE.EXE") == vexo_test::read_file(dir / "TWO.EXE"));
+}
+
+// A manifest renames files, sets methods and dates and takes host paths relative to
+// its own folder, quoted ones with blanks; list --json shows what it asked for.
+TEST_F(Mkinstall, ManifestRoundTripsThroughJson) {
+    fs::create_directories(dir / "src/docs");
+    vexo_test::write_file(dir / "src/ReadMe.md", text_bytes(3000, 8));
+    vexo_test::write_file(dir / "src/docs/User Manual.txt", text_bytes(9000, 9));
+    vexo_test::write_file(dir / "src/vexo.bin", random_bytes(2000, 10));
+    vexo_test::write_file(dir / "src/quote\"d", "q");
+    set_mtime(dir / "src/vexo.bin", 2024, 2, 29, 13, 45, 59);
+    vexo_test::write_file(dir / "src/vexo.mft",
+                          "# VEXO 1.0C\n"
+                          "\n"
+                          "README.TXT    ReadMe.md                store   1994-06-01 10:00:00\n"
+                          "manual.txt    \"docs/User Manual.txt\"  lzw\n"
+                          "   VEXO.EXE   vexo.bin                # the program\n"
+                          "Q.TXT         \"quote\\\"d\"            1995-12-31\n");
+    vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, "--manifest", dir / "src/vexo.mft"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    vexo_test::Run l = mk({"list", "--json", out});
+    ASSERT_EQ(l.status, 0) << l.err;
+    nlohmann::json j = nlohmann::json::parse(l.out);
+    EXPECT_EQ(j["default_directory"], "C:\\VEXO");
+    EXPECT_EQ(j["required_space_kb"], (3000 + 9000 + 2000 + 1 + 1023) / 1024);
+    EXPECT_EQ(j["file_count"], 4);
+    EXPECT_EQ(j["total_size"], 14001);
+    struct {
+        const char *name, *method, *date;
+        int size;
+    } expected[] = {
+        {"README.TXT", "store", "1994-06-01T10:00:00", 3000},
+        {"MANUAL.TXT", "lzw", nullptr, 9000},
+        {"VEXO.EXE", "store", "2024-02-29T13:45:58", 2000},  // auto: random data is stored
+        {"Q.TXT", "store", "1995-12-31T00:00:00", 1},
+    };
+    ASSERT_EQ(j["files"].size(), 4u) << l.out;
+    int64_t packed = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const nlohmann::json &f = j["files"][i];
+        EXPECT_EQ(f["name"], expected[i].name);
+        EXPECT_EQ(f["size"], expected[i].size);
+        EXPECT_EQ(f["method"], expected[i].method);
+        if (expected[i].date) {
+            EXPECT_EQ(f["date"], expected[i].date);
+        }
+        if (f["method"] == "store") {
+            EXPECT_EQ(f["packed_size"], expected[i].size);
+        } else {
+            EXPECT_LT(f["packed_size"].get<int>(), expected[i].size);
+        }
+        packed += f["packed_size"].get<int64_t>();
+        std::string crc = f["crc32"];  // 8 hex digits, as list shows them
+        EXPECT_EQ(crc.size(), 8u);
+        EXPECT_EQ(crc.find_first_not_of("0123456789ABCDEF"), std::string::npos) << crc;
+    }
+    EXPECT_EQ(j["total_packed_size"], packed);
+    ASSERT_EQ(mk({"extract", out, dir / "x"}).status, 0);
+    EXPECT_TRUE(vexo_test::read_file(dir / "x/MANUAL.TXT") == vexo_test::read_file(dir / "src/docs/User Manual.txt"));
+}
+
+// Every problem of the inputs in one run, a line each, with a name to try where one
+// can be made (free of the other files' names), and nothing written.
+TEST_F(Mkinstall, EveryProblemInOneRun) {
+    add("ReadMe.markdown", "r");
+    add("README.MAR", "taken");
+    add("aux.txt", "a");
+    add("EMPTY.TXT", "");
+    add("Notes.TXT", "n");
+    add("NOTES.txt", "n");
+    fs::create_directory(product + "/SUB");
+    symlink("/nonexistent", (product + "/GONE.TXT").c_str());
+    vexo_test::write_file(dir / "bad.mft",
+                          "readme.markdown  product/README.MAR\n"
+                          "OK.TXT  product/README.MAR  fast\n"
+                          "LONE.TXT\n"
+                          "X.TXT  \"open quote\n"
+                          "DIR.TXT  product/SUB\n"
+                          "Y.TXT  product/README.MAR  1994-02-30\n");
+    vexo_test::Run r = mk({"build", "-o", out, "--stub", stub, "--default-dir", "C:\\A*B", "--manifest", dir / "bad.mft", product});
+    EXPECT_EQ(r.status, 1);
+    const std::string m = dir / "bad.mft";
+    for (const std::string &line : std::vector<std::string>{
+             "mkinstall: default directory \"C:\\A*B\": it holds the character *",
+             "mkinstall: " + m + ":1: \"readme.markdown\": not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~1.MAR\n",
+             "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD HH:MM:SS)\n",
+             "mkinstall: " + m + ":3: a line needs a DOS name and a host file\n",
+             "mkinstall: " + m + ":4: a quoted field has no closing quote\n",
+             "mkinstall: " + m + ":5: " + dir.path() + "/product/SUB: is a folder; a manifest line names one file\n",
+             "mkinstall: " + m + ":6: '1994-02-30' is neither a method",
+             "mkinstall: " + product + "/ReadMe.markdown: not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~2.MAR, or name it in a manifest\n",
+             "mkinstall: " + product + "/aux.txt: not a DOS 8.3 name (its name is that of a DOS device); try AUX_.TXT, or name it in a manifest\n",
+             "mkinstall: " + product + "/EMPTY.TXT: is empty; an installer cannot hold an empty file\n",
+             "mkinstall: " + product + "/NOTES.txt and " + product + "/Notes.TXT: both become NOTES.TXT; try NOTES~1.TXT, or name it in a manifest\n",
+             "mkinstall: " + product + "/SUB: is a subfolder; an installer holds files only",
+             "mkinstall: " + product + "/GONE.TXT: cannot be read: No such file or directory\n",
+             std::string("mkinstall: 13 problems; no installer was written\n"),
+         }) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nnot in:\n" << r.err;
+    }
+    EXPECT_FALSE(vexo_test::file_exists(out));
+}
+
+// Usage errors end with status 2, say "mkinstall:" and the word that was wrong, and
+// point at --help; nothing is built.
+TEST_F(Mkinstall, UsageErrors) {
+    add("A.TXT", "alpha");
+    struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{}, "mkinstall: no command given (build, list, test, extract, stub)\nRun 'mkinstall --help' for usage.\n"},
+        {{"buld", "-o", "X.EXE", "product"}, "mkinstall: unknown command 'buld' (build, list, test, extract, stub)\nRun 'mkinstall --help' for usage.\n"},
+        {{"build", "-o", "X.EXE", "--fast", "product"}, "mkinstall: unknown option '--fast'\nRun 'mkinstall build --help' for usage.\n"},
+        {{"build", "-o", "X.EXE", "--method", "0", "product"}, "mkinstall: --method: '0' is not a method; use auto, lzw or store\n"},
+        {{"build", "-o", "X.EXE", "--method", "LZW", "product"}, "mkinstall: --method: 'LZW' is not a method; use auto, lzw or store\n"},
+        {{"build", "-o", "X.EXE", "--date", "1994-06-01 25:00:00", "product"}, "mkinstall: --date: '1994-06-01 25:00:00' is no real date and time\n"},
+        {{"build", "-o", "X.EXE", "--date", "1979-12-31 23:59:58", "product"}, "mkinstall: --date: '1979-12-31 23:59:58' is outside the DOS years 1980 to 2107\n"},
+        {{"build", "-o", "X.EXE", "--date", "1 June 1994", "product"}, "mkinstall: --date: '1 June 1994' is not a date and time written YYYY-MM-DD HH:MM:SS\n"},
+        {{"build", "-o", "X.EXE", "--space", "-1", "product"}, "mkinstall: --space"},
+        {{"build", "-o", "X.EXE"}, "mkinstall: nothing to install: give SOURCE files or folders, or --manifest FILE\n"},
+        {{"build", "product"}, "mkinstall: --output is required\n"},
+        {{"list"}, "mkinstall: FILE is required\nRun 'mkinstall list --help' for usage.\n"},
+        {{"list", "A.EXE", "B.EXE"}, "mkinstall: unexpected argument 'B.EXE'\nRun 'mkinstall list --help' for usage.\n"},
+        {{"test", "--json", "A.EXE"}, "mkinstall: unknown option '--json'\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        vexo_test::Run r = mk(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(vexo_test::file_exists(dir / "X.EXE"));
+    }
+    vexo_test::Run r = mk_env({"SOURCE_DATE_EPOCH=yesterday"}, {"build", "-o", "X.EXE", "product"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("mkinstall: SOURCE_DATE_EPOCH 'yesterday' is not a whole number of seconds since 1970"), std::string::npos) << r.err;
+}
+
+// extract with names writes only those files (names in any case); a name the
+// installer does not hold is reported and fails the run, the others still written.
+TEST_F(Mkinstall, ExtractNamedFiles) {
+    add("A.TXT", "alpha");
+    add("B.TXT", "beta");
+    add("C.TXT", "gamma");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    vexo_test::Run x = mk({"extract", out, dir / "x", "c.txt", "A.TXT"});
+    EXPECT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(names_in(dir / "x"), (std::vector<std::string>{"A.TXT", "C.TXT"}));
+    x = mk({"extract", out, dir / "y", "b.txt", "NONE.TXT"});
+    EXPECT_EQ(x.status, 1);
+    EXPECT_NE(x.err.find("mkinstall: " + out + ": holds no file NONE.TXT\n"), std::string::npos) << x.err;
+    EXPECT_EQ(names_in(dir / "y"), (std::vector<std::string>{"B.TXT"}));
 }
 
 }  // namespace

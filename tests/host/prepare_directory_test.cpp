@@ -49,7 +49,10 @@ struct prepare_case {
                           // "" when nothing at all may have changed on disk
 };
 
-const std::string c65 = std::string(65, 'N'), c66 = std::string(66, 'N');
+const std::string c66 = std::string(66, 'N');
+// 63 characters of directories fit DOS's current directory (drive and leading
+// backslash not counted), a trailing backslash not counted either; 64 do not.
+const std::string d63 = std::string(30, 'A') + "\\" + std::string(32, 'B'), d64 = d63 + "B";
 
 const prepare_case prepare_cases[] = {
     {"empty path changes nothing", "", 0, "C:\\GAMES", ""},
@@ -67,7 +70,9 @@ const prepare_case prepare_cases[] = {
     {"drive without backslash is relative to that drive's directory", "D:NEW", 0,
      "D:\\WORK\\NEW", "d/WORK/NEW"},
     {"existing path entered without change", "C:\\GAMES\\OLD", 0, "C:\\GAMES\\OLD", ""},
-    {"component of 65 characters", "C:\\" + c65, 0, "C:\\" + c65, "c/" + c65},
+    {"directories of 63 characters", "D:\\" + d63 + "\\", 0, "D:\\" + d63, "d/" + d63.substr(0, 30)},
+    {"directories of 64 characters, nothing created", "D:\\" + d64, -5, "C:\\GAMES", ""},
+    {"a relative path of 64 characters", d64, -5, "C:\\GAMES", ""},
     {"doubled backslash", "C:\\\\NEW", -5, "C:\\GAMES", ""},
     {"doubled backslash late in the path", "D:\\NEW\\\\X", -5, "C:\\GAMES", ""},
     {"second colon", "D:\\NEW:X", -5, "C:\\GAMES", ""},

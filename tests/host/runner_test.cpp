@@ -1,5 +1,7 @@
 // The vexo-setup command line: its own errors end with status 2 and a message, and
 // everything after the installer file is the installer's.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/host/host.h"
@@ -12,12 +14,14 @@ namespace {
 
 TEST(Runner, OwnErrorsAndInformation) {
     TempDir dir;
-    vexo_test::write_file(dir / "SETUP.EXE", std::string(64, '\x01'));
+    vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
+    vexo_test::write_file(dir / "NOTES.TXT", "VEXO 1.0C\n");
     struct { const char *name; std::vector<std::string> args; int status; const char *said; } cases[] = {
         {"no installer file", {}, 2, "no installer file given"},
         {"unknown option", {"--fast", "SETUP.EXE"}, 2, "unknown option --fast"},
         {"missing file", {"NONE.EXE"}, 2, "NONE.EXE: no such installer file"},
         {"folder for a file", {"."}, 2, ".: not a file"},
+        {"not a DOS program", {"NOTES.TXT"}, 2, "NOTES.TXT: not a DOS program (it does not start with MZ)"},
         {"drive mapped twice", {"--drive", "C=.", "--drive", "c=/", "SETUP.EXE"}, 2, "drive C is mapped twice"},
         {"drive without folder", {"--drive", "C", "SETUP.EXE"}, 2, "--drive wants X=DIR"},
         {"drive folder missing", {"--drive", "D=/nonexistent/x", "SETUP.EXE"}, 2, "is not a directory"},
@@ -38,11 +42,11 @@ TEST(Runner, OwnErrorsAndInformation) {
 
 TEST(Runner, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     TempDir dir;
-    vexo_test::write_file(dir / "SETUP.EXE", "x");
+    vexo_test::write_file(dir / "SETUP.EXE", "ZM");
     ::mkdir((dir / "d").c_str(), 0755);
     char prog[] = "vexo-setup", file[] = "SETUP.EXE", p1[] = "/Q", p2[] = "two";
     char *argv[] = {prog, file, p1, p2};
-    std::string here = getcwd(nullptr, 0);
+    std::string here = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     vexo::host::runner_options options;
     ASSERT_EQ(vexo::host::parse_runner_options(4, argv, &options), -1);

@@ -12,7 +12,7 @@ namespace {
 
 TEST(Terminal, BareInstallerPaintsTheFrameAndWipesIt) {
     TempDir dir;
-    vexo_test::write_file(dir / "SETUP.EXE", std::string(64, '\x01'));
+    vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
     Tmux t("cd " + dir.path() + " && " + vexo_test::vexo_setup_path() + " SETUP.EXE", 80, 25);
     ASSERT_TRUE(t.wait_for(" Enter - Continue  ESC - Exit", 10)) << t.text();
     EXPECT_TRUE(t.wait_for("VEXO Installation", 2)) << t.text();
@@ -26,7 +26,7 @@ TEST(Terminal, BareInstallerPaintsTheFrameAndWipesIt) {
 
 TEST(Terminal, TooSmallATerminalIsRefusedWithStatusTwo) {
     TempDir dir;
-    vexo_test::write_file(dir / "SETUP.EXE", std::string(64, '\x01'));
+    vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
     Tmux t(vexo_test::vexo_setup_path() + " " + (dir / "SETUP.EXE") + " 2>" + (dir / "err"), 79, 25);
     EXPECT_EQ(t.wait_exit(10), 2);
     EXPECT_EQ(vexo_test::read_file(dir / "err"), "vexo-setup: the terminal is 79 x 25; at least 80 x 25 is needed\n");

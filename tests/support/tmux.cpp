@@ -47,13 +47,15 @@ Tmux::Tmux(const std::string &command, int width, int height) {
 }
 
 Tmux::~Tmux() {
-    tmux("kill-server");
+    kill_server();
     shell("rm -rf " + quote(dir_));
 }
 
 std::string Tmux::tmux(const std::string &args) const {
     return shell("LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
 }
+
+void Tmux::kill_server() const { tmux("kill-server"); }
 
 std::vector<std::string> Tmux::screen() const {
     std::vector<std::string> rows;

@@ -30,6 +30,8 @@ public:
     void type(const std::string &text) const;
     // Waits (bounded) for the program to end; its exit status, or -1 on time-out.
     int wait_exit(double seconds = 10) const;
+    // Ends the tmux server: the program's terminal goes away.
+    void kill_server() const;
 
 private:
     std::string socket_, status_file_, dir_;

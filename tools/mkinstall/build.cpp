@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "embedded_stub.h"
 #include "lzw_parse.h"
+#include "manifest.h"
 #include "names.h"
 #include "payload/crc32.h"
 #include "payload/payload.h"
@@ -33,13 +35,22 @@ namespace {
 
 // One file to install.
 struct product_file {
-    std::string path;  // host path
-    std::string name;  // DOS name in the record
-    int64_t size;      // bytes when it was looked at
-    dos_stamp stamp;
+    std::string path;        // host path
+    std::string where;       // what a message about the file names
+    std::string wanted;      // what its DOS name is made from: a manifest's name, or the host name
+    std::string name_where;  // what a message about its name names
+    bool named = false;      // named in a manifest
+    std::string name;        // DOS name in the record; "" when `wanted` is none
+    std::string name_why;    // why not, then
+    int64_t size = 0;        // bytes when it was looked at
+    dos_stamp stamp{};
+    coding method = coding::automatic;
 };
 
-// A refusal: the message is printed and the build stops.
+// What a build found wrong with its inputs, a message each.
+using problem_list = std::vector<std::string>;
+
+// A refusal once the inputs passed: the message is printed and the build stops.
 struct refusal {
     std::string message;
 };
@@ -57,65 +68,141 @@ void put_u32(std::vector<uint8_t> *out, uint32_t v) {
     out->insert(out->end(), field, field + sizeof field);
 }
 
-// The product file at `path`, after the checks a regular file must pass.
-product_file product_file_at(const std::string &path, const std::string &file_name) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) throw refusal{path + ": cannot be read: " + strerror(errno)};
-    if (S_ISDIR(st.st_mode))
-        throw refusal{path + ": is a directory; an installer holds no directories"};
-    if (!S_ISREG(st.st_mode)) throw refusal{path + ": is not a regular file"};
-    if (st.st_size == 0) throw refusal{path + ": is empty; an installer cannot hold an empty file"};
-    if (st.st_size > 0x7FFFFFFF) throw refusal{path + ": is 2 GiB or larger"};
-    std::string why;
-    product_file f{path, dos_name(file_name, &why), (int64_t)st.st_size, {}};
-    if (f.name.empty()) throw refusal{path + ": has no DOS 8.3 name: " + why};
+// A file's date from its modification time: clamped to SOURCE_DATE_EPOCH and in UTC
+// when that is set, so that neither the time zone nor the checkout's time shows.
+dos_stamp stamp_of_mtime(const product_file &f, time_t mtime, const build_options &options) {
+    bool utc = options.epoch >= 0;
+    time_t when = utc && (int64_t)mtime > options.epoch ? (time_t)options.epoch : mtime;
     bool clamped;
-    f.stamp = dos_stamp_of(st.st_mtime, &clamped);
+    dos_stamp stamp = dos_stamp_of(when, utc, &clamped);
     if (clamped)
-        fprintf(stderr, "mkinstall: note: %s: its date lies outside 1980-2107; it gets %s\n", path.c_str(),
-                format_stamp(f.stamp.time, f.stamp.date).c_str());
-    return f;
+        fprintf(stderr, "mkinstall: note: %s: its date lies outside 1980-2107; it gets %s\n", f.where.c_str(),
+                format_stamp(stamp.time, stamp.date).c_str());
+    return stamp;
 }
 
-// The files of the sources in order: a file as given, a directory's files by name.
-// The output, when it exists already, is no product file: given as a source it is
-// refused; found in a directory (an installer built into its product folder before)
-// it is left out, so that a rebuild in place does not pack the old installer.
-std::vector<product_file> gather(const std::vector<std::string> &sources, const std::string &output) {
+// Looks at the host file of `f`, adding what keeps it out of an installer to
+// *problems; false when it is no regular file at all (then it has no name to check).
+bool look_at(product_file *f, const build_options &options, bool dated, problem_list *problems) {
+    auto refuse = [&](const std::string &why) { problems->push_back(f->where + ": " + why); };
+    struct stat st;
+    if (stat(f->path.c_str(), &st) != 0) {
+        refuse(std::string("cannot be read: ") + strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        refuse(f->named ? "is a folder; a manifest line names one file"
+                        : "is a subfolder; an installer holds files only (list the files it needs in a manifest)");
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse("is not a regular file");
+        return false;
+    }
+    int fd = open(f->path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) refuse(std::string("cannot be read: ") + strerror(errno));
+    else close(fd);
+    if (st.st_size == 0) refuse("is empty; an installer cannot hold an empty file");
+    if (st.st_size > 0x7FFFFFFF) refuse("is 2 GiB or larger");
+    f->size = (int64_t)st.st_size;
+    if (!dated) f->stamp = options.has_date ? options.date : stamp_of_mtime(*f, st.st_mtime, options);
+    f->name = dos_name(f->wanted, &f->name_why);
+    return true;
+}
+
+// The files of the manifest, then of the sources in order: a file as given, a
+// directory's files by name. The output, when it exists already, is no product file:
+// given as a source it is refused; found in a directory (an installer built into its
+// product folder before) it is left out, so that a rebuild in place does not pack
+// the old installer.
+std::vector<product_file> gather(const build_options &options, problem_list *problems) {
     struct stat out_st;
-    bool out_exists = stat(output.c_str(), &out_st) == 0;
+    bool out_exists = stat(options.output.c_str(), &out_st) == 0;
     auto is_output = [&](const std::string &path) {  // under any name or link
         struct stat st;
         return out_exists && stat(path.c_str(), &st) == 0 && st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
     };
     std::vector<product_file> files;
-    for (const std::string &source : sources) {
+    auto take = [&](product_file f, bool dated) {
+        if (is_output(f.path)) problems->push_back(f.where + ": is the output file " + options.output);
+        else if (look_at(&f, options, dated, problems)) files.push_back(f);
+    };
+    if (!options.manifest.empty()) {
+        for (const manifest_entry &e : read_manifest(options.manifest, problems)) {
+            product_file f;
+            f.path = e.path;
+            f.where = e.where + ": " + e.path;
+            f.wanted = e.dos_name;
+            f.name_where = e.where + ": \"" + e.dos_name + "\"";
+            f.named = true;
+            f.method = e.has_method ? e.method : options.method;
+            f.stamp = e.stamp;
+            take(f, e.has_stamp);
+        }
+    }
+    for (const std::string &source : options.sources) {
         std::error_code ec;
+        product_file f;
+        f.method = options.method;
         if (!fs::is_directory(source, ec)) {
-            if (is_output(source)) throw refusal{output + " is one of the sources"};
-            files.push_back(product_file_at(source, fs::path(source).filename().string()));
+            f.path = f.where = f.name_where = source;
+            f.wanted = fs::path(source).filename().string();
+            take(f, false);
             continue;
         }
         std::vector<std::string> names;
         for (const fs::directory_entry &entry : fs::directory_iterator(source, ec))
             names.push_back(entry.path().filename().string());
-        if (ec) throw refusal{source + ": cannot be read: " + ec.message()};
+        if (ec) problems->push_back(source + ": cannot be read: " + ec.message());
         std::sort(names.begin(), names.end());
         for (const std::string &name : names) {
-            std::string path = (fs::path(source) / name).string();
-            if (is_output(path)) {
-                fprintf(stderr, "mkinstall: note: %s: is the output file; left out\n", path.c_str());
-                continue;
-            }
-            files.push_back(product_file_at(path, name));
+            f.path = f.where = f.name_where = (fs::path(source) / name).string();
+            f.wanted = name;
+            if (is_output(f.path)) fprintf(stderr, "mkinstall: note: %s: is the output file; left out\n", f.path.c_str());
+            else take(f, false);
         }
     }
-    std::map<std::string, std::string> seen;  // DOS name -> host path
-    for (const product_file &f : files) {
-        auto [it, fresh] = seen.emplace(f.name, f.path);
-        if (!fresh) throw refusal{f.path + " and " + it->second + ": both become " + f.name};
-    }
     return files;
+}
+
+// `name` when no other file has it, else one made unique with ~1, ~2...; "" when
+// `name` is "" or no such name is free. The name returned is taken from then on.
+std::string free_name(const std::string &name, std::set<std::string> *taken) {
+    if (name.empty() || taken->insert(name).second) return name;
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+    for (int n = 1; n < 100; ++n) {
+        std::string tail = "~" + std::to_string(n);
+        std::string candidate = base.substr(0, 8 - tail.size()) + tail + ext;
+        if (taken->insert(candidate).second) return candidate;
+    }
+    return "";
+}
+
+// What to do about a name: the suggestion, and for a host name, the manifest.
+std::string name_hint(const std::string &suggestion, bool named) {
+    if (suggestion.empty()) return named ? "" : "; name it in a manifest";
+    return "; try " + suggestion + (named ? "" : ", or name it in a manifest");
+}
+
+// Adds a problem for each file without a DOS name and each second file of a name
+// (DOS names ignore case), each with a free name to try where one can be made.
+void check_names(const std::vector<product_file> &files, problem_list *problems) {
+    std::set<std::string> taken;
+    for (const product_file &f : files) taken.insert(f.name);
+    std::map<std::string, const product_file *> first;
+    for (const product_file &f : files) {
+        if (f.name.empty()) {
+            std::string suggestion = free_name(suggest_dos_name(f.wanted), &taken);
+            problems->push_back(f.name_where + ": not a DOS 8.3 name (" + f.name_why + ")" +
+                                name_hint(suggestion, f.named));
+            continue;
+        }
+        auto [it, fresh] = first.emplace(f.name, &f);
+        if (!fresh)
+            problems->push_back(it->second->name_where + " and " + f.name_where + ": both become " + f.name +
+                                name_hint(free_name(f.name, &taken), f.named));
+    }
 }
 
 // The whole content of a file.
@@ -173,8 +260,8 @@ void put_header(std::vector<uint8_t> *out, int32_t space_kb, const std::string &
 }
 
 // One file's record and data, coded as the method asks.
-void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data, coding method,
-              lzw_effort effort) {
+void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data, lzw_effort effort) {
+    coding method = f.method;
     std::vector<uint8_t> packed;
     if (method != coding::store) lzw_encode_parsed(data.data(), data.size(), effort, &packed);
     bool lzw = method == coding::lzw || (method == coding::automatic && packed.size() < data.size());
@@ -276,47 +363,74 @@ void write_atomically(const std::string &path, const std::vector<uint8_t> &bytes
     if (error) throw refusal{path + ": cannot be written: " + strerror(error)};
 }
 
+
+// Every problem of the inputs, checked before anything is read or written.
+problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
+                          std::vector<uint8_t> *stub) {
+    problem_list problems;
+    std::string problem = default_dir_problem(options.default_dir);
+    if (!problem.empty()) problems.push_back("default directory \"" + options.default_dir + "\": " + problem);
+    std::string warning = default_dir_warning(options.default_dir);
+    if (problem.empty() && !warning.empty())
+        fprintf(stderr, "mkinstall: warning: default directory \"%s\": DOS may not be able to create %s\n",
+                options.default_dir.c_str(), warning.c_str());
+    *files = gather(options, &problems);
+    check_names(*files, &problems);
+    try {
+        *stub = stub_bytes(options.stub);
+    } catch (const refusal &r) {
+        problems.push_back(r.message);
+    }
+    return problems;
+}
+
+// Codes the files behind the stub and the header; the whole installer.
+std::vector<uint8_t> installer_bytes(const build_options &options, const std::vector<product_file> &files,
+                                     std::vector<uint8_t> out) {
+    size_t header_at = out.size();
+    put_header(&out, 0, options.default_dir);
+    // The terminating record and the integrity trailer come behind the files.
+    uint64_t behind = vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
+    // Stored files give the size before anything is read; coded ones as they go.
+    bool all_stored = std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
+    if (all_stored) {
+        uint64_t size = out.size() + behind;
+        for (const product_file &f : files) size += vexo::file_record_size + (uint64_t)f.size;
+        check_size(size);
+    }
+    uint64_t total = 0;
+    std::vector<trailer_file> checks;
+    for (const product_file &f : files) {
+        std::vector<uint8_t> data = read_bytes(f.path);
+        // The file may have changed since it was looked at.
+        if (data.empty() || data.size() > 0x7FFFFFFF) throw refusal{f.path + ": changed while it was read"};
+        total += data.size();
+        checks.push_back({(uint32_t)(out.size() - header_at), vexo::crc32_add(0, data.data(), (uint32_t)data.size())});
+        put_file(&out, f, data, options.effort);
+        check_size(out.size() + behind);
+    }
+    out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list
+    int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
+    if (space > 0x7FFFFFFF) throw refusal{"the required space does not fit the header"};
+    std::vector<uint8_t> header;
+    put_header(&header, (int32_t)space, options.default_dir);
+    std::copy(header.begin(), header.end(), out.begin() + (long)header_at);
+    put_trailer(&out, header_at, checks);
+    return out;
+}
+
 }  // namespace
 
 int run_build(const build_options &options) {
+    std::vector<product_file> files;
+    std::vector<uint8_t> stub;
+    problem_list problems = check_inputs(options, &files, &stub);
+    for (const std::string &p : problems) fprintf(stderr, "mkinstall: %s\n", p.c_str());
+    if (problems.size() > 1)
+        fprintf(stderr, "mkinstall: %zu problems; no installer was written\n", problems.size());
+    if (!problems.empty()) return 1;
     try {
-        std::string problem = default_dir_problem(options.default_dir);
-        if (!problem.empty()) throw refusal{"default directory \"" + options.default_dir + "\": " + problem};
-        std::string warning = default_dir_warning(options.default_dir);
-        if (!warning.empty())
-            fprintf(stderr, "mkinstall: warning: default directory \"%s\": DOS may not be able to create %s\n",
-                    options.default_dir.c_str(), warning.c_str());
-        std::vector<product_file> files = gather(options.sources, options.output);
-        std::vector<uint8_t> out = stub_bytes(options.stub);
-        size_t header_at = out.size();
-        put_header(&out, 0, options.default_dir);
-        // The terminating record and the integrity trailer come behind the files.
-        uint64_t behind = vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
-        // Stored files give the size before anything is read; coded ones as they go.
-        if (options.method == coding::store) {
-            uint64_t size = out.size() + behind;
-            for (const product_file &f : files) size += vexo::file_record_size + (uint64_t)f.size;
-            check_size(size);
-        }
-        uint64_t total = 0;
-        std::vector<trailer_file> checks;
-        for (const product_file &f : files) {
-            std::vector<uint8_t> data = read_bytes(f.path);
-            // The file may have changed since it was looked at.
-            if (data.empty() || data.size() > 0x7FFFFFFF) throw refusal{f.path + ": changed while it was read"};
-            total += data.size();
-            checks.push_back({(uint32_t)(out.size() - header_at), vexo::crc32_add(0, data.data(), (uint32_t)data.size())});
-            put_file(&out, f, data, options.method, options.effort);
-            check_size(out.size() + behind);
-        }
-        out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list
-        int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
-        if (space > 0x7FFFFFFF) throw refusal{"the required space does not fit the header"};
-        std::vector<uint8_t> header;
-        put_header(&header, (int32_t)space, options.default_dir);
-        std::copy(header.begin(), header.end(), out.begin() + (long)header_at);
-        put_trailer(&out, header_at, checks);
-        write_atomically(options.output, out);
+        write_atomically(options.output, installer_bytes(options, files, stub));
         return 0;
     } catch (const refusal &r) {
         fprintf(stderr, "mkinstall: %s\n", r.message.c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lzw_parse.h"
+#include "names.h"
 
 namespace mkinstall {
 
@@ -19,11 +20,19 @@ struct build_options {
     int64_t space_kb = -1;        // -1: the files' total size in KB, rounded up
     std::string stub;             // "": the stub built into mkinstall
     coding method = coding::automatic;
+    std::string manifest;              // "": none; its files come before the sources'
     lzw_effort effort = lzw_effort::normal;
     std::vector<std::string> sources;  // files and directories of files
+    // Each file's date: the manifest's for it, else `date` when `has_date`, else its
+    // modification time, clamped to `epoch` (SOURCE_DATE_EPOCH) and in UTC when that
+    // is not -1, else in local time.
+    bool has_date = false;
+    dos_stamp date{};
+    int64_t epoch = -1;
 };
 
-// Writes the installer; returns the exit status, with messages on stderr.
+// Checks every input, then writes the installer; returns the exit status, with
+// every problem found on stderr, one a line.
 int run_build(const build_options &options);
 
 }  // namespace mkinstall

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "names.h"
@@ -92,6 +93,7 @@ struct walk_state {
     int64_t total = 0, total_packed = 0;
     const vexo::payload_trailer *trailer = nullptr;  // null: no checksums to check
     std::string unchecked = "it carries no checksums";  // why not, when trailer is null
+    bool reached_end = false;     // the terminating record was read
     bool footer = false;          // the file ends in a trailer's footer, sound or not
     uint32_t index = 0;           // of the current file, 0 for the first
     vexo::trailer_entry entry{};  // the current file's, when there is a trailer
@@ -295,6 +297,7 @@ bool walk_record(int16_t input, walk_state *walk, std::set<std::string> *seen, w
         return false;
     }
     if (r.size == 0) {
+        walk->reached_end = true;
         check_end(input, walk);
         return false;
     }
@@ -359,6 +362,43 @@ public:
     }
 };
 
+// One file's entry in `list --json`; its CRC-32 as "crc32" (8 hex digits), present
+// only in installers that carry checksums.
+nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &name, int32_t packed,
+                                 const walk_state &walk) {
+    nlohmann::ordered_json file = {{"name", name},
+                                   {"size", r.size},
+                                   {"method", r.compressed ? "lzw" : "store"},
+                                   {"packed_size", packed},
+                                   {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}};
+    if (walk.trailer) file["crc32"] = crc_text(walk.crc);
+    return file;
+}
+
+// `list --json`: the header, the files and the totals as one object, printed at the end.
+class json_list_action : public walk_action {
+public:
+    explicit json_list_action(const std::string &path) { doc_["installer"] = path; }
+    bool begin(const vexo::install_header &header, const walk_state &) override {
+        doc_["default_directory"] = printable(header.default_dir, strnlen(header.default_dir, vexo::default_dir_size));
+        doc_["required_space_kb"] = header.required_space;
+        doc_["files"] = nlohmann::ordered_json::array();
+        return true;
+    }
+    void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
+        doc_["files"].push_back(file_json(r, name, packed, walk));
+    }
+    void end(const walk_state &walk) override {
+        doc_["file_count"] = walk.files;
+        doc_["total_size"] = walk.total;
+        doc_["total_packed_size"] = walk.total_packed;
+        printf("%s\n", doc_.dump(2).c_str());
+    }
+
+private:
+    nlohmann::ordered_json doc_;
+};
+
 // `test`: only the verdict, when every file decoded and every record passed.
 class test_action : public walk_action {
 public:
@@ -373,9 +413,21 @@ public:
 };
 
 // `extract`: each accepted file written into `dir`, created once the payload is found.
+// With names given, only those files are written; the others are decoded to check them.
 class extract_action : public walk_action {
 public:
-    explicit extract_action(const std::string &dir) : dir_(dir) {}
+    extract_action(const std::string &dir, const std::vector<std::string> &names) : dir_(dir) {
+        for (const std::string &name : names) wanted_.insert(upper(name));
+    }
+    // The names asked for that no record had, in capitals; none when the walk did
+    // not get through the records.
+    std::vector<std::string> missing() const {
+        std::vector<std::string> left;
+        if (!walked_) return left;
+        for (const std::string &name : wanted_)
+            if (!found_.count(name)) left.push_back(name);
+        return left;
+    }
     bool stops_on_damage() const override { return true; }
     bool begin(const vexo::install_header &, const walk_state &) override {
         std::error_code ec;
@@ -386,9 +438,13 @@ public:
         return false;
     }
     const char *refused_note() const override { return "; not extracted"; }
+    void end(const walk_state &walk) override { walked_ = walk.reached_end; }
     vexo::extract_result data(int16_t input, const vexo::file_record &r, bool accepted, walk_state *walk,
                               int32_t *packed) override {
-        if (!accepted) return walk_action::data(input, r, accepted, walk, packed);
+        std::string name = upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
+        bool asked = wanted_.empty() || wanted_.count(name);
+        if (asked) found_.insert(name);
+        if (!accepted || !asked) return walk_action::data(input, r, accepted, walk, packed);
         std::string out_path = dir_ + "/" + r.name, why;
         int fd = create_output(out_path, &why);
         if (fd >= 0) return extract_one(input, fd, r, out_path, walk, packed);
@@ -397,12 +453,22 @@ public:
     }
 
 private:
+    static std::string upper(std::string name) {
+        for (char &c : name) c = (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+        return name;
+    }
     std::string dir_;
+    std::set<std::string> wanted_, found_;  // in capitals
+    bool walked_ = false;
 };
 
 }  // namespace
 
-int run_list(const std::string &installer) {
+int run_list(const std::string &installer, bool json) {
+    if (json) {
+        json_list_action list(installer);
+        return walk(installer, list);
+    }
     list_action list;
     return walk(installer, list);
 }
@@ -412,9 +478,14 @@ int run_test(const std::string &installer) {
     return walk(installer, test);
 }
 
-int run_extract(const std::string &installer, const std::string &dir) {
-    extract_action extract(dir);
-    return walk(installer, extract);
+int run_extract(const std::string &installer, const std::string &dir, const std::vector<std::string> &names) {
+    extract_action extract(dir, names);
+    int status = walk(installer, extract);
+    for (const std::string &name : extract.missing()) {
+        fprintf(stderr, "mkinstall: %s: holds no file %s\n", installer.c_str(), name.c_str());
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace mkinstall

@@ -4,13 +4,17 @@
 #define MKINSTALL_INSPECT_H
 
 #include <string>
+#include <vector>
 
 namespace mkinstall {
 
 // Each returns the exit status, with the report on stdout and problems on stderr.
-int run_list(const std::string &installer);
+// `list` as a table, or with `json` as one JSON object.
+int run_list(const std::string &installer, bool json);
 int run_test(const std::string &installer);
-int run_extract(const std::string &installer, const std::string &dir);
+// `extract` of every file, or of those in `names` (DOS names, in any case); a name
+// the installer does not hold is reported and fails the extraction.
+int run_extract(const std::string &installer, const std::string &dir, const std::vector<std::string> &names);
 
 }  // namespace mkinstall
 

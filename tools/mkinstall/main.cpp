@@ -1,17 +1,25 @@
 // mkinstall: builds VEXO installer files, and lists, tests and extracts them.
+// Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
-#include <map>
 
 #include "build.h"
 #include "embedded_stub.h"
 #include "inspect.h"
+#include "manifest.h"
+
+namespace {
+
+const int usage_error = 2;
+const char *const commands[] = {"build", "list", "test", "extract", "stub"};
 
 // Writes the bare installer built into this mkinstall to `path`.
-static int run_stub(const std::string &path) {
+int run_stub(const std::string &path) {
     const unsigned char *data;
     size_t size;
     if (!embedded_stub(&data, &size)) {
@@ -28,34 +36,96 @@ static int run_stub(const std::string &path) {
     return 0;
 }
 
-// "{auto,lzw,store}": the names --method takes, for --help.
-static std::string method_names(const std::map<std::string, mkinstall::coding> &methods) {
-    std::string names;
-    for (const auto &m : methods) names += (names.empty() ? "{" : ",") + m.first;
-    return names + "}";
+// Says what was wrong with the command line and where help is; the usage status.
+int usage(const std::string &what, const std::string &command) {
+    std::fprintf(stderr, "mkinstall: %s\nRun 'mkinstall %s--help' for usage.\n", what.c_str(),
+                 command.empty() ? "" : (command + " ").c_str());
+    return usage_error;
 }
+
+// The first word that is no option must be a command: a usage error otherwise
+// (CLI11 would only say that a subcommand is required).
+std::string unknown_command(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        for (const char *command : commands)
+            if (strcmp(argv[i], command) == 0) return "";
+        return argv[i];
+    }
+    return "";
+}
+
+// Refuses what a command was given beyond its arguments and options, by the first word.
+bool check_extras(const CLI::App *command, std::string *what) {
+    std::vector<std::string> extras = command->remaining();
+    if (extras.empty()) return true;
+    const std::string &word = extras[0];
+    *what = (word.size() > 1 && word[0] == '-' ? "unknown option '" : "unexpected argument '") + word + "'";
+    return false;
+}
+
+// The check of --method: only its names, and a message that lists them.
+CLI::Validator method_check() {
+    return CLI::Validator(
+        [](std::string &word) {
+            mkinstall::coding method;
+            return mkinstall::method_named(word, &method) ? std::string()
+                                                          : "'" + word + "' is not a method; use auto, lzw or store";
+        },
+        "{auto,lzw,store}");
+}
+
+// The check of --date: a DOS date and time.
+CLI::Validator date_check() {
+    return CLI::Validator(
+        [](std::string &text) {
+            mkinstall::dos_stamp stamp;
+            std::string why;
+            return mkinstall::parse_stamp(text, &stamp, &why) ? std::string() : why;
+        },
+        "'YYYY-MM-DD HH:MM:SS'");
+}
+
+// SOURCE_DATE_EPOCH, when set: seconds since 1970 in UTC; false when it is malformed.
+bool source_date_epoch(int64_t *epoch) {
+    const char *text = getenv("SOURCE_DATE_EPOCH");
+    *epoch = -1;
+    if (!text || !*text) return true;
+    char *end;
+    errno = 0;
+    long long value = strtoll(text, &end, 10);
+    if (*end || errno || value < 0 || text[0] < '0' || text[0] > '9') return false;
+    *epoch = value;
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
-                 "and lists, tests and extracts them."};
+                 "and lists, tests and extracts them.\n"
+                 "Exit status: 0 done, 1 the work failed, 2 a usage error."};
     app.set_version_flag("--version", "mkinstall 1.0");
     app.require_subcommand(1);
 
     mkinstall::build_options build;
+    std::string method = "auto", date;
     CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
     build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required();
     build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
         ->capture_default_str();
     build_cmd->add_option("--space", build.space_kb, "Required space in KB (default: the files' total)")
         ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX));
-    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)")
-        ->check(CLI::ExistingFile);
-    const std::map<std::string, mkinstall::coding> methods = {
-        {"auto", mkinstall::coding::automatic}, {"lzw", mkinstall::coding::lzw}, {"store", mkinstall::coding::store}};
-    build_cmd->add_option("--method", build.method, "auto: LZW where it is smaller; lzw; store")
-        ->transform(CLI::CheckedTransformer(methods).description(method_names(methods)))
-        ->type_name("TEXT")
+    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)");
+    build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
+        ->check(method_check())
         ->default_str("auto");
+    build_cmd->add_option("--date", date,
+                          "One date and time for every file (default: each file's modification time,\n"
+                          "in UTC and at most SOURCE_DATE_EPOCH when that is set, else local time)")
+        ->check(date_check());
+    build_cmd->add_option("--manifest", build.manifest,
+                          "File listing the files to install: DOS name, host file, [method], [date]");
     bool best = false, greedy = false;
     CLI::Option *best_flag =
         build_cmd->add_flag("--best", best, "Code LZW harder: a little smaller, several times slower");
@@ -63,32 +133,63 @@ int main(int argc, char **argv) {
         ->excludes(best_flag);
     build_cmd->add_option("SOURCE", build.sources,
                           "Files, and directories of files, to install (an existing OUTPUT in such a\n"
-                          "directory is left out, so that an installer can be rebuilt in place)")
-        ->required();
+                          "directory is left out, so that an installer can be rebuilt in place)");
 
     std::string installer, dir;
+    bool json = false;
+    std::vector<std::string> names;
     CLI::App *list_cmd = app.add_subcommand("list", "Show an installer's header and files");
     list_cmd->add_option("FILE", installer, "Installer file")->required();
+    list_cmd->add_flag("--json", json, "As one JSON object");
     CLI::App *test_cmd = app.add_subcommand("test", "Decode every file and check the payload");
     test_cmd->add_option("FILE", installer, "Installer file")->required();
     CLI::App *extract_cmd = app.add_subcommand("extract", "Write an installer's files into a directory");
     extract_cmd->add_option("FILE", installer, "Installer file")->required();
     extract_cmd->add_option("DIR", dir, "Directory to write into (created if missing)")->required();
+    extract_cmd->add_option("NAME", names, "Only these files (DOS names, in any case)");
 
     std::string stub_output;
     CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
     stub_cmd->add_option("-o,--output", stub_output, "File to write")->required();
+    for (CLI::App *command : app.get_subcommands({})) command->allow_extras();
 
-    CLI11_PARSE(app, argc, argv);
+    std::string unknown = unknown_command(argc, argv);
+    if (!unknown.empty()) return usage("unknown command '" + unknown + "' (build, list, test, extract, stub)", "");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        std::string command;
+        for (CLI::App *c : app.get_subcommands()) command = c->get_name();
+        if (command.empty()) return usage("no command given (build, list, test, extract, stub)", "");
+        return usage(e.what(), command);
+    }
+    CLI::App *command = app.get_subcommands().front();
+    std::string what;
+    if (!check_extras(command, &what)) return usage(what, command->get_name());
 
     if (*build_cmd) {
+        if (build.sources.empty() && build.manifest.empty())
+            return usage("nothing to install: give SOURCE files or folders, or --manifest FILE", "build");
+        if (!source_date_epoch(&build.epoch))
+            return usage(std::string("SOURCE_DATE_EPOCH '") + getenv("SOURCE_DATE_EPOCH") +
+                             "' is not a whole number of seconds since 1970",
+                         "build");
+        mkinstall::method_named(method, &build.method);
+        std::string why;
+        build.has_date = !date.empty() && mkinstall::parse_stamp(date, &build.date, &why);
         build.effort = best ? mkinstall::lzw_effort::best
                        : greedy ? mkinstall::lzw_effort::greedy
                                 : mkinstall::lzw_effort::normal;
         return mkinstall::run_build(build);
     }
     if (*stub_cmd) return run_stub(stub_output);
-    if (*list_cmd) return mkinstall::run_list(installer);
+    if (*list_cmd) return mkinstall::run_list(installer, json);
     if (*test_cmd) return mkinstall::run_test(installer);
-    return mkinstall::run_extract(installer, dir);
+    return mkinstall::run_extract(installer, dir, names);
 }

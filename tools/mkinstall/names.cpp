@@ -46,6 +46,25 @@ std::string dos_name(const std::string &host_name, std::string *why) {
     return upper;
 }
 
+std::string suggest_dos_name(const std::string &host_name) {
+    size_t dot = host_name.rfind('.');
+    if (dot == 0) dot = std::string::npos;  // ".profile": a name, not an extension
+    auto clean = [](const std::string &part, size_t most) {
+        std::string kept;
+        for (char c : part)
+            if (c != '.' && dos_name_char((unsigned char)c) && kept.size() < most)
+                kept += (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+        return kept;
+    };
+    std::string base = clean(host_name.substr(0, dot), 8);
+    std::string ext = dot == std::string::npos ? "" : clean(host_name.substr(dot + 1), 3);
+    if (base.empty()) return "";
+    std::string name = base + (ext.empty() ? "" : "." + ext);
+    if (!vexo::record_name_is_device(name.c_str())) return name;
+    base = base.size() < 8 ? base + "_" : base.substr(0, 7) + "_";
+    return base + (ext.empty() ? "" : "." + ext);
+}
+
 namespace {
 
 // What the installer's path rule refuses, in words; "" for dos_path_ok.
@@ -60,6 +79,9 @@ std::string path_fault_text(vexo::dos_path_fault fault, char c) {
     case vexo::dos_path_long_component:
         return "one of its directory names is longer than " + std::to_string(vexo::dos_path_max_component) +
                " characters";
+    case vexo::dos_path_too_deep:
+        return "its directories take more than the " + std::to_string(vexo::dos_path_max_directory) +
+               " characters DOS keeps of a current directory (drive and first backslash not counted)";
     }
     return "";
 }
@@ -99,10 +121,10 @@ std::string default_dir_warning(const std::string &dir) {
     return "";
 }
 
-dos_stamp dos_stamp_of(time_t when, bool *clamped) {
+dos_stamp dos_stamp_of(time_t when, bool utc, bool *clamped) {
     struct tm t;
     *clamped = false;
-    if (!localtime_r(&when, &t) || t.tm_year < 80) {
+    if (!(utc ? gmtime_r(&when, &t) : localtime_r(&when, &t)) || t.tm_year < 80) {
         *clamped = true;
         return dos_stamp{0, (uint16_t)(1 << 5 | 1)};  // 1980-01-01 00:00:00
     }
@@ -118,6 +140,32 @@ dos_stamp dos_stamp_of(time_t when, bool *clamped) {
     return s;
 }
 
+bool parse_stamp(const std::string &text, dos_stamp *stamp, std::string *why) {
+    unsigned year, month, day, hour = 0, minute = 0, second = 0;
+    int used = 0;
+    char separator = ' ';
+    bool date_only = sscanf(text.c_str(), "%4u-%2u-%2u%n", &year, &month, &day, &used) == 3 && used == 10 &&
+                     text.size() == 10;
+    bool full = !date_only && sscanf(text.c_str(), "%4u-%2u-%2u%c%2u:%2u:%2u%n", &year, &month, &day, &separator,
+                                     &hour, &minute, &second, &used) == 7 &&
+                used == 19 && text.size() == 19 && (separator == ' ' || separator == 'T');
+    if (!date_only && !full) {
+        *why = "'" + text + "' is not a date and time written YYYY-MM-DD HH:MM:SS";
+        return false;
+    }
+    static const unsigned days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    bool real = month >= 1 && month <= 12 && day >= 1 && day <= days[month - 1] - (month == 2 && !leap) &&
+                hour <= 23 && minute <= 59 && second <= 59;
+    if (!real || year < 1980 || year > 2107) {
+        *why = "'" + text + "' is " + (real ? "outside the DOS years 1980 to 2107" : "no real date and time");
+        return false;
+    }
+    stamp->time = (uint16_t)(hour << 11 | minute << 5 | second / 2);
+    stamp->date = (uint16_t)((year - 1980) << 9 | month << 5 | day);
+    return true;
+}
+
 std::string stamp_problem(uint16_t time, uint16_t date) {
     unsigned month = (date >> 5) & 15u, day = date & 31u;
     unsigned hour = time >> 11, minute = (time >> 5) & 63u, seconds = (time & 31u) * 2;
@@ -129,10 +177,10 @@ std::string stamp_problem(uint16_t time, uint16_t date) {
     return "";
 }
 
-std::string format_stamp(uint16_t time, uint16_t date) {
+std::string format_stamp(uint16_t time, uint16_t date, char separator) {
     char text[32];
-    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 15u,
-             date & 31u, time >> 11, (time >> 5) & 63u, (time & 31u) * 2);
+    snprintf(text, sizeof text, "%04u-%02u-%02u%c%02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 15u,
+             date & 31u, separator, time >> 11, (time >> 5) & 63u, (time & 31u) * 2);
     return text;
 }
 

@@ -49,6 +49,39 @@ inline int interrupt(regs *r) {
     return (carry ? flag_carry : 0) | (zero ? flag_zero : 0);
 }
 
+// An interrupt vector: segment and offset of its handler.
+struct vector {
+    uint16_t segment, offset;
+};
+
+// INT 21h 35h: the handler of interrupt `n` (DOS returns it in ES:BX).
+inline vector get_vector(uint8_t n) {
+    uint32_t a = 0x3500u | n, b;
+    uint16_t seg;
+    __asm__ volatile(
+        "int $0x21\n\t"
+        "movw %%es, %w1\n\t"
+        "pushw %%ds\n\t"  // ES back to the data segment
+        "popw %%es"
+        : "+a"(a), "=r"(seg), "=b"(b)
+        :
+        : "memory");
+    return vector{seg, (uint16_t)b};
+}
+
+// INT 21h 25h: `v` becomes the handler of interrupt `n` (DOS takes it in DS:DX).
+inline void set_vector(uint8_t n, vector v) {
+    uint32_t a = 0x2500u | n, d = v.offset;
+    __asm__ volatile(
+        "pushw %%ds\n\t"
+        "movw %w2, %%ds\n\t"
+        "int $0x21\n\t"
+        "popw %%ds"
+        : "+a"(a), "+d"(d)
+        : "b"((uint32_t)v.segment)
+        : "memory");
+}
+
 // The data segment (DS), for handing our own buffers to DOS calls that take a segment.
 inline uint16_t data_segment() {
     uint16_t ds;

@@ -47,13 +47,26 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     return (int32_t)(((uint32_t)r.dx << 16) | r.ax);
 }
 
-// 3Ch: creates the file or empties an existing one, open for reading and writing.
+// 4400h: whether the handle is a character device (bit 7 of its device word).
+static bool is_device(int16_t handle) {
+    arch::regs r = {};
+    r.ax = 0x4400;
+    r.bx = (uint16_t)handle;
+    return dos::call(&r) != -1 && (r.dx & 0x80);
+}
+
+// 3Ch: creates the file or empties an existing one, open for reading and writing. A
+// name that DOS opened as a device (any driver's, not only the built-in ones) is
+// closed again at once: the data is for a file.
 int16_t _creat(const char *path, int16_t attribute) {
     arch::regs r = {};
     r.ax = 0x3C00;
     r.cx = (uint16_t)attribute;
     r.dx = offset_of(path);
-    return (int16_t)dos::call(&r);
+    int16_t handle = (int16_t)dos::call(&r);
+    if (handle == -1 || !is_device(handle)) return handle;
+    _close(handle);
+    return creat_device;
 }
 
 // 5701h: the stamp DOS writes into the directory entry when the file is closed.

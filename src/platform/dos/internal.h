@@ -16,6 +16,11 @@ inline int32_t call(arch::regs *r) {
     return (arch::interrupt<0x21>(r) & arch::flag_carry) ? -1 : r->ax;
 }
 
+// Puts the critical-error handler (INT 24h) that was there before ours back: before the
+// process is handed to another program, which would inherit the vector into code that
+// is about to be overwritten, and at exit. Does nothing once done.
+void restore_critical_error_handler();
+
 }  // namespace dos
 }  // namespace vexo
 

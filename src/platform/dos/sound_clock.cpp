@@ -2,12 +2,12 @@
 // wait, or its tick count.
 #include "platform/console.h"
 #include "platform/dos/arch.h"
+#include "platform/dos/bios.h"
 
 namespace vexo {
 
-namespace {
-enum { bios_data = 0x40, bios_ticks = 0x6C };  // the timer's tick count, 18.2 a second
-}  // namespace
+using dos::bios_data;
+using dos::bios_ticks;
 
 // Timer channel 2 drives the speaker at 1,193,182 / divisor Hz.
 void sound(unsigned hz) {

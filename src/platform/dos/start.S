@@ -58,6 +58,16 @@ _start:
 no_386:
     .ascii "This program needs a 386 or a later processor.\r\n$"
 
+// Critical-error handler (INT 24h), in place while the installer runs: it answers Fail
+// for every error, so that the DOS call that met it returns with carry set and the
+// installer's own warning says what went wrong, on an intact screen. It calls no DOS
+// function and keeps every register but AL, as DOS asks of such a handler.
+    .section .text.critical_error, "ax"
+    .globl critical_error_handler
+critical_error_handler:
+    movb $3, %al               // Fail
+    iret
+
 // Hand-over code. execl copies exec_block (filled in) and this code to segment T, the
 // top of our memory block, above the image CONFIG.EXE will occupy, and jumps to T:90h.
 // Layout of the copy (offsets from T:0):

@@ -1,18 +1,35 @@
 // Start-up: the program's arguments in the DOS manner, then main, then exit.
 //
 // argv[0] is the program's full path, which DOS leaves behind the environment
-// strings; the parameters are the blank-separated words of the command tail.
+// strings; the parameters are the blank-separated words of the command tail. While
+// main runs, critical errors are answered by our own handler (start.S).
 #include <stdint.h>
 
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
+#include "platform/dos/internal.h"
 #include "platform/dos/psp.h"
 #include "platform/entry.h"
+
+extern "C" char critical_error_handler[];  // start.S
 
 namespace vexo {
 namespace dos {
 
 namespace {
+
+enum { critical_error_vector = 0x24 };
+
+arch::vector previous_critical_error;
+bool critical_error_hooked;
+
+// Our handler on INT 24h, the one before it kept.
+void hook_critical_error() {
+    previous_critical_error = arch::get_vector(critical_error_vector);
+    arch::set_vector(critical_error_vector,
+                     arch::vector{arch::code_segment(), (uint16_t)(uintptr_t)critical_error_handler});
+    critical_error_hooked = true;
+}
 
 enum {
     max_path = 128,
@@ -54,6 +71,13 @@ int read_arguments() {
 }
 
 }  // namespace
+
+void restore_critical_error_handler() {
+    if (!critical_error_hooked) return;
+    arch::set_vector(critical_error_vector, previous_critical_error);
+    critical_error_hooked = false;
+}
+
 }  // namespace dos
 }  // namespace vexo
 
@@ -62,6 +86,7 @@ extern "C" [[noreturn]] void vexo_dos_start(uint32_t psp_segment) {
     vexo::dos::psp = (uint16_t)psp_segment;
     vexo::dos::read_program_path();
     int argc = vexo::dos::read_arguments();
+    vexo::dos::hook_critical_error();
     vexo::exit((int16_t)vexo::main(argc, vexo::dos::args));
     for (;;) {}
 }

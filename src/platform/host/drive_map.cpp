@@ -1,11 +1,19 @@
-// DOS drives over host directories: each mapped drive has a root folder and its own
-// current directory. DOS paths take \ or / as separators, match existing names without
-// regard to case, and never climb above their drive's root.
+// DOS drives over host directories: each mapped drive has a root folder, held open,
+// and its own current directory. DOS paths take \ or / as separators, match existing
+// names without regard to case, and never climb above their drive's root. Every file
+// and directory of a drive is reached from the root's handle by the kernel's own
+// means, so that no link inside the folder leads out of it.
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <map>
 #include <vector>
@@ -21,20 +29,55 @@ namespace {
 struct drive_entry {
     bool mapped = false;
     std::string root;                    // canonical host folder of the drive's root
+    int root_fd = -1;                    // that folder, open (O_PATH)
     std::vector<std::string> directory;  // current directory, component by component
 };
 
 drive_entry drives[26];
 int current = -1;
 std::map<std::string, std::string> aliases;  // upper-case DOS name -> host file
+std::map<std::string, int> memory_files;     // upper-case DOS name -> its memfd
+bool walk_only = false;  // openat2 is missing (older kernels) or switched off by a test
 
-// The name in `folder` that equals `name` ignoring case, the exact one first;
-// `name` itself when none exists (a new name is created as given).
-std::string match_name(const std::string &folder, const std::string &name) {
-    struct stat st;
-    if (lstat((folder + "/" + name).c_str(), &st) == 0) return name;
-    DIR *dir = opendir(folder.c_str());
+// The fallback for kernels without openat2: one directory handle after another, no
+// link followed anywhere along the path (stricter than RESOLVE_BENEATH, which follows
+// links that stay inside).
+int walk_beneath(int root, const std::string &relative, int flags, mode_t mode) {
+    int dir = fcntl(root, F_DUPFD_CLOEXEC, 0);
+    size_t at = 0;
+    for (size_t end; dir >= 0 && (end = relative.find('/', at)) != std::string::npos; at = end + 1) {
+        int next = openat(dir, relative.substr(at, end - at).c_str(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    if (dir < 0) return -1;
+    const char *last = relative.empty() ? "." : relative.c_str() + at;
+    int fd = openat(dir, last, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    int error = errno;
+    ::close(dir);
+    errno = error;
+    return fd;
+}
+
+// The folder `relative` of `drive`, opened for reading its names, or null.
+DIR *open_listing(int drive, const std::string &relative) {
+    int fd = open_beneath(drive, relative, O_RDONLY | O_DIRECTORY);
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir && fd >= 0) ::close(fd);
+    return dir;
+}
+
+// The name in folder `relative` of `drive` that equals `name` ignoring case, the
+// exact one first; `name` itself when none exists (a new name is created as given).
+std::string match_name(int drive, const std::string &relative, const std::string &name) {
+    DIR *dir = open_listing(drive, relative);
     if (!dir) return name;
+    struct stat st;
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        closedir(dir);
+        return name;
+    }
     std::string found = name;
     while (struct dirent *entry = readdir(dir)) {
         if (strcasecmp(entry->d_name, name.c_str()) == 0) {
@@ -53,6 +96,12 @@ std::string join(const std::string &root, const std::vector<std::string> &parts,
     return path;
 }
 
+// The parts as a path relative to the drive's root: "A/B", "" for the root.
+std::string relative_of(const std::vector<std::string> &parts) {
+    std::string path = join("", parts, '/');
+    return path.empty() ? path : path.substr(1);
+}
+
 std::string upper(std::string s) {
     for (auto &c : s)
         if (c >= 'a' && c <= 'z') c = (char)(c - 32);
@@ -68,22 +117,29 @@ bool map_drive(char letter, const std::string &dir, std::string *error) {
         return false;
     }
     char real[PATH_MAX];
-    struct stat st;
-    if (!realpath(dir.c_str(), real) || stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    int fd = realpath(dir.c_str(), real) ? open(real, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (fd < 0) {
         *error = "'" + dir + "' is not a directory";
         return false;
     }
+    if (drives[d].root_fd >= 0) ::close(drives[d].root_fd);
     drives[d].mapped = true;
     drives[d].root = real;
+    drives[d].root_fd = fd;
     drives[d].directory.clear();
     if (current < 0) current = d;
     return true;
 }
 
 void clear_drives() {
-    for (auto &d : drives) d = drive_entry();
+    for (auto &d : drives) {
+        if (d.root_fd >= 0) ::close(d.root_fd);
+        d = drive_entry();
+    }
     current = -1;
     aliases.clear();
+    for (auto &m : memory_files) ::close(m.second);
+    memory_files.clear();
 }
 
 void set_current_drive(int drive) {
@@ -92,7 +148,39 @@ void set_current_drive(int drive) {
 
 int current_drive() { return current; }
 bool drive_mapped(int drive) { return drive >= 0 && drive < 26 && drives[drive].mapped; }
-std::string drive_root(int drive) { return drive_mapped(drive) ? drives[drive].root : ""; }
+int drive_root_fd(int drive) { return drive_mapped(drive) ? drives[drive].root_fd : -1; }
+void resolve_by_walk(bool walk) { walk_only = walk; }
+
+// RESOLVE_BENEATH refuses every path that would leave the root: "..", absolute
+// names, and links that point outside (or are absolute).
+int open_beneath(int drive, const std::string &relative, int flags, mode_t mode) {
+    if (!drive_mapped(drive)) {
+        errno = ENOENT;
+        return -1;
+    }
+    int root = drives[drive].root_fd;
+    if (!walk_only) {
+        struct open_how how = {};
+        how.flags = (uint64_t)(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        long fd = syscall(SYS_openat2, root, relative.empty() ? "." : relative.c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS) return (int)fd;
+        walk_only = true;
+    }
+    return walk_beneath(root, relative, flags, mode);
+}
+
+int open_parent(int drive, const std::string &relative, std::string *name) {
+    size_t slash = relative.rfind('/');
+    *name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (name->empty()) {
+        errno = EEXIST;  // the root itself
+        return -1;
+    }
+    std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+    return open_beneath(drive, folder, O_PATH | O_DIRECTORY);
+}
 
 bool resolve(const char *dos_path, resolved_path *out) {
     std::string path = dos_path ? dos_path : "";
@@ -118,10 +206,11 @@ bool resolve(const char *dos_path, resolved_path *out) {
             if (!parts.empty()) parts.pop_back();
             continue;
         }
-        parts.push_back(match_name(join(root, parts, '/'), part));
+        parts.push_back(match_name(drive, relative_of(parts), part));
     }
     out->drive = drive;
     out->dos = join(root, parts, '\\');
+    out->relative = relative_of(parts);
     out->host = join(root, parts, '/');
     return true;
 }
@@ -163,6 +252,26 @@ std::string dos_path_of(const std::string &host_file) {
 
 void alias_file(const std::string &dos_name, const std::string &host_file) {
     aliases[upper(dos_name)] = host_file;
+}
+
+bool memory_file(const std::string &dos_name, const void *data, size_t size) {
+    int fd = memfd_create("vexo-memory-file", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    const char *at = static_cast<const char *>(data);
+    for (size_t done = 0; done < size;) {
+        ssize_t n = ::write(fd, at + done, size - done);
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += (size_t)n;
+    }
+    std::string name = upper(dos_name);
+    auto old = memory_files.find(name);
+    if (old != memory_files.end()) ::close(old->second);
+    memory_files[name] = fd;
+    aliases[name] = "/proc/self/fd/" + std::to_string(fd);  // each open reads from the start
+    return true;
 }
 
 // The aliased host file for a DOS name, or "".

@@ -1,7 +1,11 @@
 // DOS drive and directory routines over the drive map.
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include "payload/record_name.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
@@ -24,22 +28,48 @@ int16_t setdisk(int16_t drive) {
     return 26;
 }
 
-static bool is_directory(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// True when the path is a directory that lies inside its drive's folder.
+static bool is_directory(const host::resolved_path &r) {
+    int fd = host::open_beneath(r.drive, r.relative, O_PATH | O_DIRECTORY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 // Changes the current directory of the drive the path names (not the current drive).
 int16_t chdir(const char *path) {
     host::resolved_path r;
-    if (!host::resolve(path, &r) || !is_directory(r.host)) return -1;
+    if (!host::resolve(path, &r) || !is_directory(r)) return -1;
     return host::set_current_directory(r.drive, r.dos) ? 0 : -1;
 }
 
+// True for a directory name DOS refuses to create: control codes, blanks and the
+// characters "*+,/:;<=>?[\]|, a dot first or more than one, and device names (CON,
+// CON.X, ...), which DOS opens in place of a directory.
+static bool dos_refuses_name(const std::string &name) {
+    int dots = 0;
+    for (unsigned char c : name) {
+        if (c <= ' ' || c == 127 || strchr("\"*+,/:;<=>?[\\]|", c)) return true;
+        dots += c == '.';
+    }
+    return name.empty() || name[0] == '.' || dots > 1 || vexo::record_name_is_device(name.c_str());
+}
+
+// Creates the directory in a folder reached beneath the drive's root; a link in its
+// place is an existing name, never followed. What DOS would refuse is refused too.
 int16_t mkdir(const char *path) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
-    return ::mkdir(r.host.c_str(), 0777) == 0 ? 0 : -1;
+    std::string name;
+    int parent = host::open_parent(r.drive, r.relative, &name);
+    if (parent < 0) return -1;
+    if (dos_refuses_name(name)) {
+        ::close(parent);
+        return -1;
+    }
+    int done = ::mkdirat(parent, name.c_str(), 0777);
+    ::close(parent);
+    return done == 0 ? 0 : -1;
 }
 
 // The host file system's space in DOS's four 16-bit fields: 512-byte sectors, and as
@@ -48,7 +78,7 @@ int16_t mkdir(const char *path) {
 void getdfree(uint8_t drive, struct dfree *table) {
     int d = drive == 0 ? host::current_drive() : drive - 1;
     struct statvfs fs;
-    if (!host::drive_mapped(d) || statvfs(host::drive_root(d).c_str(), &fs) != 0) {
+    if (!host::drive_mapped(d) || fstatvfs(host::drive_root_fd(d), &fs) != 0) {
         table->df_sclus = 0xFFFF;  // invalid drive
         return;
     }

@@ -10,6 +10,13 @@
 
 namespace vexo {
 
+namespace host {
+namespace {
+void (*transfer_hook)() = nullptr;
+}  // namespace
+void set_transfer_hook(void (*hook)()) { transfer_hook = hook; }
+}  // namespace host
+
 // A descriptor that fits a DOS handle, or -1 (closing one that does not fit).
 static int16_t as_handle(int fd) {
     if (fd < 0) return -1;
@@ -20,25 +27,33 @@ static int16_t as_handle(int fd) {
     return (int16_t)fd;
 }
 
-int16_t _open(const char *path, int16_t access) {
-    std::string file = host::aliased(path);
-    host::resolved_path r;
-    if (file.empty()) {
-        if (!host::resolve(path, &r)) return -1;
-        file = r.host;
-    }
-    int flags = access == access_write ? O_WRONLY : access == access_read_write ? O_RDWR : O_RDONLY;
-    int fd = ::open(file.c_str(), flags);
+// A descriptor of a regular file, made blocking again; other kinds (DOS opens files
+// only: no folders, devices or pipes) are closed: -1.
+static int regular_only(int fd) {
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {  // DOS opens files only
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         return -1;
     }
-    return as_handle(fd);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// O_NONBLOCK: a pipe in the file's place must not stall the open.
+int16_t _open(const char *path, int16_t access) {
+    int flags = access == access_write ? O_WRONLY : access == access_read_write ? O_RDWR : O_RDONLY;
+    flags |= O_NONBLOCK | O_CLOEXEC;
+    std::string file = host::aliased(path);
+    host::resolved_path r;
+    int fd = -1;
+    if (!file.empty()) fd = ::open(file.c_str(), flags);
+    else if (host::resolve(path, &r)) fd = host::open_beneath(r.drive, r.relative, flags);
+    return as_handle(regular_only(fd));
 }
 
 // Reads until `count` bytes or the end of the file, as DOS does for files.
 int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+    if (host::transfer_hook) host::transfer_hook();
     uint8_t *at = static_cast<uint8_t *>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -53,6 +68,7 @@ int16_t _read(int16_t handle, void *buffer, uint16_t count) {
 
 // Writes all bytes; a full disk gives the count written so far, as DOS does.
 int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
+    if (host::transfer_hook) host::transfer_hook();
     const uint8_t *at = static_cast<const uint8_t *>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -82,17 +98,39 @@ static bool program_name(const std::string &name) {
     return ext == "EXE" || ext == "COM" || ext == "BAT";
 }
 
-// Creates or empties a file; a read-only file (no write permission for anyone, the
-// host's read-only attribute) or a directory of that name cannot be replaced.
+// Opens an existing file to be replaced: only a writable regular file (no write
+// permission for anyone is the host's read-only attribute), emptied once checked.
+static int open_to_replace(const host::resolved_path &r) {
+    int fd = regular_only(host::open_beneath(r.drive, r.relative, O_RDWR | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0 || ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the name is a character device; looked at without opening the device.
+static bool names_a_device(const host::resolved_path &r) {
+    int fd = host::open_beneath(r.drive, r.relative, O_PATH | O_NOFOLLOW);
+    struct stat st;
+    bool device = fd >= 0 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+    if (fd >= 0) ::close(fd);
+    return device;
+}
+
+// Creates or empties a file. The name is opened once, never through a link: a new file
+// is made exclusively, an existing one checked on its open handle, so nothing swapped
+// in between is written through. A character device of that name is refused
+// unopened, as the DOS back end refuses one.
 int16_t _creat(const char *path, int16_t attribute) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
-    struct stat st;
-    if (lstat(r.host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0))
-        return -1;
+    if (names_a_device(r)) return creat_device;
     mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
     if (program_name(r.host)) mode |= 0111;
-    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode);
+    int fd = host::open_beneath(r.drive, r.relative, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd < 0 && errno == EEXIST) fd = open_to_replace(r);
     // A program that replaces an older file of its name gets the permission too.
     if (fd >= 0 && (mode & 0111)) {
         mode_t mask = umask(0);

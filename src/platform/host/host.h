@@ -33,8 +33,14 @@ std::string dos_path_of(const std::string &host_file);
 // Lets _open("name") open host_file directly: how the installer finds its own file
 // when that lies outside every mapped drive.
 void alias_file(const std::string &dos_name, const std::string &host_file);
+// Lets _open("name") open a file held in memory with these bytes (each open starts at
+// its first byte), until clear_drives. For fuzz targets and tests; false on failure.
+bool memory_file(const std::string &dos_name, const void *data, size_t size);
 // The current drive's current directory as a DOS path ("C:\GAMES\VEXO").
 std::string current_dos_directory();
+// Reaches the drives' files by a walk of directory handles that follows no link, as
+// on kernels without openat2 (true), or by openat2 again (false). For tests.
+void resolve_by_walk(bool walk);
 
 // Makes getdfree report `bytes` free (and as many in all) on every drive, in whole
 // 512-byte sectors; -1 goes back to the host file system's own figures.

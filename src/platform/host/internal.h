@@ -3,6 +3,7 @@
 #define VEXO_PLATFORM_HOST_INTERNAL_H
 
 #include <stdint.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -12,8 +13,9 @@ namespace host {
 // A DOS path resolved against the drive map.
 struct resolved_path {
     int drive;          // 0 is A
-    std::string dos;    // "\DIR\NAME" within the drive, existing names in their case
-    std::string host;   // the host path it names
+    std::string dos;       // "\DIR\NAME" within the drive, existing names in their case
+    std::string relative;  // "DIR/NAME" below the drive's root folder, "" for the root
+    std::string host;      // the host path it names (for messages; opened never)
 };
 // Resolves a DOS path; false when its drive is not mapped or the path is empty.
 bool resolve(const char *dos_path, resolved_path *out);
@@ -23,7 +25,14 @@ int current_drive();
 // The host file aliased to a DOS name (alias_file), or "".
 std::string aliased(const char *dos_name);
 bool drive_mapped(int drive);
-std::string drive_root(int drive);
+// The drive's root folder, held open (O_PATH), or -1 when unmapped.
+int drive_root_fd(int drive);
+// Opens `relative` below the root of `drive` (open(2) flags and mode), never reaching
+// outside the root's folder: -1 with errno when the path or a link would lead out.
+int open_beneath(int drive, const std::string &relative, int flags, mode_t mode = 0);
+// The folder that holds `relative`, opened beneath the drive's root (O_PATH), and the
+// last name of `relative` in *name; -1 for the root itself.
+int open_parent(int drive, const std::string &relative, std::string *name);
 
 // Checks that standard input and output are a terminal of at least 80 x 25; false
 // with a message otherwise.
@@ -43,12 +52,26 @@ bool terminal_started();
 void terminal_draw();
 int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
+// Cells (cells.cpp): draws the terminal when output has waited long enough; the
+// terminal notes each draw.
+void draw_if_due();
+void note_drawn();
+// DOS file transfers (_read, _write) call `hook` each time (null: none), so that
+// output waiting during a long copy is drawn.
+void set_transfer_hook(void (*hook)());
 // Keys (keys.cpp): a terminal key to the BIOS key word, 0 when it has none.
 uint16_t key_word_for_terminal(int key, bool is_function_key);
+// Alt with a letter or digit (the terminal sends Esc, then the key) as the BIOS word
+// of its extended key, 0 for any other key.
+uint16_t alt_key_word(int key);
+// True when the resolved file lies inside its drive, is a regular file and may be run.
+bool program_beneath(const resolved_path &r);
 // Runs the registered clean-up (the terminal's restore; the DOS services do not
 // depend on the console) before the process is replaced.
 void before_exec();
 void register_exec_cleanup(void (*cleanup)());
+// True when the host file starts with a DOS program's signature, MZ or ZM.
+bool is_dos_program(const std::string &host_file);
 
 }  // namespace host
 }  // namespace vexo

@@ -41,7 +41,24 @@ const key_entry key_table[] = {
     {KEY_BACKSPACE, backspace},     {KEY_ENTER, enter},
     {KEY_BTAB, key_word(scan_tab)},  // Shift-Tab
 };
+// Keys as the keyboard's rows hold them, with the scan code of each row's first key.
+struct key_row {
+    const char *keys;
+    uint8_t first_scan;
+};
+// Alt with a letter or digit is an extended key with the key's scan code, except that
+// DOS gives Alt+1 to Alt+0 codes of their own, 120 to 129.
+const key_row alt_rows[] = {
+    {"QWERTYUIOP", scan_q}, {"ASDFGHJKL", scan_a}, {"ZXCVBNM", scan_z}, {"1234567890", scan_alt_1}};
 }  // namespace
+
+uint16_t alt_key_word(int key) {
+    if (key >= 'a' && key <= 'z') key -= 32;
+    for (const key_row &row : alt_rows)
+        for (int i = 0; row.keys[i]; ++i)
+            if (row.keys[i] == key) return key_word((uint8_t)(row.first_scan + i));
+    return 0;
+}
 
 uint16_t key_word_for_terminal(int key, bool is_function_key) {
     if (is_function_key) {
@@ -50,7 +67,8 @@ uint16_t key_word_for_terminal(int key, bool is_function_key) {
         return 0;  // a key DOS has no code for (resize, mouse...)
     }
     if (key == 127) return backspace;  // the terminal's Backspace
-    if (key == '\n') return enter;
+    if (key == '\r') return enter;     // the terminal's CR-to-NL translation is off
+    if (key == '\n') return key_word(scan_j, key_ctrl_j);  // Ctrl-J, its own key under DOS
     if (key < 128) return (uint16_t)key;
     return unicode_to_cp437((uint32_t)key);
 }
@@ -79,15 +97,33 @@ size_t keys_left() { return queue.size(); }
 bool keys_exhausted() { return exhausted; }
 void set_key_hook(std::function<void(bool)> hook) { key_hook = std::move(hook); }
 
-// Takes what the terminal has typed into the queue; waits for a key if asked to.
+// Queues the BIOS word of a terminal key, when DOS has one for it.
+static void queue_terminal_key(int key, bool function_key) {
+    uint16_t word = key_word_for_terminal(key, function_key);
+    if (word || key == 0) queue.push_back(word);
+}
+
+// Takes what the terminal has typed into the queue; waits for a key if asked to. Esc
+// with a letter or digit right behind it (the terminal's Alt) is one Alt key.
 static void poll_terminal(bool wait) {
     terminal_draw();
     do {
         bool function_key = false;
         int key = terminal_key(wait && queue.empty(), &function_key);
         if (key < 0) return;
-        uint16_t word = key_word_for_terminal(key, function_key);
-        if (word || key == 0) queue.push_back(word);
+        if (key == 27 && !function_key) {
+            bool next_function = false;
+            int next = terminal_key(false, &next_function);
+            uint16_t alt = next >= 0 && !next_function ? alt_key_word(next) : 0;
+            if (alt) {
+                queue.push_back(alt);
+                continue;
+            }
+            queue_terminal_key(key, false);
+            if (next >= 0) queue_terminal_key(next, next_function);
+            continue;
+        }
+        queue_terminal_key(key, function_key);
     } while (queue.empty() && wait);
 }
 

@@ -30,33 +30,63 @@ void set_exec_stub(std::function<int(const std::string &)> stub) { exec_stub = s
 void before_exec() {
     if (exec_cleanup) exec_cleanup();
 }
+
+// True when the resolved file lies inside its drive, is a regular file, and someone
+// may run it.
+bool program_beneath(const resolved_path &r) {
+    int fd = open_beneath(r.drive, r.relative, O_PATH);
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
+    if (fd >= 0) ::close(fd);
+    return ok;
+}
+
+// True when the open file `fd` starts with a DOS program's signature (MZ or ZM);
+// closes it.
+bool starts_as_dos_program(int fd) {
+    uint8_t magic[2] = {0, 0};
+    bool read = fd >= 0 && ::read(fd, magic, 2) == 2;
+    if (fd >= 0) ::close(fd);
+    return read && mz_signature_ok(magic);
+}
+
+bool is_dos_program(const std::string &host_file) {
+    return starts_as_dos_program(::open(host_file.c_str(), O_RDONLY));
+}
+
+// The same, for a file found beneath its drive's root.
+bool is_dos_program(const resolved_path &r) {
+    return starts_as_dos_program(open_beneath(r.drive, r.relative, O_RDONLY));
+}
 }  // namespace host
 
 // Runs `path` from the current DOS directory (no search path), in place of this
 // process, with only arg0 as its argument: the child's exit status becomes ours.
-// A file that is missing or cannot be run gives -1 with nothing changed.
+// A file that is missing or cannot be run gives -1 with nothing changed. A DOS
+// program is never handed to execv: Linux cannot run it, and where binfmt_misc hands
+// DOS programs to vexo-setup, that would start vexo-setup on it.
 int16_t execl(const char *path, const char *arg0, ...) {
     host::resolved_path r;
-    struct stat st;
-    if (!host::resolve(path, &r) || stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        access(r.host.c_str(), X_OK) != 0)
+    if (!host::resolve(path, &r) || !host::program_beneath(r)) return -1;
+    if (host::is_dos_program(r)) {
+        // Said once the screen is restored, as the installer itself says nothing.
+        host::before_exec();
+        fprintf(stderr, "vexo-setup: %s is a DOS program, which cannot run here; run it under DOS\n", path);
         return -1;
+    }
     if (host::exec_stub) return (int16_t)host::exec_stub(r.host);
     // The program starts in the DOS current directory: the destination.
-    std::string here = host::host_path(".");
-    if (here.empty() || ::chdir(here.c_str()) != 0) return -1;
+    host::resolved_path here;
+    int dir = host::resolve(".", &here) ? host::open_beneath(here.drive, here.relative, O_PATH | O_DIRECTORY) : -1;
+    bool moved = dir >= 0 && fchdir(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    if (!moved) return -1;
     host::before_exec();
     char *const argv[] = {const_cast<char *>(arg0 ? arg0 : path), nullptr};
     execv(r.host.c_str(), argv);
     // The installer does not report this; on Linux the user would otherwise never learn
-    // why nothing started. A DOS program (MZ) is the usual reason.
-    int error = errno;
-    uint8_t magic[2] = {0, 0};
-    int fd = ::open(r.host.c_str(), O_RDONLY);
-    bool dos_program = fd >= 0 && ::read(fd, magic, 2) == 2 && mz_signature_ok(magic);
-    if (fd >= 0) ::close(fd);
-    fprintf(stderr, "vexo-setup: %s could not be started: %s%s\n", path, strerror(error),
-            dos_program ? " (it is a DOS program, which does not run on Linux)" : "");
+    // why nothing started.
+    fprintf(stderr, "vexo-setup: %s could not be started: %s\n", path, strerror(errno));
     return -1;
 }
 

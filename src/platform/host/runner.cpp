@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/host/host.h"
+#include "platform/host/internal.h"
 
 namespace vexo {
 namespace host {
@@ -20,7 +21,7 @@ const char description[] =
     "and is the current drive. Parameters after the installer file are handed to it.\n"
     "Exit status: the installer's own (0 done or cancelled, 1 parameters refused,\n"
     "3 installation failed), CONFIG.EXE's when it was started, 2 for errors of\n"
-    "vexo-setup itself (options, missing file, no usable terminal).";
+    "vexo-setup itself (options, missing file, not a DOS program, no usable terminal).";
 
 // CLI11's help with our usage line first (the installer file and its parameters are
 // not CLI11's to describe), then what the command does.
@@ -99,6 +100,10 @@ bool prepare_run(const runner_options &options, std::vector<std::string> *dos_ar
     }
     if (!S_ISREG(st.st_mode)) {
         *error = options.installer + ": not a file";
+        return false;
+    }
+    if (!is_dos_program(options.installer)) {
+        *error = options.installer + ": not a DOS program (it does not start with MZ), so no installer";
         return false;
     }
     clear_drives();

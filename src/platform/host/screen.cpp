@@ -1,6 +1,7 @@
 // The host's cell store: the 80 x 25 cells (character and attribute) and the hardware
 // cursor, behind the screen primitives the shared console rules use. The terminal
 // shows them (tty.cpp); tests read them directly.
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -16,9 +17,39 @@ uint16_t cells[screen_rows][screen_columns];  // character low byte, attribute h
 int cursor_x = 1, cursor_y = 1;               // hardware cursor, whole-screen
 int cursor_type = _NORMALCURSOR;
 bool headless_mode = false;
+
+// Output is drawn when the installer reads or tests a key or pauses, and besides that
+// once it has waited this long, so that a long copy shows the name it works on.
+const int64_t draw_wait_ms = 50;
+bool output_waiting = false;  // cells changed since the terminal was last drawn
+int64_t waiting_since_ms = 0;
+
+// A cheap monotonic clock (a few milliseconds' resolution is plenty here).
+int64_t now_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// A cell changed: the first change starts the wait, later ones draw once it is over.
+void note_output() {
+    if (!terminal_started()) return;
+    if (!output_waiting) {
+        output_waiting = true;
+        waiting_since_ms = now_ms();
+    } else {
+        draw_if_due();
+    }
+}
 }  // namespace
 
 bool headless() { return headless_mode; }
+
+void draw_if_due() {
+    if (output_waiting && now_ms() - waiting_since_ms >= draw_wait_ms) terminal_draw();
+}
+
+void note_drawn() { output_waiting = false; }
 
 // Blank light grey on black, cursor at the top-left and visible.
 static void clear_cells() {
@@ -64,6 +95,7 @@ void screen_attach(void) {
     if (!host::headless_mode && !host::terminal_started()) {
         host::clear_cells();
         host::terminal_start();
+        host::set_transfer_hook(host::draw_if_due);  // a long copy draws what waits
     }
 }
 
@@ -79,6 +111,7 @@ uint16_t screen_cell(int x, int y) { return host::cell(x, y); }
 void screen_put(int x, int y, uint16_t value) {
     if (x < 1 || y < 1 || x > screen_columns || y > screen_rows) return;
     host::cells[y - 1][x - 1] = value;
+    host::note_output();
 }
 
 void screen_cursor(int x, int y) {

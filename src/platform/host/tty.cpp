@@ -2,12 +2,14 @@
 // code page 437 glyphs, places or hides the cursor, reads keys, rings the bell, and is
 // restored on every way out (exit, signals, exec).
 #include <curses.h>
+#include <errno.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/host.h"
@@ -47,10 +49,53 @@ void glyph_for(uint8_t c, attr_t a, short pair, cchar_t *out) {
     setcchar(out, text, a, pair, nullptr);
 }
 
-void stop_on_signal(int sig) {
-    terminal_stop();
+// What a signal handler may do to give the terminal back (endwin may not be called
+// there): the terminal's own reset sequences, made at start, and the modes it had.
+char reset_sequence[256];
+size_t reset_length = 0;
+struct termios saved_modes;
+bool have_modes = false;
+
+// Appends the terminal's capability `name` to the reset sequence, when it has one.
+void add_reset(const char *name) {
+    const char *seq = tigetstr(name);
+    if (!seq || seq == (const char *)-1) return;
+    size_t n = strlen(seq);
+    if (reset_length + n > sizeof reset_sequence) return;
+    memcpy(reset_sequence + reset_length, seq, n);
+    reset_length += n;
+}
+
+// Async-signal-safe: plain attributes, the cursor shown, keypad and alternate screen
+// left, the saved modes back.
+void restore_in_signal() {
+    if (reset_length) (void)!::write(1, reset_sequence, reset_length);
+    if (have_modes) tcsetattr(0, TCSANOW, &saved_modes);
+}
+
+// Ends the process by `sig` as its default action would, even where it was blocked or
+// ignored before we started.
+[[noreturn]] void end_by_signal(int sig) {
     signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
+    _exit(128 + sig);
+}
+
+void stop_on_signal(int sig) {
+    if (started) restore_in_signal();
+    end_by_signal(sig);
+}
+
+// The terminal went away (read gives end of file or an error: the tmux server killed,
+// the connection dropped, with SIGHUP not reaching us): ends as a hang-up would.
+[[noreturn]] void terminal_lost() {
+    started = false;
+    restore_in_signal();
+    end_by_signal(SIGHUP);
 }
 
 // The curses attribute for a DOS attribute: a colour pair, made when first needed,
@@ -87,12 +132,14 @@ bool terminal_started() { return started; }
 
 void terminal_start() {
     std::string error;
+    have_modes = tcgetattr(0, &saved_modes) == 0;
     if (!terminal_usable(&error) || !newterm(nullptr, stdout, stdin)) {
         if (error.empty()) error = "cannot use the terminal (TERM=" + std::string(getenv("TERM")) + ")";
         fprintf(stderr, "vexo-setup: %s\n", error.c_str());
         ::exit(2);
     }
     started = true;
+    for (const char *cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_reset(cap);
     const char *codeset = nl_langinfo(CODESET);
     unicode = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
     atexit(terminal_stop);
@@ -132,6 +179,7 @@ void terminal_draw() {
     curs_set(shape == hidden_cursor ? 0 : 1);
     move(y - 1, x - 1);
     refresh();
+    note_drawn();
 }
 
 int terminal_key(bool wait, bool *is_function_key) {
@@ -139,10 +187,12 @@ int terminal_key(bool wait, bool *is_function_key) {
     for (;;) {
         wtimeout(stdscr, wait ? -1 : 0);
         wint_t key;
+        errno = 0;
         int kind = wget_wch(stdscr, &key);
         if (kind == ERR) {
             if (!wait) return -1;
-            continue;  // interrupted: wait on
+            if (errno == EINTR) continue;  // interrupted: wait on
+            terminal_lost();
         }
         if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
             clear();

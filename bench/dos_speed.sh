@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Speed of the DOS installer's copying in DOSBox: 1 MB of LZW-coded text, 1 MB of
+# LZW-coded programs and 1 MB of stored data, each installed by the real SETUP.EXE at
+# cycles=3000 (DOSBox's pace for real-mode programs, about a 386SX) and at cycles=max.
+# Prints KB/s of output and each figure's ratio to the stored copy at the same pace.
+#
+# The time is the BIOS timer's (0040:006C, 18.2 ticks a second) between the installer's
+# key wait on the confirmation screen and the one on the final screen, as KEYFEED.COM
+# notes it in each saved screen: the copying itself, to within a tick.
+#   ./bench/dos_speed.sh [--keep DIR]   (DIR: keep the products and DOSBox's folders)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target vexo_dos mkinstall vexo_com_KEYFEED >/dev/null
+
+work=$(mktemp -d)
+chmod 0755 "$work"  # DOSBox may run as nobody (below)
+keep=""
+if [ "${1:-}" = "--keep" ]; then keep=$2; mkdir -p "$keep"; work=$keep; fi
+[ -z "$keep" ] && trap 'rm -rf "$work"' EXIT
+size=$((1024 * 1024))
+pieces=4  # the product's files, 256 KB each
+
+# product NAME: splits standard input's first MB into NAME/FILE1.DAT ... FILE4.DAT.
+product() {
+  mkdir -p "$work/$1"
+  head -c "$size" > "$work/$1/all"
+  split -n "$pieces" -d --additional-suffix=.DAT "$work/$1/all" "$work/$1/FILE"
+  rm "$work/$1/all"
+}
+# (cat stops on a broken pipe once head has its megabyte.)
+{ find /usr/include -type f -name '*.h' -size +1k | sort | xargs cat 2>/dev/null || true; } | product text
+{ find /usr/bin -maxdepth 1 -type f -size +64k | sort | xargs cat 2>/dev/null || true; } | product programs
+head -c "$size" /dev/urandom | product stored
+
+
+# run NAME METHOD CYCLES: installs product NAME in DOSBox; prints the copying's ticks.
+run() {
+  local name=$1 method=$2 cycles=$3 dir="$work/dosbox-$1-${3// /}"
+  rm -rf "$dir" && mkdir -p "$dir/c"
+  chmod 0777 "$dir" "$dir/c"
+  "$root/build/mkinstall" build -o "$dir/c/SETUP.EXE" --method "$method" --default-dir 'C:\VEXO' \
+    "$work/$name" >/dev/null
+  cp "$root/build/dos/KEYFEED.COM" "$dir/c/"
+  # Enter on the welcome, directory and confirmation screens; Esc on the final one.
+  printf '\r\x1c\xff\xff\r\x1c\xff\xff\r\x1c\xff\xff\x1b\x01\xff\xff' > "$dir/c/KEYS.BIN"
+  cat > "$dir/dosbox.conf" <<EOF
+[sdl]
+output=surface
+[dosbox]
+memsize=16
+[cpu]
+cycles=$cycles
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+@echo off
+mount c $dir/c
+c:
+KEYFEED
+SETUP.EXE
+exit
+EOF
+  local as=()
+  [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  env HOME="$dir" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 300 \
+    "${as[@]}" dosbox -conf "$dir/dosbox.conf" >/dev/null 2>&1
+  cmp -s <(cat "$work/$name"/FILE*.DAT) <(cat "$dir/c/VEXO"/FILE*.DAT) ||
+    { echo "dos_speed: $name was not installed in full" >&2; exit 1; }
+  # Screens 2 and 3: the confirmation and the final screen; ticks at offset 4012.
+  local confirm final
+  confirm=$(od -An -tu4 -j $((2 * 4096 + 4012)) -N4 "$dir/c/SCREENS.BIN")
+  final=$(od -An -tu4 -j $((3 * 4096 + 4012)) -N4 "$dir/c/SCREENS.BIN")
+  echo $((final - confirm))
+}
+
+printf '%-10s %-9s %7s %8s %9s %8s\n' cycles product ticks seconds "KB/s" "/stored"
+for cycles in 3000 max; do
+  declare -A ticks=()
+  ticks[stored]=$(run stored store "$cycles")
+  ticks[text]=$(run text lzw "$cycles")
+  ticks[programs]=$(run programs lzw "$cycles")
+  for name in text programs stored; do
+    t=${ticks[$name]}
+    awk -v c="$cycles" -v n="$name" -v t="$t" -v s="${ticks[stored]}" -v kb=$((size / 1024)) 'BEGIN {
+      sec = t / 18.2065; rate = t > 0 ? kb / sec : 0; srate = s > 0 ? kb / (s / 18.2065) : 0
+      printf "%-10s %-9s %7d %8.2f %9.0f %8s\n", c, n, t, sec, rate,
+             (t > 0 && s > 0) ? sprintf("%.3f", rate / srate) : "-" }'
+  done
+done
+echo "(one tick is 55 ms: at max the stored copy takes a few ticks only, so its figures are coarse)"

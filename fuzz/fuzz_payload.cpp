@@ -1,0 +1,26 @@
+// A whole installer file: the payload reader and the copy loop, headless, unpacking
+// into drive C on a scratch folder with links inside it that point outside. Nothing
+// may be created outside.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "front_end/copy_files.h"
+#include "payload/payload.h"
+#include "platform/dos.h"
+#include "scratch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::fresh_drive();
+    size_t before = fuzz::outside_entries();
+    if (!vexo::host::memory_file("SETUP.EXE", data, size)) return 0;
+    int16_t file;
+    vexo::install_header header;
+    vexo::payload_trailer trailer;
+    bool checked = false;
+    // As the installer does: the check before the dialogue, then the copy loop.
+    if (vexo::open_payload("SETUP.EXE", &file, &header) && vexo::check_installer_file(file, &trailer, &checked))
+        vexo::copy_files(file, checked ? &trailer : nullptr);
+    if (file != -1) vexo::_close(file);
+    fuzz::check_outside(before);
+    return 0;
+}

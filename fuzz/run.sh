@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS each (default 60), from seeds made by mkinstall
+# at run time; fails on any finding (crash, sanitizer report, leak, time-out).
+#   fuzz/run.sh [SECONDS]
+# Builds the fuzz targets first (./setup.sh --fuzz: clang, libFuzzer, build-fuzz).
+# Findings are kept in build-fuzz/findings/TARGET/, corpora in build-fuzz/corpus/TARGET/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build-fuzz
+./setup.sh --fuzz >/dev/null
+
+# Seeds: installers of the sample product, coded and stored, behind a bare 32-byte MZ
+# header (the fuzz build has no DOS program), and paths and keys.
+seeds=$(mktemp -d)
+trap 'rm -rf "$seeds"' EXIT
+{ printf 'MZ\040\0\001\0\0\0\002\0'; head -c 14 /dev/zero; printf '\034\0'; head -c 6 /dev/zero; } >"$seeds/stub.exe"
+for method in lzw store; do
+  "$build/mkinstall" build -o "$seeds/SETUP-$method.EXE" --method "$method" --stub "$seeds/stub.exe" \
+    --default-dir 'C:\GAMES\VEXO' samples/product >/dev/null
+done
+seeds_of() {  # target -> folder of seeds
+  local dir="$seeds/$1"
+  mkdir -p "$dir"
+  case "$1" in
+    fuzz_payload|fuzz_lzw) cp "$seeds"/SETUP-*.EXE "$dir"/ ;;
+    fuzz_prepare_directory) printf 'C:\\GAMES\\VEXO' >"$dir/dir"; printf '..\\LINK\\X' >"$dir/up" ;;
+    fuzz_edit_line) printf 'C:\\VEXO\0\x08\x08games\0\x47x\r' >"$dir/keys" ;;
+    fuzz_record_name) printf 'README.TXT' >"$dir/name" ;;
+  esac
+  echo "$dir"
+}
+
+failed=0
+for target in "$build"/fuzz_*; do
+  name=$(basename "$target")
+  corpus="$build/corpus/$name" findings="$build/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  log="$build/findings/$name.log"
+  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$findings/" "$corpus" "$(seeds_of "$name")" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$name: no finding in ${seconds}s, $runs runs ($((runs / seconds)) runs/s)"
+  else
+    echo "$name: FINDING (see $log and $findings/)"
+    tail -n 30 "$log"
+    failed=1
+  fi
+done
+exit $failed
