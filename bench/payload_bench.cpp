@@ -265,8 +265,8 @@ void bench_extract(const std::vector<std::vector<std::string>> &sets, const std:
     // ncompress's decoder on the same files, each as name.Z, decoded by `compress -d -c`.
     std::vector<std::string> z_names;
     for (const std::string &n : names) {
-        std::string plain = n.substr(0, n.size() - 3);
-        run({"compress", "-c", plain}, z_names.emplace_back(plain + ".Z"));
+        std::string plain = n.substr(0, n.size() - 3);  // gzip has replaced it: coded from the product
+        run({"compress", "-c", product + "/" + fs::path(plain).filename().string()}, z_names.emplace_back(plain + ".Z"));
     }
     std::vector<double> times = best_of(
         runs, {{[&] { run({mkinstall, "extract", exe, out}); }, [&] { fs::remove_all(out); }},
