@@ -8,7 +8,8 @@
 //   - decoding: the installer's own decoder (copy_compressed over an installer file,
 //     output to /dev/null) against `compress -dc` (on Debian /usr/bin/uncompress is
 //     gzip's) and `gzip -dc`, in MB/s of output;
-//   - a whole `mkinstall extract` of two products, many text files (800 by default)
+//   - a whole `mkinstall extract` (every file checked against its CRC-32) of two
+//     products, many text files (800 by default)
 //     and two large files (the text and program corpora), against `tar -x` of an
 //     uncompressed tar of the same files and `compress -d` and `gzip -d` of each
 //     file, in seconds, every contender writing into an empty folder.
