@@ -112,7 +112,7 @@ void show_failure(copy_failure failure, const char *name, const char *consequenc
     switch (failure) {
     case failure_create: cprintf("\n  The file %s could not be created.\r\n", name); break;
     case failure_write:
-        cprintf("\n  The file %s could not be written\r\n  in full. The disk may be full.\r\n", name);
+        cprintf("\n  The file %s could not be written\r\n  in full: the disk may be full or not ready.\r\n", name);
         break;
     case failure_date: cprintf("\n  The date of the file %s could not\r\n  be set.\r\n", name); break;
     case failure_close: cprintf("\n  The file %s could not be closed.\r\n", name); break;

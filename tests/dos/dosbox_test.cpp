@@ -507,7 +507,7 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     EXPECT_EQ(out.waits[2].window_row(3), warning_heading);
     expect_page(out.waits[4], {{3, warning_heading},
                                {5, "  The file VEXO.DAT could not be written"},
-                               {6, "  in full. The disk may be full."},
+                               {6, "  in full: the disk may be full or not ready."},
                                {7, "  The installation has been stopped."},
                                {9, "  Press Enter or ESC to end installation."}},
                 "failure");
@@ -683,7 +683,7 @@ TEST_P(CriticalErrorOnTheDestination, AnswersWithOurWarning) {
 
 const Page file_written_warning = {{3, "  WARNING !"},
                                    {5, "  The file CONFIG.EXE could not be written"},
-                                   {6, "  in full. The disk may be full."},
+                                   {6, "  in full: the disk may be full or not ready."},
                                    {7, "  The installation has been stopped."},
                                    {9, "  Press Enter or ESC to end installation."}};
 const Page file_created_warning = {{3, "  WARNING !"},

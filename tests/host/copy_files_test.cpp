@@ -282,7 +282,7 @@ TEST_F(CopyFiles, FullDisk) {
     EXPECT_FALSE(vexo_test::file_exists(dest_file("BIG.DAT")));  // nothing half-written stays
     ASSERT_EQ(warning.size(), 15u);
     EXPECT_EQ(warning[4], "  The file BIG.DAT could not be written");
-    EXPECT_EQ(warning[5], "  in full. The disk may be full.");
+    EXPECT_EQ(warning[5], "  in full: the disk may be full or not ready.");
     EXPECT_EQ(at_pause[5], "  BIG.DAT [failed]");
 }
 
