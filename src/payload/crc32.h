@@ -7,6 +7,9 @@
 
 namespace vexo {
 
+// The reflected generator polynomial (ISO-HDLC).
+enum : uint32_t { crc32_polynomial = 0xEDB88320u };
+
 // The CRC-32 of a first piece is crc32_add(0, ...); each further piece continues
 // from the result so far. The CRC-32 of "123456789" is CBF43926.
 uint32_t crc32_add(uint32_t crc, const uint8_t *data, uint32_t count);

@@ -716,7 +716,7 @@ TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
                           {home, Key{0x47E0}, Key{0x1E61}, Key{0x00E0}, typed_ahead(typed('x'), 0)});
     EXPECT_EQ(read_file(dos.c + "/OUT.TXT"),
               "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n"
-              "ok critical\r\n");
+              "ok critical\r\nok crc32\r\n");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(read_file(dos.c + "/RO.TXT"), "kept");
 }

@@ -3,6 +3,7 @@
 // holding the read-only file RO.TXT and the text file TEXT.EXE, with KEYFEED typing
 // the keys below. It writes one line per check, "ok NAME" or "FAIL NAME: what", and
 // ends with the number of failed checks as its exit status.
+#include "payload/crc32.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
@@ -148,6 +149,32 @@ void critical_error() {
     say("ok critical\r\n");
 }
 
+// The CRC-32 as the installer computes it on DOS (the back end's block loop in
+// assembly): the check value, and every length from 0 to 40 at every alignment to 8
+// and a long run, against the same CRC one bit at a time.
+uint32_t crc32_bitwise(const uint8_t *data, uint32_t count) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < count; ++i) {
+        c ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? crc32_polynomial ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+void crc32() {
+    EXPECT("crc32", crc32_add(0, (const uint8_t *)"123456789", 9) == 0xCBF43926u);
+    static uint8_t data[3000];
+    uint32_t x = 1;
+    for (uint8_t &b : data) b = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
+    for (uint32_t start = 0; start < 8; ++start)
+        for (uint32_t length = 0; length <= 40; ++length)
+            EXPECT("crc32", crc32_add(0, data + start, length) == crc32_bitwise(data + start, length));
+    uint32_t whole = crc32_add(0, data + 3, 2997);
+    EXPECT("crc32", whole == crc32_bitwise(data + 3, 2997));
+    EXPECT("crc32", crc32_add(crc32_add(0, data + 3, 1001), data + 1004, 1996) == whole);
+    say("ok crc32\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -158,6 +185,7 @@ int main(int argc, char **argv) {
     keys();
     launching();
     critical_error();
+    crc32();
     return failures;
 }
 
