@@ -203,15 +203,18 @@ inline uint16_t run_length(const lzw_state *s) {
 
 // Takes `n` codes that run_length allows, with the checks that it made left out;
 // a code beyond the one that it defines itself is still found as damage. The state
-// is kept in locals for the run, the input's place as one bit position.
+// is kept in locals for the run, the input's place as one bit position and the next
+// free code as the place of its string's end in the table.
 inline int32_t take_run(lzw_state *s, uint16_t n) {
     uint32_t position = (uint32_t)s->index * 8u + s->bit;  // bits from the buffer's start
     const uint32_t width = s->width, mask = s->mask;
     uint8_t *const out = s->out;
     uint16_t *const starts = s->starts;
     uint32_t produced = s->produced;
-    uint32_t next_free = s->next_free;
-    const uint32_t run_end = next_free + n;
+    // Where the start of the string being written goes, starts[next_free + 1]: the
+    // entries of the codes defined so far, and of the next free code, lie below it.
+    uint16_t *slot = starts + s->next_free + 1;
+    uint16_t *const run_end = slot + n;
     uint32_t longest = s->longest;
     int32_t result = 0;
     do {
@@ -221,25 +224,26 @@ inline int32_t take_run(lzw_state *s, uint16_t n) {
         position += width;
         // A run never begins a segment: there is a previous code, whose string this
         // start completes (as in write_string).
-        starts[next_free + 1] = (uint16_t)produced;
+        *slot = (uint16_t)produced;
         if (code < lzw_first_free_code) {
             out[produced] = (uint8_t)code;
             produced += 1;
         } else {
-            if (code > next_free) {
+            const uint16_t *entry = starts + code;
+            if (entry >= slot) {
                 result = lzw_damaged;
                 break;
             }
-            uint32_t start = starts[code];
-            uint32_t length = starts[code + 1] - start + 1;
+            uint32_t start = entry[0];
+            uint32_t length = entry[1] - start + 1;
             string_copy(out + produced, out + start, length);
             produced += length;
             if (length >= longest) longest = length + 1;
         }
-    } while (++next_free != run_end);
+    } while (++slot != run_end);
     s->index = (uint16_t)(position >> 3);
     s->bit = (uint16_t)(position & 7);
-    s->next_free = (uint16_t)next_free;
+    s->next_free = (uint16_t)(slot - starts - 1);
     s->longest = (uint16_t)longest;
     s->produced = (uint16_t)produced;
     return result;
