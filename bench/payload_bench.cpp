@@ -8,8 +8,11 @@
 //   - decoding: the installer's own decoder (copy_compressed over an installer file,
 //     output to /dev/null) against `compress -dc` (on Debian /usr/bin/uncompress is
 //     gzip's) and `gzip -dc`, in MB/s of output;
-//   - a whole `mkinstall extract` of a product of about 50 MB against `gzip -d` of
-//     the same files.
+//   - a whole `mkinstall extract` (every file checked against its CRC-32) of two
+//     products, many text files (800 by default)
+//     and two large files (the text and program corpora), against `tar -x` of an
+//     uncompressed tar of the same files and `compress -d` and `gzip -d` of each
+//     file, in seconds, every contender writing into an empty folder.
 // The contenders of one measurement run in turn, round after round, so that a change
 // in the machine's load falls on all of them alike; each figure is the best round
 // after one warm-up round.
@@ -117,8 +120,10 @@ kind kind_of(const std::string &path) {
     return kind::other;
 }
 
-// Files of `wanted` kind under the roots, in path order, until `budget` bytes.
-std::vector<std::string> pick(const std::vector<std::string> &roots, kind wanted, uint64_t budget) {
+// Files of `wanted` kind under the roots, in path order, until `budget` bytes or
+// `max_files` files.
+std::vector<std::string> pick(const std::vector<std::string> &roots, kind wanted, uint64_t budget,
+                              size_t max_files = SIZE_MAX) {
     std::vector<std::string> all;
     for (const std::string &root : roots) {
         std::error_code ec;
@@ -133,7 +138,7 @@ std::vector<std::string> pick(const std::vector<std::string> &roots, kind wanted
     std::vector<std::string> chosen;
     uint64_t total = 0;
     for (const std::string &p : all) {
-        if (total >= budget) break;
+        if (total >= budget || chosen.size() >= max_files) break;
         if (kind_of(p) != wanted) continue;
         chosen.push_back(p);
         total += size_of(p);
@@ -219,70 +224,125 @@ void bench_corpus(const std::string &name, const std::string &data, const std::s
            (double)size_of(z) / (double)size, (double)size_of(gz) / (double)size);
 }
 
-// The product: the corpora's files, each under an 8.3 name, up to `budget` bytes.
-uint64_t make_product(const std::vector<std::vector<std::string>> &sets, const std::string &dir, uint64_t budget) {
+// A product: `files` copied into `dir` under the 8.3 names `names`, as plain data
+// files (a set-user-ID program copied from /usr/bin would make gzip refuse it).
+// Returns their total size.
+uint64_t make_product(const std::vector<std::string> &files, const std::vector<std::string> &names,
+                      const std::string &dir) {
+    fs::remove_all(dir);
     fs::create_directories(dir);
     uint64_t total = 0;
-    int n = 0;
-    for (size_t i = 0; total < budget; ++i) {
-        bool any = false;
-        for (const auto &set : sets) {
-            if (i >= set.size() || total >= budget) continue;
-            any = true;
-            char name[16];
-            snprintf(name, sizeof name, "F%05d.DAT", ++n);
-            fs::copy_file(set[i], dir + "/" + name, fs::copy_options::overwrite_existing);
-            // Plain data files: a set-user-ID program copied from /usr/bin would make
-            // gzip refuse it.
-            fs::permissions(dir + "/" + name, fs::perms::owner_read | fs::perms::owner_write |
+    for (size_t i = 0; i < files.size(); ++i) {
+        fs::copy_file(files[i], dir + "/" + names[i]);
+        fs::permissions(dir + "/" + names[i], fs::perms::owner_read | fs::perms::owner_write |
                                                   fs::perms::group_read | fs::perms::others_read);
-            total += size_of(set[i]);
-        }
-        if (!any) break;
+        total += size_of(files[i]);
     }
     return total;
 }
 
-// mkinstall extract of the whole product against gzip -d of the same files.
-void bench_extract(const std::vector<std::vector<std::string>> &sets, const std::string &work,
-                   const std::string &stub, uint64_t budget, int runs) {
-    std::string product = work + "/product", gzdir = work + "/gz", out = work + "/extracted";
-    std::string exe = work + "/PRODUCT.EXE";
-    uint64_t total = make_product(sets, product, budget);
+// The files of `dir` by full path, in name order.
+std::vector<std::string> files_in(const std::string &dir) {
+    std::vector<std::string> paths;
+    for (auto &e : fs::directory_iterator(dir)) paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// `program` (compress or gzip) with `options` and then every file of the list.
+std::vector<std::string> command_over(std::vector<std::string> command, const std::vector<std::string> &files) {
+    command.insert(command.end(), files.begin(), files.end());
+    return command;
+}
+
+// A copy of `dir` compressed file by file with `program`: the folder and its files.
+std::vector<std::string> packed_copy(const std::string &product, const std::string &dir,
+                                     const std::vector<std::string> &program) {
+    fs::remove_all(dir);
+    fs::copy(product, dir);
+    run(command_over(program, files_in(dir)));
+    return files_in(dir);
+}
+
+// Before a timed run: an empty `out`, and hard links in it to the packed `files`
+// when a decoder is to unpack them there (it removes them, so they are made again
+// each time, without a byte written); then everything on disk, so that no write-back
+// of earlier work falls into the run.
+void fresh_output(const std::string &out, const std::vector<std::string> &files = {}) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const std::string &f : files) fs::create_hard_link(f, out + "/" + fs::path(f).filename().string());
+    sync();
+}
+
+// True when every file of `product` is in `out` with the same bytes.
+bool same_files(const std::string &product, const std::string &out) {
+    for (const std::string &f : files_in(product)) {
+        std::string copy = out + "/" + fs::path(f).filename().string();
+        std::ifstream a(f, std::ios::binary), b(copy, std::ios::binary);
+        std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
+        if (!b || x != y) return false;
+    }
+    return true;
+}
+
+// mkinstall extract of a product's installer against tar -x of an uncompressed tar of
+// the same files, and against compress -d and gzip -d of each file, every contender
+// writing the files into an empty folder.
+void bench_extract(const std::string &name, const std::vector<std::string> &files,
+                   const std::vector<std::string> &names, const std::string &work, const std::string &stub,
+                   int runs) {
+    std::string base = work + "/" + name, product = base + "/product", out = base + "/out";
+    std::string exe = base + "/PRODUCT.EXE", tarball = base + "/product.tar";
+    uint64_t total = make_product(files, names, product);
     run({mkinstall, "build", "-o", exe, "--stub", stub, product});
-    fs::remove_all(gzdir);
-    fs::copy(product, gzdir);
+    run({"tar", "-cf", tarball, "-C", product, "."});
+    std::vector<std::string> z = packed_copy(product, base + "/z", {"compress", "-f"});
+    std::vector<std::string> gz = packed_copy(product, base + "/gz", {"gzip", "-6", "-q"});
+    auto in_out = [&](const std::vector<std::string> &packed) {
+        std::vector<std::string> linked;
+        for (const std::string &f : packed) linked.push_back(out + "/" + fs::path(f).filename().string());
+        return linked;
+    };
+    std::vector<std::string> z_out = in_out(z), gz_out = in_out(gz);
+    std::vector<double> t = best_of(
+        runs, {{[&] { run({mkinstall, "extract", exe, out}); }, [&] { fresh_output(out); }},
+               {[&] { run({"tar", "-xf", tarball, "-C", out}); }, [&] { fresh_output(out); }},
+               {[&] { run(command_over({"compress", "-d", "-f"}, z_out)); }, [&] { fresh_output(out, z); }},
+               {[&] { run(command_over({"gzip", "-d", "-f", "-q"}, gz_out)); }, [&] { fresh_output(out, gz); }}});
+    fresh_output(out);
+    run({mkinstall, "extract", exe, out});
+    bool same = same_files(product, out);
+    printf("extract %-12s %6.1f MB, %3zu files | s: ours %.3f  tar -x %.3f  compress -d %.3f  gzip -d %.3f"
+           "  => x%.2f of tar -x's time; x%.2f as fast as compress -d, x%.2f as fast as gzip -d%s\n",
+           name.c_str(), (double)total / 1e6, files.size(), t[0], t[1], t[2], t[3], t[0] / t[1], t[2] / t[0],
+           t[3] / t[0], same ? "" : "  (EXTRACTED FILES DIFFER)");
+    fs::remove_all(base);
+}
+
+// Names F00001.TXT, F00002.TXT, ... for n files.
+std::vector<std::string> numbered_names(size_t n) {
     std::vector<std::string> names;
-    for (auto &e : fs::directory_iterator(gzdir)) names.push_back(e.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> zip = {"gzip", "-6", "-q"}, unzip = {"gzip", "-d", "-k", "-f", "-q"};
-    zip.insert(zip.end(), names.begin(), names.end());
-    run(zip);
-    uint64_t gz_size = 0;
-    for (std::string &n : names) gz_size += size_of(n += ".gz");
-    unzip.insert(unzip.end(), names.begin(), names.end());
-    std::vector<double> times = best_of(
-        runs, {{[&] { run({mkinstall, "extract", exe, out}); }, [&] { fs::remove_all(out); }},
-               {[&] { run(unzip); }, [&] {
-                    for (const std::string &n : names) fs::remove(n.substr(0, n.size() - 3));
-                }}});
-    double ours = times[0], gzip = times[1];
-    uint64_t prefix = size_of(stub) + 88 + 22 * (names.size() + 1);
-    printf("extract     %6.1f MB, %zu files | mkinstall extract %.3f s (%.1f MB/s)  gzip -d %.3f s (%.1f MB/s)"
-           "  => x%.2f | size: ours %.3f  gzip %.3f\n",
-           (double)total / 1e6, names.size(), ours, mbps(total, ours), gzip, mbps(total, gzip), gzip / ours,
-           (double)(size_of(exe) - prefix) / (double)total, (double)gz_size / (double)total);
+    char name[16];
+    for (size_t i = 1; i <= n; ++i) {
+        snprintf(name, sizeof name, "F%05zu.TXT", i);
+        names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"Throughput of the installer's decoder and mkinstall against ncompress and gzip"};
-    std::string work = fs::temp_directory_path().string() + "/vexo-bench";
-    int corpus_mb = 24, product_mb = 50, runs = 5;
+    // Per process, so that two runs at once do not empty each other's folder.
+    std::string work = fs::temp_directory_path().string() + "/vexo-bench-" + std::to_string(getpid());
+    int corpus_mb = 24, many_files = 800, runs = 5;
+    bool extract_only = false;
     app.add_option("--work", work, "Folder for the corpus and the outputs (emptied first)")->capture_default_str();
     app.add_option("--corpus-mb", corpus_mb, "Megabytes of each corpus")->capture_default_str();
-    app.add_option("--product-mb", product_mb, "Megabytes of the extracted product")->capture_default_str();
+    app.add_option("--files", many_files, "Text files of the product of many files")->capture_default_str();
+    app.add_flag("--extract-only", extract_only, "Measure only the extraction of the two products");
     app.add_option("--runs", runs, "Timed runs of each measurement (the best counts)")->capture_default_str();
     int cpu = sched_getcpu();
     app.add_option("--cpu", cpu, "CPU that the benchmark and every program it runs are kept on")
@@ -321,9 +381,12 @@ int main(int argc, char **argv) {
         std::string data = work + "/" + name + ".bin";
         concatenate(files, data);
         if (name == "mixed") truncate(data.c_str(), (off_t)budget);
-        bench_corpus(name, data, work, stub, runs, cpu);
+        if (!extract_only) bench_corpus(name, data, work, stub, runs, cpu);
     }
-    bench_extract(sets, work, stub, (uint64_t)product_mb << 20, std::max(1, runs / 2));
+    std::vector<std::string> many = pick(corpora[0].roots, kind::text, UINT64_MAX, (size_t)many_files);
+    bench_extract("text files", many, numbered_names(many.size()), work, stub, runs);
+    bench_extract("two files", {work + "/text.bin", work + "/programs.bin"}, {"TEXT.BIN", "PROGRAMS.BIN"}, work,
+                  stub, runs);
     fs::remove_all(work);
     return 0;
 }

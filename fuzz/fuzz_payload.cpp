@@ -15,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!vexo::host::memory_file("SETUP.EXE", data, size)) return 0;
     int16_t file;
     vexo::install_header header;
-    if (vexo::open_payload("SETUP.EXE", &file, &header)) vexo::copy_files(file);
+    vexo::payload_trailer trailer;
+    bool checked = false;
+    // As the installer does: the check before the dialogue, then the copy loop.
+    if (vexo::open_payload("SETUP.EXE", &file, &header) && vexo::check_installer_file(file, &trailer, &checked))
+        vexo::copy_files(file, checked ? &trailer : nullptr);
     if (file != -1) vexo::_close(file);
     fuzz::check_outside(before);
     return 0;

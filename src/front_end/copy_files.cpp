@@ -47,25 +47,47 @@ copy_failure failure_of(extract_result r) {
     case extract_data_short:
     case extract_bad_code:
     case extract_overrun:
-    case extract_truncated: return failure_damaged;
+    case extract_truncated:
+    case extract_bad_crc: return failure_damaged;
     }
     return failure_damaged;  // no other result exists
 }
 
-// Creates the file named by `record`, unpacks its data into it, dates and closes it.
-copy_failure install_file(int16_t file, const file_record *record) {
+// Creates the file named by `record`, unpacks its data into it, checks its content
+// against the trailer's `entry` when there is one, dates and closes it. A file that
+// was created but not installed in full is removed again: nothing half-written stays.
+copy_failure install_file(int16_t file, const file_record *record, const trailer_entry *entry) {
     int16_t output = _creat(record->name, attribute_archive);
     // A name that turned out to be a driver's device is damage, like a built-in one.
     if (output == creat_device) return failure_damaged;
     if (output == -1) return failure_create;
-    extract_result r = record->compressed == 0 ? copy_stored(file, output, record->size)
-                                               : copy_compressed(file, output, record->size);
+    uint32_t crc = 0;
+    uint32_t *sum = entry ? &crc : 0;  // without checksums nothing is computed
+    extract_result r = record->compressed == 0 ? copy_stored(file, output, record->size, sum)
+                                               : copy_compressed(file, output, record->size, sum);
+    if (r == extract_done && entry && crc != entry->data_crc) r = extract_bad_crc;
     copy_failure failure = failure_of(r);
     // A file whose data did not arrive keeps no date: it is closed as it stands.
     struct ftime stamp = record->stamp;
     if (failure == failure_none && setftime(output, &stamp) != 0) failure = failure_date;
     if (_close(output) != 0 && failure == failure_none) failure = failure_close;
+    if (failure != failure_none) unlink(record->name);
     return failure;
+}
+
+// Reads the trailer's entry for file `index`, whose record was just read; false when
+// there is none or the record does not stand where the entry says.
+bool entry_in_place(int16_t file, const payload_trailer *trailer, uint32_t index, trailer_entry *entry) {
+    if (!read_trailer_entry(file, trailer, index, entry)) return false;
+    return tell(file) - file_record_size == trailer->payload_start + (int32_t)entry->record_offset;
+}
+
+// Whether the terminating record, just read after `index` files, ends the payload as
+// it should: where the trailer begins, after all its files; without a trailer, not in
+// front of the head of one whose footer was cut off.
+bool sound_end(int16_t file, const payload_trailer *trailer, uint32_t index) {
+    if (!trailer) return !trailer_head_follows(file);
+    return index == trailer->count && tell(file) == trailer->start;
 }
 
 // Reads the waiting keys one code at a time, dropping them, up to an Esc; true when
@@ -81,8 +103,11 @@ void drop_keys() {
     while (kbhit()) getch();
 }
 
-// Shows the warning for `failure` in the dialogue's style and waits for Enter or Esc.
-void show_failure(copy_failure failure, const char *name) {
+const char installation_stopped[] = "  The installation has been stopped.\r\n";
+
+// Shows the warning for `failure` in the dialogue's style, with the line saying what
+// became of the installation, and waits for Enter or Esc.
+void show_failure(copy_failure failure, const char *name, const char *consequence) {
     warning_heading();
     switch (failure) {
     case failure_create: cprintf("\n  The file %s could not be created.\r\n", name); break;
@@ -98,7 +123,7 @@ void show_failure(copy_failure failure, const char *name) {
     case failure_damaged: cputs("\n  The installation file is damaged.\r\n"); break;
     case failure_none: break;  // never shown: nothing failed
     }
-    cputs("  The installation has been stopped.\r\n");
+    cputs(consequence);
     cputs("\n  Press Enter or ESC to end installation.\r\n");
     wait_enter_or_esc();
 }
@@ -115,23 +140,38 @@ void scroll_list() {
 // Ends the installation on `failure`: keys typed so far must not answer the warning.
 copy_outcome fail(copy_failure failure, const char *name) {
     drop_keys();
-    show_failure(failure, name);
+    show_failure(failure, name, installation_stopped);
     return copy_failed;
 }
 
 }  // namespace
 
-copy_outcome copy_files(int16_t file) {
+bool check_installer_file(int16_t file, payload_trailer *trailer, bool *checked) {
+    int32_t payload_start = tell(file) - install_header_size;
+    trailer_status found = find_trailer(file, payload_start, trailer);
+    *checked = found == trailer_sound;
+    // Without a trailer (or with one of a later version) the file installs unchecked.
+    if (found == trailer_absent || found == trailer_later) return true;
+    uint32_t which;
+    if (found == trailer_sound && check_records(file, trailer, &which) == records_sound) return true;
+    drop_keys();
+    show_failure(failure_damaged, "", "  Nothing has been installed.\r\n");
+    return false;
+}
+
+copy_outcome copy_files(int16_t file, const payload_trailer *trailer) {
     file_record record;
-    for (;;) {
+    for (uint32_t index = 0;; ++index) {
         // A payload that ends before its terminating record is damaged.
         if (!read_file_record(file, &record)) return fail(failure_damaged, "");
-        if (record.size == 0) return copy_finished;
+        if (record.size == 0) return sound_end(file, trailer, index) ? copy_finished : fail(failure_damaged, "");
         // A name that could reach outside the destination or open a device, or a size
         // that no file has, is damage: nothing is created for it.
         if (record.size < 0 || !record_name_valid(record.name)) return fail(failure_damaged, "");
+        trailer_entry entry;
+        if (trailer && !entry_in_place(file, trailer, index, &entry)) return fail(failure_damaged, "");
         cprintf("  %s", record.name);
-        copy_failure failure = install_file(file, &record);
+        copy_failure failure = install_file(file, &record, trailer ? &entry : 0);
         if (failure != failure_none) {
             cputs(" [failed]\r\n");
             delay(failure_pause_ms);

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "payload/trailer.h"
+
 namespace vexo {
 
 enum copy_outcome {
@@ -14,9 +16,18 @@ enum copy_outcome {
                         // the warning has been shown and answered
 };
 
+// Checks the installer file (standing right after its install_header) against its
+// integrity trailer before anything is created: the trailer itself, the header and
+// every record. Returns false once the damage warning has been shown and answered;
+// true otherwise, with *checked telling whether the file carries checksums and
+// *trailer then filled. Expects the dialogue window.
+bool check_installer_file(int16_t file, payload_trailer *trailer, bool *checked);
+
 // Reads the records from the installer file (standing on the first file_record) and
-// unpacks each file. Expects the dialogue window with the cursor on window row 5.
-copy_outcome copy_files(int16_t file);
+// unpacks each file, checking its content against `trailer` when there is one (null:
+// an installer without checksums). Expects the dialogue window with the cursor on
+// window row 5.
+copy_outcome copy_files(int16_t file, const payload_trailer *trailer);
 
 }  // namespace vexo
 

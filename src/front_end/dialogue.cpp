@@ -17,7 +17,7 @@ namespace vexo {
 namespace {
 
 // Where the dialogue goes after a screen.
-enum step { step_welcome, step_directory, step_directory_warning, step_space_check,
+enum step { step_check, step_welcome, step_directory, step_directory_warning, step_space_check,
             step_confirm, step_copy, step_final, step_end, step_run_config, step_failed };
 
 const char continue_or_abort[] =
@@ -30,6 +30,14 @@ static_assert(sizeof author_notice - 1 + 2 <= 50, "the notice stays inside the w
 
 // The destination as the user accepted it, NUL-terminated.
 char destination[80];
+
+// Before the welcome: an installer file that its own checks find damaged is refused
+// at once, before anything is asked or created.
+step check(int16_t file, payload_trailer *trailer, bool *checked) {
+    window(dialogue_left, dialogue_top, dialogue_right, dialogue_bottom);
+    textattr(window_attribute);
+    return check_installer_file(file, trailer, checked) ? step_welcome : step_failed;
+}
 
 // The welcome screen.
 step welcome() {
@@ -119,10 +127,10 @@ step confirm() {
 
 // The copying screen: the files are unpacked under "Installing...", the list starting
 // on row 5 (list_first_row).
-step copy(int16_t file) {
+step copy(int16_t file, const payload_trailer *trailer) {
     clrscr();
     cprintf("\n\n  Installing...\r\n\n");
-    switch (copy_files(file)) {
+    switch (copy_files(file, trailer)) {
     case copy_aborted: return step_end;
     case copy_failed: return step_failed;  // its warning has been shown and answered
     case copy_finished: break;
@@ -154,15 +162,18 @@ void warning_heading(void) {
 }
 
 dialogue_outcome run_dialogue(int16_t file, const install_header *header) {
-    step s = step_welcome;
+    payload_trailer trailer;
+    bool checked = false;
+    step s = step_check;
     for (;;) {
         switch (s) {
+        case step_check: s = check(file, &trailer, &checked); break;
         case step_welcome: s = welcome(); break;
         case step_directory: s = directory(header); break;
         case step_directory_warning: s = directory_warning(); break;
         case step_space_check: s = space_check(header); break;
         case step_confirm: s = confirm(); break;
-        case step_copy: s = copy(file); break;
+        case step_copy: s = copy(file, checked ? &trailer : 0); break;
         case step_final: s = final_screen(); break;
         case step_run_config: return dialogue_run_config;
         case step_failed: return dialogue_failed;

@@ -4,6 +4,7 @@
 // file is never reported as installed when its data did not arrive in full.
 #include "payload/extract.h"
 
+#include "payload/crc32.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 
@@ -18,8 +19,10 @@ uint16_t piece_size(int32_t remaining) {
     return remaining > transfer_buffer_size ? (uint16_t)transfer_buffer_size : (uint16_t)remaining;
 }
 
-// Writes n bytes of the transfer_buffer; false when the write failed or fell short.
-bool write_piece(int16_t output, uint16_t n) {
+// Writes n bytes of the transfer_buffer and adds them to *crc when it is given; false
+// when the write failed or fell short.
+bool write_piece(int16_t output, uint16_t n, uint32_t *crc) {
+    if (crc) *crc = crc32_add(*crc, transfer_buffer, n);
     return _write(output, transfer_buffer, n) == (int16_t)n;
 }
 
@@ -38,12 +41,13 @@ extract_result block_failure(lzw_failure failure) {
 
 // Each write passes on what the read before it delivered; the copy ends with a read
 // of 0 bytes once the size is reached, so the input stands `size` bytes further on.
-extract_result copy_stored(int16_t input, int16_t output, int32_t size) {
+extract_result copy_stored(int16_t input, int16_t output, int32_t size, uint32_t *crc) {
+    if (crc) *crc = 0;
     if (size < 0) return extract_bad_size;  // no piece size bounds a negative size
     int32_t remaining = size;
     int16_t n = _read(input, transfer_buffer, piece_size(remaining));
     while (n > 0 && remaining > 0) {
-        if (!write_piece(output, (uint16_t)n)) return extract_write_failed;
+        if (!write_piece(output, (uint16_t)n, crc)) return extract_write_failed;
         remaining -= n;
         n = _read(input, transfer_buffer, piece_size(remaining));
     }
@@ -55,7 +59,8 @@ extract_result copy_stored(int16_t input, int16_t output, int32_t size) {
 
 // One block per 16,384 bytes, the last with the rest; the decoder leaves the input
 // on the byte after each block. A failed block is neither written nor counted.
-extract_result copy_compressed(int16_t input, int16_t output, int32_t size) {
+extract_result copy_compressed(int16_t input, int16_t output, int32_t size, uint32_t *crc) {
+    if (crc) *crc = 0;
     if (size < 0) return extract_bad_size;
     int32_t remaining = size;
     while (remaining > 0) {
@@ -64,7 +69,7 @@ extract_result copy_compressed(int16_t input, int16_t output, int32_t size) {
         if (n < 0) return block_failure((lzw_failure)n);
         // A sound block decodes to exactly the bytes asked for.
         if (n != piece) return extract_bad_code;
-        if (!write_piece(output, piece)) return extract_write_failed;
+        if (!write_piece(output, piece, crc)) return extract_write_failed;
         remaining -= piece;
     }
     return extract_done;

@@ -27,16 +27,19 @@ enum extract_result {
     extract_bad_code,        // the LZW stream holds a code that cannot occur
     extract_overrun,         // an LZW string runs past the block's size
     extract_truncated,       // the LZW stream ends inside a block
+    extract_bad_crc,         // the content does not match its CRC-32 (found by the caller)
 };
 
 // True for the results that mean the payload is damaged.
 inline bool extract_damaged(extract_result r) { return r >= extract_bad_size; }
 
-// Copies `size` stored bytes from `input` to `output`.
-extract_result copy_stored(int16_t input, int16_t output, int32_t size);
+// Copies `size` stored bytes from `input` to `output`. When `crc` is given, it gets
+// the CRC-32 of the bytes written (also when the copy stops early).
+extract_result copy_stored(int16_t input, int16_t output, int32_t size, uint32_t *crc = 0);
 
-// Decodes the LZW blocks of a file of `size` bytes from `input` to `output`.
-extract_result copy_compressed(int16_t input, int16_t output, int32_t size);
+// Decodes the LZW blocks of a file of `size` bytes from `input` to `output`; `crc`
+// as for copy_stored.
+extract_result copy_compressed(int16_t input, int16_t output, int32_t size, uint32_t *crc = 0);
 
 }  // namespace vexo
 

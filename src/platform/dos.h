@@ -44,6 +44,7 @@ int32_t tell(int16_t handle);                                   // 4201h
 int16_t _creat(const char *path, int16_t attribute);            // 3Ch, 4400h
 int16_t setftime(int16_t handle, struct ftime *stamp);          // 5701h
 int16_t _close(int16_t handle);                                 // 3Eh
+int16_t unlink(const char *path);                               // 41h; 0 on success
 
 int16_t getdisk(void);                                   // 19h; 0 is A
 int16_t setdisk(int16_t drive);                          // 0Eh; returns the drive count

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "support/screens.h"
 #include "support/test_support.h"
 
@@ -513,8 +514,59 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     vexo_test::Run listing = vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i",
                                              image, "::README.TXT"});
     EXPECT_EQ(listing.out, read_file(product + "/README.TXT"));
+    // The half-written VEXO.DAT was removed.
+    EXPECT_NE(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image, "::VEXO.DAT"}).status, 0);
     expect_shut_down(out);
 }
+
+// The same damaged installers as the host's copy-loop test, with the same answers: a
+// damaged record is refused before the welcome, with nothing created; LZW data that
+// decodes to the wrong bytes fails its CRC-32, and the file is removed.
+TEST(DosInstaller, ChecksumsFindDamage) {
+    struct {
+        const char *name;
+        int file;         // the sample's file damaged: 1 README.TXT, 2 VEXO.DAT
+        size_t at;        // from its record's first byte
+        uint8_t bits;
+        std::vector<Key> keys;
+        std::string consequence;
+        std::vector<std::string> installed;
+    } cases[] = {
+        {"a name", 1, 4 + 2, 0x01, {enter}, "  Nothing has been installed.", {}},
+        {"LZW data that still decodes", 2, 22, 0x01, {enter, enter, enter, enter},
+         "  The installation has been stopped.", {"CONFIG.EXE", "README.TXT"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dos dos;
+        std::string product = make_product(dos.tmp);
+        build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+        std::string bytes = read_file(dos.c + "/SETUP.EXE");
+        auto u32 = [&](size_t at) { return vexo::get_u32((const uint8_t *)bytes.data() + at); };
+        size_t payload = (size_t)vexo::get_u16((const uint8_t *)bytes.data() + 6) * 4 +
+                         vexo::get_u16((const uint8_t *)bytes.data() + 24);
+        size_t trailer = bytes.size() - u32(bytes.size() - 12);
+        size_t record = payload + u32(trailer + 26 + 12 * c.file);
+        bytes[record + c.at] = (char)(bytes[record + c.at] ^ c.bits);
+        write_file(dos.c + "/SETUP.EXE", bytes);
+        Outcome out = dos.run("SETUP.EXE", c.keys);
+        EXPECT_EQ(out.status, 3);
+        ASSERT_EQ(out.waits.size(), c.keys.size());
+        expect_page(out.waits.back(), {{3, warning_heading},
+                                       {5, "  The installation file is damaged."},
+                                       {6, c.consequence},
+                                       {8, "  Press Enter or ESC to end installation."}},
+                    "damage");
+        if (c.installed.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
+        } else {
+            EXPECT_EQ(product_names(dos.c + "/VEXO"), c.installed);
+            expect_installed(product, dos.c + "/VEXO", c.installed);
+        }
+        expect_shut_down(out);
+    }
+}
+
 
 // The screen the installer finds at start: a monochrome adapter (text at B000h, its
 // own attributes), or a mode that is not 80 x 25 text, which it sets to mode 3. The

@@ -87,6 +87,7 @@ void files() {
     EXPECT("files", setftime(h, &stamp) == 0);
     EXPECT("files", _close(h) == 0);
     EXPECT("files", _close(h) == -1);
+    EXPECT("files", unlink("T.TMP") == 0 && _open("T.TMP", access_read) == -1 && unlink("T.TMP") == -1);
     EXPECT("files", _open("MISSING.TXT", access_read) == -1);
     // (DOSBox answers every 5701h call with success: setftime(-1) cannot be checked here.)
     EXPECT("files", _write(-1, buf, 1) == -1 && _read(-1, buf, 1) == -1 && lseek(-1, 0, 0) == -1);

@@ -13,10 +13,12 @@
 #include <functional>
 
 #include "front_end/copy_files.h"
+#include "payload/payload.h"
 #include "host/payload_fixture.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "support/mz_stub.h"
 #include "support/test_support.h"
 
 using namespace fixture;
@@ -78,6 +80,30 @@ protected:
     }
     // The same on the payload already written.
     vexo::copy_outcome run_written() {
+        set_hooks();
+        int16_t file = open_handle(source / "SETUP.EXE");
+        vexo::copy_outcome outcome = vexo::copy_files(file, nullptr);
+        vexo::_close(file);
+        return outcome;
+    }
+    // Runs the installer's check before the dialogue on the whole installer file
+    // `bytes` and, when it passes, the copy loop; false when the check refused it.
+    bool run_checked(const std::string &bytes, vexo::copy_outcome *outcome) {
+        vexo_test::write_file(source / "SETUP.EXE", bytes);
+        set_hooks();
+        h::alias_file("SETUP.EXE", source / "SETUP.EXE");
+        int16_t file;
+        vexo::install_header header;
+        EXPECT_TRUE(vexo::open_payload("SETUP.EXE", &file, &header));
+        vexo::payload_trailer trailer;
+        bool checked = false;
+        bool passed = vexo::check_installer_file(file, &trailer, &checked);
+        if (passed) *outcome = vexo::copy_files(file, checked ? &trailer : nullptr);
+        vexo::_close(file);
+        return passed;
+    }
+    // The key wait answered with Enter, the screen kept at it and at the pause.
+    void set_hooks() {
         h::set_key_hook([this](bool blocking) {
             if (!blocking) return;
             warning.clear();
@@ -88,10 +114,6 @@ protected:
             at_pause = window_rows();
             h::push_text(type_at_pause);
         });
-        int16_t file = open_handle(source / "SETUP.EXE");
-        vexo::copy_outcome outcome = vexo::copy_files(file);
-        vexo::_close(file);
-        return outcome;
     }
 
     static std::string window_row(int row) { return h::row_text(5 + row, 16, 65); }
@@ -192,7 +214,7 @@ TEST_F(CopyFiles, KeysBetweenFiles) {
             if (!blocking && ++checks == esc_at) h::push_keys({27});
         });
         int16_t file = open_handle(source / "SETUP.EXE");
-        EXPECT_EQ(vexo::copy_files(file), c.outcome);
+        EXPECT_EQ(vexo::copy_files(file, nullptr), c.outcome);
         vexo::_close(file);
         for (int i = 1; i <= 4; ++i)
             EXPECT_EQ(vexo_test::file_exists(fresh / name_of(i)), i <= c.installed) << name_of(i);
@@ -257,6 +279,7 @@ TEST_F(CopyFiles, FullDisk) {
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(outcome, vexo::copy_failed);
     EXPECT_EQ(vexo_test::read_file(dest_file("SMALL.TXT")), "x");
+    EXPECT_FALSE(vexo_test::file_exists(dest_file("BIG.DAT")));  // nothing half-written stays
     ASSERT_EQ(warning.size(), 15u);
     EXPECT_EQ(warning[4], "  The file BIG.DAT could not be written");
     EXPECT_EQ(warning[5], "  in full. The disk may be full.");
@@ -310,6 +333,7 @@ TEST_F(CopyFiles, DamagedPayloads) {
         at_pause.clear();
         EXPECT_EQ(run(good + c.rest), vexo::copy_failed);
         EXPECT_EQ(vexo_test::read_file(inner + "/GOOD.TXT"), "fine");
+        EXPECT_FALSE(vexo_test::file_exists(inner + "/CUT.TXT"));  // removed: nothing half-written stays
         std::vector<std::string> outside;
         for (auto &e : std::filesystem::directory_iterator(outer.path())) outside.push_back(e.path().filename());
         EXPECT_EQ(outside, std::vector<std::string>{"dest"});
@@ -322,6 +346,79 @@ TEST_F(CopyFiles, DamagedPayloads) {
             EXPECT_EQ(at_pause[5], "  CUT.TXT [failed]");
         } else {
             EXPECT_TRUE(at_pause.empty());  // nothing listed for a record that is not used
+        }
+    }
+}
+
+// An installer with checksums, damaged where only they show it: damage in the header,
+// a record or the trailer is refused before anything is created; a file whose
+// content fails its CRC-32 gets the failure mark and is removed, the files before it
+// stay. Without a trailer, or with one cut short, the files install unchecked.
+TEST_F(CopyFiles, ChecksumsFindDamage) {
+    TempDir build;
+    std::filesystem::create_directory(build / "product");
+    vexo_test::write_file(build / "product/FIRST.TXT", "first");
+    vexo_test::write_file(build / "product/SECOND.TXT", text_bytes(50000, 6));
+    vexo_test::write_file(build / "product/THIRD.BIN", random_bytes(3000, 7));
+    vexo_test::write_file(build / "stub.exe", vexo_test::mz_stub());
+    vexo_test::Run b = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", build / "SETUP.EXE", "--stub",
+                                       build / "stub.exe", build / "product"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    std::string good = vexo_test::read_file(build / "SETUP.EXE");
+    auto u32 = [&](size_t at) { return vexo::get_u32((const uint8_t *)good.data() + at); };
+    size_t payload = vexo::get_u16((const uint8_t *)good.data() + 24), first = payload + 88, second = first + 27;
+    size_t trailer = good.size() - u32(good.size() - 12), third = payload + u32(trailer + 26 + 24);
+    ASSERT_EQ(good.substr(third + 4, 9), "THIRD.BIN");
+    auto flipped = [&](size_t at, uint8_t bits) {
+        std::string b = good;
+        b[at] = (char)(b[at] ^ bits);
+        return b;
+    };
+    const std::vector<std::string> all = {"FIRST.TXT", "SECOND.TXT", "THIRD.BIN"};
+    struct {
+        const char *name;
+        std::string bytes;
+        bool refused;                    // by the check, before anything is created
+        vexo::copy_outcome outcome;      // otherwise
+        std::vector<std::string> kept;
+        const char *failed_line;         // the list's last line at the pause, or ""
+    } cases[] = {
+        {"sound", good, false, vexo::copy_finished, all, ""},
+        {"no trailer", good.substr(0, trailer), false, vexo::copy_finished, all, ""},
+        {"a byte of a stored file", flipped(third + 22 + 100, 0x04), false, vexo::copy_failed, {"FIRST.TXT", "SECOND.TXT"}, "  THIRD.BIN [failed]"},
+        {"LZW data that still decodes", flipped(second + 22, 0x01), false, vexo::copy_failed, {"FIRST.TXT"}, "  SECOND.TXT [failed]"},
+        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), true, vexo::copy_failed, {}, ""},
+        {"a date", flipped(first + 20, 0x01), true, vexo::copy_failed, {}, ""},
+        {"the header", flipped(payload + 8 + 3, 0x01), true, vexo::copy_failed, {}, ""},
+        {"the trailer", flipped(trailer + 26 + 8, 0x80), true, vexo::copy_failed, {}, ""},
+        {"a trailer cut short", good.substr(0, good.size() - 5), false, vexo::copy_failed, all, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        start(fresh.path());
+        warning.clear();
+        at_pause.clear();
+        vexo::copy_outcome outcome = vexo::copy_finished;
+        EXPECT_EQ(run_checked(c.bytes, &outcome), !c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(outcome, c.outcome);
+        }
+        std::vector<std::string> names;
+        for (auto &e : std::filesystem::directory_iterator(fresh.path())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.kept);
+        if (c.outcome == vexo::copy_finished) {
+            EXPECT_TRUE(warning.empty());
+            continue;
+        }
+        ASSERT_EQ(warning.size(), 15u);
+        EXPECT_EQ(warning[2], "  WARNING !");
+        EXPECT_EQ(warning[4], "  The installation file is damaged.");
+        EXPECT_EQ(warning[5], c.refused ? "  Nothing has been installed." : "  The installation has been stopped.");
+        if (*c.failed_line) {
+            ASSERT_EQ(at_pause.size(), 15u);
+            EXPECT_EQ(at_pause[4 + c.kept.size()], c.failed_line);
         }
     }
 }

@@ -386,6 +386,8 @@ TEST(Dialogue, DefaultDirectoryDosWouldNotCreate) {
         TempDir dir;
         build_installer(dir, {});
         std::string whole = vexo_test::read_file(dir / "SETUP.EXE");
+        // Another builder's installer: no checksums, which would refuse the header.
+        whole.resize(whole.size() - vexo::get_u32((const uint8_t *)whole.data() + whole.size() - 12));
         size_t at = whole.find("C:\\VEXO");
         ASSERT_NE(at, std::string::npos);
         whole.replace(at, bad.size() + 1, bad + '\0');

@@ -134,6 +134,30 @@ TEST_F(DosServices, ReadOnlyFileCannotBeReplaced) {
     EXPECT_EQ(vexo::_creat("\\NEW.TXT", vexo::attribute_archive), -1);
 }
 
+// unlink removes a file inside its drive's folder, found without regard to case; not
+// a read-only file, a directory or anything outside the drive.
+TEST_F(DosServices, UnlinkRemovesOnlyFilesInTheDrive) {
+    TempDir outside;
+    h::clear_drives();
+    std::string error;
+    ASSERT_TRUE(h::map_drive('C', c / "Games", &error)) << error;
+    vexo_test::write_file(c / "Games/LOCKED.TXT", "keep");
+    chmod((c / "Games/LOCKED.TXT").c_str(), 0444);
+    vexo_test::write_file(c / "ReadMe.txt", "above the drive");
+    symlink((c / "ReadMe.txt").c_str(), (c / "Games/LINK.TXT").c_str());
+    EXPECT_EQ(vexo::unlink("C:\\README.TXT"), 0);
+    EXPECT_FALSE(vexo_test::file_exists(c / "Games/ReadMe.txt"));
+    EXPECT_EQ(vexo::unlink("C:\\README.TXT"), -1);               // gone
+    EXPECT_EQ(vexo::unlink("C:\\..\\README.TXT"), -1);            // ".." stops at the drive's root
+    EXPECT_EQ(vexo::unlink("\\LOCKED.TXT"), -1);
+    EXPECT_EQ(vexo::unlink("\\PROD"), -1);                       // a directory
+    EXPECT_EQ(vexo::unlink("\\LINK.TXT"), -1);                   // not a DOS file
+    EXPECT_EQ(vexo::unlink("E:\\X"), -1);
+    EXPECT_EQ(vexo_test::read_file(c / "ReadMe.txt"), "above the drive");
+    EXPECT_EQ(vexo_test::read_file(c / "Games/LOCKED.TXT"), "keep");
+    EXPECT_TRUE(std::filesystem::is_directory(c / "Games/Prod"));
+}
+
 TEST_F(DosServices, SetftimeGivesTheLocalDosTimeAsModificationTime) {
     struct { int year, month, day, hour, minute, second; } stamps[] = {
         {1980, 1, 1, 0, 0, 0}, {1994, 6, 22, 13, 33, 2}, {2026, 12, 22, 23, 59, 58}, {2107, 12, 31, 23, 59, 58}};

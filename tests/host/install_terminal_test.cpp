@@ -180,6 +180,29 @@ TEST(InstallTerminal, SpaceWarning) {
     EXPECT_EQ(vexo_test::read_file(dir / "listing"), "CONFIG.EXE\nREADME.TXT\nVEXO.DAT\nVEXO.EXE\n");
 }
 
+// Drive C on a 16 KB tmpfs: VEXO.DAT (23 KB) does not fit. The warning names it, the
+// status is 3, and the part of it that was written is removed; the files before stay.
+TEST(InstallTerminal, FullDiskLeavesNoHalfWrittenFile) {
+    TempDir dir;
+    build_sample(dir);
+    std::string mount = "mount -t tmpfs -o size=16k vexo " + quote(dir / "c");
+    if (vexo_test::run({"/bin/sh", "-c", "unshare -rm sh -c " + quote(mount)}).status != 0)
+        GTEST_SKIP() << "no private mount namespace here for a small drive";
+    std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / "c/VEXO") +
+                        " > " + quote(dir / "listing") + "; exit $s";
+    Tmux t("unshare -rm sh -c " + quote(inner), 80, 25);
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
+    t.keys({"Enter"});  // the space warning (25 KB needed), then Enter goes on
+    ASSERT_TRUE(t.wait_for("WARNING !")) << t.text();
+    ASSERT_TRUE(press(t, "Enter", confirm_shown));
+    ASSERT_TRUE(press(t, "Enter", "could not be written")) << t.text();
+    EXPECT_EQ(window_row(t, 5), "  The file VEXO.DAT could not be written");
+    t.keys({"Enter"});
+    EXPECT_EQ(t.wait_exit(), 3);
+    EXPECT_EQ(vexo_test::read_file(dir / "listing"), "CONFIG.EXE\nREADME.TXT\n");
+}
+
 // Enter on the final screen: CONFIG.EXE runs in the destination with no arguments,
 // after the wipe, and its exit status is the installation's.
 TEST(InstallTerminal, EnterOnTheFinalScreenRunsConfig) {

@@ -260,4 +260,30 @@ TEST_F(Lzw, RoundTrips) {
     }
 }
 
+// Strings copied from just behind themselves and strings that end at the block's end:
+// a pattern repeated with periods around the copy's step sizes makes each string
+// stand little more than its length behind its copy, and blocks of every size near
+// one length cut the last string at every place, leaving the copy little room. Not a
+// byte may be wrong nor any written behind the block.
+TEST_F(Lzw, NearCopiesAndBlockEnds) {
+    const size_t periods[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33};
+    const size_t sizes[][2] = {{600, 660}, {16384 - 40, 16384}};  // from, to
+    for (size_t period : periods) {
+        std::string pattern;
+        for (size_t i = 0; i < period; ++i) pattern += (char)('A' + i * 5 % 26);
+        std::string data;
+        while (data.size() < 16384) data += pattern;
+        for (const auto &range : sizes) {
+            for (size_t n = range[0]; n <= range[1]; ++n) {
+                SCOPED_TRACE("period " + std::to_string(period) + ", " + std::to_string(n) + " bytes");
+                std::string block = data.substr(0, n);
+                decoded d = decode(lzw(block) + end_record(), (uint16_t)n);
+                ASSERT_EQ(d.result, (int32_t)n);
+                ASSERT_TRUE(d.guard_intact);
+                ASSERT_TRUE(d.out == block);
+            }
+        }
+    }
+}
+
 }  // namespace

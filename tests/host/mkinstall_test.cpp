@@ -10,7 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "host/payload_fixture.h"
+#include "payload/crc32.h"
+#include "payload/extract.h"
 #include "payload/payload.h"
+#include "platform/dos.h"
+#include "platform/host/host.h"
 #include "support/mz_stub.h"
 #include "support/test_support.h"
 
@@ -21,6 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 uint16_t u16(const std::string &s, size_t at) { return vexo::get_u16((const uint8_t *)s.data() + at); }
+uint32_t u32(const std::string &s, size_t at) { return vexo::get_u32((const uint8_t *)s.data() + at); }
+
+// The installer as an older mkinstall or another builder writes it: without the
+// integrity trailer behind the terminating record (the footer gives its length).
+std::string without_trailer(const std::string &installer) {
+    return installer.substr(0, installer.size() - u32(installer, installer.size() - 12));
+}
 
 // A local time as a file's modification time.
 void set_mtime(const std::string &path, int year, int month, int day, int hour, int minute, int second) {
@@ -232,7 +243,7 @@ TEST_F(Mkinstall, Refusals) {
         {"a missing stub", nullptr, {"--stub", "nostub.exe"}, "nostub.exe: cannot be read: No such file or directory"},
         {"a missing output folder", nullptr, {}, "nodir/SETUP.EXE: cannot be written: No such file or directory", dir / "nodir/SETUP.EXE"},
         // Sparse files: refused before anything is read.
-        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 2147483"},
+        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 214748"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +302,118 @@ TEST_F(Mkinstall, DatesOutsideTheDosRange) {
     EXPECT_NE(mk({"list", out}).out.find("1980-01-01 00:00:00"), std::string::npos);
 }
 
+// Up to its terminating record a new installer is what older builders wrote, byte for
+// byte; the trailer is all that follows. A reader that stops at the terminating record
+// (the installer's own) reads it as before, and without its trailer it is an
+// installer that carries no checksums.
+TEST_F(Mkinstall, PayloadUpToTheTerminatingRecordIsAsBefore) {
+    std::string random = random_bytes(1000, 8);
+    add("A.TXT", "alpha");
+    add("B.BIN", random);
+    for (const char *name : {"A.TXT", "B.BIN"}) set_mtime(product + "/" + name, 2024, 2, 29, 13, 45, 58);
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "store", product}).status, 0);
+    std::string o = vexo_test::read_file(out);
+    uint16_t time = 13 << 11 | 45 << 5 | 29, date = 44 << 9 | 2 << 5 | 29;
+    std::string expected;
+    put_u16(&expected, 0x1959);
+    put_u16(&expected, 0x6431);
+    put_u32(&expected, 1);  // KB, the files' total rounded up
+    expected += std::string("C:\\VEXO").append(80 - 7, '\0');
+    expected += record(5, "A.TXT", 0, time, date) + "alpha" + record(1000, "B.BIN", 0, time, date) + random;
+    expected += end_record();
+    size_t payload = u16(o, 24), trailer = payload + expected.size();
+    EXPECT_TRUE(o.substr(payload, expected.size()) == expected);
+    EXPECT_EQ(o.substr(trailer, 8), "VEXO-CRC");
+    EXPECT_EQ(o.size() - trailer, 42u + 2 * 12);
+    EXPECT_EQ(u32(o, o.size() - 12), o.size() - trailer);
+    EXPECT_EQ(o.substr(o.size() - 8), "VEXO-CRC");
+
+    // The installer's reader, record after record up to the terminating one.
+    vexo::host::alias_file("NEW.EXE", out);
+    int16_t handle;
+    vexo::install_header header;
+    ASSERT_TRUE(vexo::open_payload("NEW.EXE", &handle, &header));
+    int null_fd = ::open("/dev/null", O_WRONLY);
+    vexo::file_record r;
+    std::vector<uint32_t> crcs;
+    while (vexo::read_file_record(handle, &r) && r.size > 0) {
+        uint32_t crc;
+        EXPECT_EQ(vexo::copy_stored(handle, (int16_t)null_fd, r.size, &crc), vexo::extract_done);
+        crcs.push_back(crc);
+    }
+    EXPECT_EQ(vexo::tell(handle), (int32_t)trailer);
+    EXPECT_EQ(crcs, (std::vector<uint32_t>{vexo::crc32_add(0, (const uint8_t *)"alpha", 5),
+                                           vexo::crc32_add(0, (const uint8_t *)random.data(), 1000)}));
+    ::close(null_fd);
+    vexo::_close(handle);
+
+    vexo_test::write_file(dir / "OLD.EXE", without_trailer(o));
+    vexo_test::Run l = mk({"list", dir / "OLD.EXE"}), t = mk({"test", dir / "OLD.EXE"});
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_NE(l.out.find("Checksums:         none checked: it carries no checksums"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("A.TXT                 5  stored          5  -         2024-02-29 13:45:58"), std::string::npos) << l.out;
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find("2 files ok; it carries no checksums, so only its structure was checked"), std::string::npos);
+    l = mk({"list", out});
+    char line[100];
+    snprintf(line, sizeof line, "B.BIN              1000  stored       1000  %08X  2024-02-29 13:45:58", crcs[1]);
+    EXPECT_NE(l.out.find(line), std::string::npos) << l.out;
+    EXPECT_NE(mk({"test", out}).out.find("2 files ok, each checked against its CRC-32"), std::string::npos);
+}
+
+// Damage that only the integrity trailer shows: test names the file and how; extract
+// creates nothing when the header or a record is damaged (as the installer does),
+// and removes a file whose content fails its CRC-32 while keeping the others.
+TEST_F(Mkinstall, ChecksumsFindDamage) {
+    add("FIRST.TXT", "first");
+    add("SECOND.TXT", text_bytes(50000, 6));
+    add("THIRD.BIN", random_bytes(3000, 7));
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    std::string good = vexo_test::read_file(out);
+    size_t payload = u16(good, 24), first = payload + 88, second = first + 22 + 5;
+    size_t trailer = good.size() - u32(good, good.size() - 12);
+    ASSERT_EQ(good.substr(second + 4, 10), "SECOND.TXT");
+    ASSERT_EQ(good[second + 17], 1);  // LZW
+    auto flipped = [&](size_t at, uint8_t bits) {
+        std::string b = good;
+        b[at] = (char)(b[at] ^ bits);
+        return b;
+    };
+    const std::vector<std::string> all = {"FIRST.TXT", "SECOND.TXT", "THIRD.BIN"};
+    struct {
+        const char *name;
+        std::string bytes;
+        const char *message;
+        std::vector<std::string> kept;  // by extract; none and no DIR when it refuses at once
+    } cases[] = {
+        {"a byte of a stored file", flipped(first + 22 + 2, 0x20), "file FIRST.TXT is damaged: its content does not match its CRC-32", {"SECOND.TXT", "THIRD.BIN"}},
+        // The stream's first code is a literal: another byte, decoded as well as before.
+        {"LZW data that still decodes", flipped(second + 22, 0x01), "file SECOND.TXT is damaged: its content does not match its CRC-32", {"FIRST.TXT", "THIRD.BIN"}},
+        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), "file \"SECONX.TXT\" is damaged: its record (name, size, method, date and time) does not match its CRC-32", {}},
+        {"a date", flipped(first + 20, 0x01), "file \"FIRST.TXT\" is damaged: its record", {}},
+        {"the header", flipped(payload + 8 + 3, 0x01), "damaged: its install header does not match its CRC-32", {}},
+        {"the trailer", flipped(trailer + 26 + 8, 0x80), "damaged: its integrity trailer does not match its own CRC-32", {}},
+        {"the trailer's length", flipped(good.size() - 12, 12), "damaged: its integrity trailer", {}},
+        {"a trailer cut short", good.substr(0, good.size() - 5), "damaged: its integrity trailer is cut short", all},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vexo_test::write_file(dir / "BAD.EXE", c.bytes);
+        vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
+        EXPECT_NE(t.status, 0);
+        EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
+        fs::remove_all(dir / "x");
+        vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
+        EXPECT_NE(x.status, 0);
+        EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
+        if (c.kept.empty()) {
+            EXPECT_FALSE(fs::exists(dir / "x"));
+        } else {
+            EXPECT_EQ(names_in(dir / "x/out"), c.kept);
+        }
+    }
+}
+
 // test and extract find damage and say which file; extract removes a damaged file and
 // refuses a record the installer would get wrong: a name that is not safe to create,
 // not an upper-case 8.3 name or that of an earlier file in any case, or a date or
@@ -300,7 +423,8 @@ TEST_F(Mkinstall, DamagedInstallers) {
     add("FIRST.TXT", "first");
     add("SECOND.TXT", text);
     ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
-    std::string good = vexo_test::read_file(out);
+    // Without checksums: the structure's own checks find the damage.
+    std::string good = without_trailer(vexo_test::read_file(out));
     size_t payload = u16(good, 24) + 88, second = payload + 22 + 5;  // FIRST.TXT's record and data
     ASSERT_EQ(good.substr(second + 4, 10), "SECOND.TXT");
     std::string bad_code = good;
@@ -544,7 +668,9 @@ TEST_F(Mkinstall, ManifestRoundTripsThroughJson) {
             EXPECT_LT(f["packed_size"].get<int>(), expected[i].size);
         }
         packed += f["packed_size"].get<int64_t>();
-        EXPECT_FALSE(f.contains("crc32"));  // this installer carries no checksums
+        std::string crc = f["crc32"];  // 8 hex digits, as list shows them
+        EXPECT_EQ(crc.size(), 8u);
+        EXPECT_EQ(crc.find_first_not_of("0123456789ABCDEF"), std::string::npos) << crc;
     }
     EXPECT_EQ(j["total_packed_size"], packed);
     ASSERT_EQ(mk({"extract", out, dir / "x"}).status, 0);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/payload_fixture.h"
+#include "payload/crc32.h"
 #include "payload/payload.h"
 #include "platform/mz.h"
 #include "platform/host/host.h"
@@ -122,6 +124,22 @@ TEST(Payload, RecordsAreReadInTurnAndAShortOneReadsAsTheEnd) {
     EXPECT_EQ(r.size, 0);
     EXPECT_EQ(r.name[0], 0);
     close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// The zip/gzip CRC-32: its check value, and the same result whatever the pieces (the
+// four-byte steps and the bytes left over).
+TEST(Crc32, CheckValueInAnyPieces) {
+    const uint8_t digits[] = "123456789";
+    EXPECT_EQ(vexo::crc32_add(0, digits, 9), 0xCBF43926u);
+    EXPECT_EQ(vexo::crc32_add(0, digits, 0), 0u);
+    std::string data = fixture::random_bytes(1000, 11);
+    const uint8_t *p = (const uint8_t *)data.data();
+    uint32_t whole = vexo::crc32_add(0, p, 1000);
+    for (uint32_t cut : {1u, 3u, 4u, 5u, 999u}) EXPECT_EQ(vexo::crc32_add(vexo::crc32_add(0, p, cut), p + cut, 1000 - cut), whole) << cut;
 }
 
 }  // namespace

@@ -21,8 +21,11 @@
 #include "lzw_parse.h"
 #include "manifest.h"
 #include "names.h"
+#include "payload/crc32.h"
 #include "payload/payload.h"
+#include "payload/trailer.h"
 #include "stub.h"
+#include "trailer_write.h"
 
 namespace fs = std::filesystem;
 
@@ -386,21 +389,25 @@ std::vector<uint8_t> installer_bytes(const build_options &options, const std::ve
                                      std::vector<uint8_t> out) {
     size_t header_at = out.size();
     put_header(&out, 0, options.default_dir);
+    // The terminating record and the integrity trailer come behind the files.
+    uint64_t behind = vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
     // Stored files give the size before anything is read; coded ones as they go.
     bool all_stored = std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
     if (all_stored) {
-        uint64_t size = out.size() + vexo::file_record_size;
+        uint64_t size = out.size() + behind;
         for (const product_file &f : files) size += vexo::file_record_size + (uint64_t)f.size;
         check_size(size);
     }
     uint64_t total = 0;
+    std::vector<trailer_file> checks;
     for (const product_file &f : files) {
         std::vector<uint8_t> data = read_bytes(f.path);
         // The file may have changed since it was looked at.
         if (data.empty() || data.size() > 0x7FFFFFFF) throw refusal{f.path + ": changed while it was read"};
         total += data.size();
+        checks.push_back({(uint32_t)(out.size() - header_at), vexo::crc32_add(0, data.data(), (uint32_t)data.size())});
         put_file(&out, f, data, options.effort);
-        check_size(out.size() + vexo::file_record_size);
+        check_size(out.size() + behind);
     }
     out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list
     int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
@@ -408,6 +415,7 @@ std::vector<uint8_t> installer_bytes(const build_options &options, const std::ve
     std::vector<uint8_t> header;
     put_header(&header, (int32_t)space, options.default_dir);
     std::copy(header.begin(), header.end(), out.begin() + (long)header_at);
+    put_trailer(&out, header_at, checks);
     return out;
 }
 

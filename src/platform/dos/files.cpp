@@ -87,4 +87,12 @@ int16_t _close(int16_t handle) {
     return dos::call(&r) == -1 ? -1 : 0;
 }
 
+// 41h: removes a file; a read-only file or a directory cannot be removed.
+int16_t unlink(const char *path) {
+    arch::regs r = {};
+    r.ax = 0x4100;
+    r.dx = offset_of(path);
+    return dos::call(&r) == -1 ? -1 : 0;
+}
+
 }  // namespace vexo

@@ -162,4 +162,14 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
 
 int16_t _close(int16_t handle) { return ::close(handle) == 0 ? 0 : -1; }
 
+// Removes a file inside its drive's folder; as on DOS, a read-only file (no write
+// permission for anyone) or anything but a file cannot be removed.
+int16_t unlink(const char *path) {
+    host::resolved_path r;
+    if (!host::resolve(path, &r)) return -1;
+    struct stat st;
+    if (lstat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return -1;
+    return ::unlink(r.host.c_str()) == 0 ? 0 : -1;
+}
+
 }  // namespace vexo
