@@ -1,5 +1,6 @@
 // Throughput of the payload path on corpora of real files from this machine (text,
-// programs, the two mixed, already-compressed data), next to Debian's ncompress and
+// programs, the two mixed, already-compressed data) and on repetitive data made up
+// (zeros, a two-byte pattern, a log of repeated lines), next to Debian's ncompress and
 // gzip in the same run:
 //   - coding: `mkinstall build --method lzw` with the look-ahead coder (default and
 //     --best) against its --greedy coder and `compress -c`: payload size against
@@ -224,6 +225,24 @@ void bench_corpus(const std::string &name, const std::string &data, const std::s
            (double)size_of(z) / (double)size, (double)size_of(gz) / (double)size);
 }
 
+// A repetitive corpus of `size` bytes, where the look-ahead coder once took the cube of
+// the match length: "zeros", "pattern" (two bytes over and over) or "log" (a few lines,
+// each repeated a varying number of times, as a busy log file has them).
+void write_repetitive(const std::string &name, const std::string &path, uint64_t size) {
+    std::string data;
+    data.reserve(size + 4096);
+    if (name == "zeros") data.assign(size, '\0');
+    for (uint32_t i = 0; name == "pattern" && data.size() < size; ++i) data += "\x55\xAA";
+    for (uint32_t i = 1; name == "log" && data.size() < size; ++i) {
+        char line[96];
+        snprintf(line, sizeof line, "2024-05-01 12:%02u:%02u INFO worker %u: job done in %u ms\n", i / 60 % 60,
+                 i % 60, i % 7, i * 13 % 97);
+        for (uint32_t k = i * 7919 % 40 + 1; k > 0; --k) data += line;
+    }
+    data.resize(size);
+    std::ofstream(path, std::ios::binary) << data;
+}
+
 // A product: `files` copied into `dir` under the 8.3 names `names`, as plain data
 // files (a set-user-ID program copied from /usr/bin would make gzip refuse it).
 // Returns their total size.
@@ -382,6 +401,13 @@ int main(int argc, char **argv) {
         concatenate(files, data);
         if (name == "mixed") truncate(data.c_str(), (off_t)budget);
         if (!extract_only) bench_corpus(name, data, work, stub, runs, cpu);
+    }
+    for (const char *name : {"zeros", "pattern", "log"}) {
+        if (extract_only) break;
+        std::string data = work + "/" + name + ".bin";
+        write_repetitive(name, data, budget);
+        bench_corpus(name, data, work, stub, runs, cpu);
+        fs::remove(data);
     }
     std::vector<std::string> many = pick(corpora[0].roots, kind::text, UINT64_MAX, (size_t)many_files);
     bench_extract("text files", many, numbered_names(many.size()), work, stub, runs);

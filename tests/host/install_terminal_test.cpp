@@ -301,11 +301,10 @@ TEST(InstallTerminal, NameOfABigFileShowsWhileItIsUnpacked) {
     std::filesystem::create_directories(dir / "product");
     vexo_test::write_file(dir / "product/BIG.DAT", "");
     std::filesystem::resize_file(dir / "product/BIG.DAT", 256 << 20);  // sparse: quick to read
-    std::string stub(32, '\0');
-    stub[0] = 'M', stub[1] = 'Z', stub[2] = 32, stub[4] = 1, stub[8] = 2, stub[24] = 28;
-    vexo_test::write_file(dir / "stub.exe", stub);
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
+    // Greedy coding: this is about the screen, not the coder, and greedy is the quickest.
     auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub",
-                             dir / "stub.exe", "--method", "lzw", dir / "product/BIG.DAT"});
+                             dir / "stub.exe", "--method", "lzw", "--greedy", dir / "product/BIG.DAT"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::filesystem::remove(dir / "product/BIG.DAT");
     std::filesystem::create_directories(dir / "c");

@@ -58,6 +58,12 @@ TEST(LzwParse, RoundTripsNeverLargerThanGreedy) {
     std::string all_values, runs;
     for (int i = 0; i < 70000; ++i) all_values += (char)(i * 7 % 256);
     for (int i = 0; runs.size() < 50000; ++i) runs += std::string((size_t)(i * 37 % 61 + 1), (char)('a' + i % 3));
+    // Long matches: lines repeated many times (as in a log), and zeros with a byte here
+    // and there, where matches run far past what the look-ahead weighs.
+    std::string log, sparse(60000, '\0');
+    for (int i = 0; log.size() < 60000; ++i)
+        for (int k = i * 7919 % 40 + 1; k > 0; --k) log += "12:00:0" + std::to_string(i % 10) + " INFO job done\n";
+    for (size_t i = 0; i < sparse.size(); i += 200) sparse[i] = (char)(i * 31 % 251 + 1);
     struct {
         const char *name;
         std::string data;
@@ -69,6 +75,8 @@ TEST(LzwParse, RoundTripsNeverLargerThanGreedy) {
         {"16,384 equal bytes", std::string(16384, '\0'), false},
         {"16,385 equal bytes", std::string(16385, 'a'), false},
         {"runs of varied lengths", runs, true},
+        {"lines repeated", log, true},
+        {"zeros, a byte every 200", sparse, false},
         {"words", text_bytes(100000, 41), true},
         {"source text", source, true},
         {"a program", program, true},

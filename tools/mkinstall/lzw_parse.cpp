@@ -34,6 +34,15 @@ enum : uint32_t {
     generations = 1u << 12,    // segments told apart by the slots' keys before a clearing
     scale = 4,                 // scores count quarter bytes, so penalties can be fractions
     end_reached = 1u << 20,    // score of the block's end: above any reach
+    // The look-ahead weighs only the `window` longest phrases at each step, and sees a
+    // match behind them only up to `reach_cap` bytes: on long runs every candidate and
+    // every match behind it grows with the run, so an unbounded look-ahead costs the
+    // cube of the match length per phrase. Longer candidates hardly ever gain.
+    window = 16,
+    reach_cap = 32,
+    // A block greedy codes to less than 1/50 of its size is one long repetition (runs,
+    // a short pattern): there the look-ahead finds next to nothing and is skipped.
+    repetitive_ratio = 50,
 };
 
 // The dictionary of one segment as a trie: (prefix code, byte) -> code, in an
@@ -77,6 +86,7 @@ struct trie {
 struct match {
     uint32_t stamp;
     uint16_t length, code;
+    bool cut;  // the search stopped at a cap, not at the longest
 };
 
 // The state of one parse: the dictionary and, for each place of the block, the
@@ -104,32 +114,38 @@ struct parser {
         next = 256;
     }
 
-    // Length of the longest string of the dictionary at place j (< size); its code
-    // is then matches[j].code.
-    uint32_t longest(uint32_t j) {
+    // Length of the longest string of the dictionary at place j (< size), or `cap`
+    // when that is shorter; its code (of the string searched so far) is then
+    // matches[j].code.
+    uint32_t longest(uint32_t j, uint32_t cap = block_size) {
         match &m = matches[j];
         uint32_t code = data[j], length = 1, slot;
         if (m.stamp >> 12 == segment) {
+            if (m.length >= cap) return cap;
             // Still the longest unless a string was added behind its code since.
-            if (grown[m.code] < m.stamp) return m.length;
+            if (!m.cut && grown[m.code] < m.stamp) return m.length;
             code = m.code, length = m.length;
         }
-        for (int32_t c; j + length < size && (c = dict.find(code, data[j + length], &slot)) >= 0; ++length)
+        int32_t c = 0;
+        for (; length < cap && j + length < size && (c = dict.find(code, data[j + length], &slot)) >= 0; ++length)
             code = (uint32_t)c;
-        m = {stamp(), (uint16_t)length, (uint16_t)code};
+        m = {stamp(), (uint16_t)length, (uint16_t)code, length == cap};
         return length;
     }
 
-    // How far one phrase from place j gets, plus the longest match behind it.
-    int32_t reach_of(uint32_t j) { return j >= size ? (int32_t)end_reached : (int32_t)(scale * longest(j)); }
+    // How far one phrase from place j gets, plus the longest match behind it (up to
+    // reach_cap: beyond it the look-ahead sees no difference).
+    int32_t reach_of(uint32_t j) {
+        return j >= size ? (int32_t)end_reached : (int32_t)(scale * longest(j, reach_cap));
+    }
 
     // The best reach of two phrases from place j: any phrase of the dictionary there,
     // the longest match behind it, less the penalty when it is not the longest.
     int32_t two_phrases(uint32_t j) {
         if (j >= size) return 2 * end_reached;
-        uint32_t length = longest(j);
+        uint32_t length = longest(j, reach_cap);
         int32_t best = (int32_t)(scale * length) + reach_of(j + length);
-        for (uint32_t l = 1; l < length; ++l)
+        for (uint32_t l = length > window ? length - window : 1; l < length; ++l)
             best = std::max(best, (int32_t)(scale * l) + reach_of(j + l) - penalty);
         return best;
     }
@@ -139,7 +155,7 @@ struct parser {
     uint32_t choose(uint32_t i) {
         uint32_t length = longest(i), take = length;
         int32_t best = (int32_t)(scale * length) + two_phrases(i + length);
-        for (uint32_t l = length - 1; l >= 1; --l) {
+        for (uint32_t l = length - 1, low = length > window ? length - window : 1; l >= low; --l) {
             int32_t score = (int32_t)(scale * l) + two_phrases(i + l) - penalty;
             if (score > best) best = score, take = l;
         }
@@ -238,8 +254,8 @@ size_t code_block(parser *p, const uint8_t *data, uint32_t n, lzw_effort effort,
     size_t best = greedy.size();
     memcpy(out, greedy.data(), best);
     // Where greedy does not shrink the block, neither does the look-ahead (the data
-    // hardly repeats): not worth its time.
-    if (effort == lzw_effort::greedy || best >= n) return best;
+    // hardly repeats): not worth its time; nor where it repeats throughout.
+    if (effort == lzw_effort::greedy || best >= n || best * repetitive_ratio < n) return best;
     int k = penalty_index((double)best / n), spread = effort == lzw_effort::best ? 2 : 0;
     for (int j = std::max(0, k - spread); j <= std::min(penalty_count - 1, k + spread); ++j) {
         uint32_t count = p->parse(data, n, penalties[j]);
