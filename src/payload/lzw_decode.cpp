@@ -17,6 +17,7 @@
 #include "payload/lzw_decode.h"
 
 #include "platform/dos.h"
+#include "platform/lzw_table.h"
 #include "platform/string_copy.h"
 
 namespace vexo {
@@ -34,16 +35,17 @@ enum { refill_point = lzw_input_size - 2 };
 
 // Decoding state of one block.
 struct lzw_state {
-    // Dictionary: the current segment's strings, all standing in `out`. starts[c], for
-    // c from 256 to next_free + 1 at most, is where the segment's (c - 256)-th string
-    // starts; code c (256 to next_free) stands for out[starts[c] .. starts[c + 1]].
-    uint16_t *starts;
+    // Dictionary: the current segment's strings, all standing in `out`. table[c], for
+    // c from 256 to next_free + 1 at most, notes where the segment's (c - 256)-th
+    // string starts; code c (256 to next_free) stands for the output from table[c]'s
+    // start up to and including table[c + 1]'s.
+    lzw_table_entry *table;
     uint16_t next_free;      // code the next definition gets, 256 to 4,094
     uint16_t width;          // bits of the next code, 9 to 12
     uint16_t mask;           // (1 << width) - 1: the code's bits, and the next free code
                              // at which the width grows (lzw_growth_point)
     uint16_t has_previous;   // 0 at a segment's start (no previous code), else 1; the
-                             // previous code's string starts at starts[next_free]
+                             // previous code's string starts at table[next_free]
     uint16_t longest;        // longer than any string that a code defined so far stands
                              // for: bounds the strings of a run of codes (run_length)
 
@@ -82,8 +84,9 @@ inline void start_segment(lzw_state *s) {
 }
 
 // Sets the state for a block's start.
-void start_block(lzw_state *s, uint16_t *starts, uint8_t *out, uint16_t count, uint16_t available) {
-    s->starts = starts;
+void start_block(lzw_state *s, lzw_table_entry *table, uint8_t *out, uint16_t count, uint16_t available) {
+    s->table = table;
+    lzw_table_start(table);
     s->out = out;
     s->count = count;
     start_segment(s);
@@ -141,7 +144,9 @@ inline uint16_t next_code(lzw_state *s) {
 // `count`. The caller has made sure that a byte is left in the block.
 inline int32_t write_string(lzw_state *s, uint16_t code) {
     uint8_t *to = s->out + s->produced;
-    s->starts[s->next_free + s->has_previous] = s->produced;
+    // The previous code's string, if any, ends where this one starts.
+    uint16_t previous_length = s->has_previous ? (uint16_t)(s->produced - lzw_string_start(s->table + s->next_free)) : 0;
+    lzw_note_start(s->table + s->next_free + s->has_previous, s->produced, previous_length);
     if (code < lzw_first_free_code) {
         *to = (uint8_t)code;
         return 1;
@@ -151,8 +156,9 @@ inline int32_t write_string(lzw_state *s, uint16_t code) {
     // at once: the previous string and its first byte, which the string just noted
     // as starting at `to` makes whole. No code beyond it can come.
     if (!s->has_previous || code > s->next_free) return lzw_damaged;
-    const uint8_t *from = s->out + s->starts[code];
-    uint16_t length = (uint16_t)(s->starts[code + 1] - s->starts[code] + 1);
+    const lzw_table_entry *entry = s->table + code;
+    const uint8_t *from = lzw_string_source(entry, code, s->out);
+    uint16_t length = lzw_string_length(entry);
     if (length > s->count - s->produced) return lzw_overrun;
     // Front to back, byte by byte: the source's last byte may be to[0].
     for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
@@ -209,13 +215,14 @@ inline int32_t take_run(lzw_state *s, uint16_t n) {
     uint32_t position = (uint32_t)s->index * 8u + s->bit;  // bits from the buffer's start
     const uint32_t width = s->width, mask = s->mask;
     uint8_t *const out = s->out;
-    uint16_t *const starts = s->starts;
+    lzw_table_entry *const table = s->table;
     uint32_t produced = s->produced;
-    // Where the start of the string being written goes, starts[next_free + 1]: the
+    // Where the start of the string being written goes, table[next_free + 1]: the
     // entries of the codes defined so far, and of the next free code, lie below it.
-    uint16_t *slot = starts + s->next_free + 1;
-    uint16_t *const run_end = slot + n;
+    lzw_table_entry *slot = table + s->next_free + 1;
+    lzw_table_entry *const run_end = slot + n;
     uint32_t longest = s->longest;
+    uint32_t previous_length = s->produced - lzw_string_start(s->table + s->next_free);
     int32_t result = 0;
     do {
         const uint8_t *at = lzw_input_buffer + (position >> 3);
@@ -224,26 +231,27 @@ inline int32_t take_run(lzw_state *s, uint16_t n) {
         position += width;
         // A run never begins a segment: there is a previous code, whose string this
         // start completes (as in write_string).
-        *slot = (uint16_t)produced;
-        if (code < lzw_first_free_code) {
+        lzw_note_start(slot, (uint16_t)produced, (uint16_t)previous_length);
+        if (lzw_stored_as_value(code)) {
             out[produced] = (uint8_t)code;
             produced += 1;
+            previous_length = 1;
         } else {
-            const uint16_t *entry = starts + code;
+            const lzw_table_entry *entry = table + code;
             if (entry >= slot) {
                 result = lzw_damaged;
                 break;
             }
-            uint32_t start = entry[0];
-            uint32_t length = entry[1] - start + 1;
-            string_copy(out + produced, out + start, length);
+            uint32_t length = lzw_string_length(entry);
+            string_copy(out + produced, lzw_string_source(entry, code, out), length);
             produced += length;
+            previous_length = length;
             if (length >= longest) longest = length + 1;
         }
     } while (++slot != run_end);
     s->index = (uint16_t)(position >> 3);
     s->bit = (uint16_t)(position & 7);
-    s->next_free = (uint16_t)(slot - starts - 1);
+    s->next_free = (uint16_t)(slot - table - 1);
     s->longest = (uint16_t)longest;
     s->produced = (uint16_t)produced;
     return result;
@@ -279,14 +287,14 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
 
 int32_t lzw_decode_block(int16_t handle, uint8_t *out, uint16_t count) {
     if (count > lzw_block_max) return lzw_overrun;  // no block decodes to more
-    uint16_t *starts = (uint16_t *)malloc(sizeof(uint16_t) * lzw_table_entries);
-    if (!starts) return lzw_no_room;
+    lzw_table_entry *table = (lzw_table_entry *)malloc(sizeof(lzw_table_entry) * lzw_table_entries);
+    if (!table) return lzw_no_room;
     int32_t start = tell(handle);
     int16_t got = start < 0 ? -1 : _read(handle, lzw_input_buffer, lzw_input_size);
     lzw_state s;
-    start_block(&s, starts, out, count, (uint16_t)(got > 0 ? got : 0));
+    start_block(&s, table, out, count, (uint16_t)(got > 0 ? got : 0));
     int32_t result = decode_codes(&s, handle);
-    free(starts);
+    free(table);
     if (start >= 0) {
         // Back to the byte after the block's last code (the filler bits end its byte).
         uint32_t length = (uint32_t)s.consumed + s.index + (s.bit != 0);
