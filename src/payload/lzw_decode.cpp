@@ -4,8 +4,11 @@
 //
 // Every string of a block already stands whole in the output: a code's entry is the
 // previous code's string plus the first byte of its own, and those lie side by side.
-// So the table keeps where each string starts and how long it is, and a code's
-// string is copied from there, with no chain to walk byte after byte.
+// So the entry of code c is the stretch of output from where the string written
+// before c's definition starts up to and including the first byte of the string
+// after it: the table keeps only where each string starts, and c's string is the
+// bytes from its own start to the next entry's, both ends included. Codes 0 to 255,
+// the single bytes, are stored as their value and need no table.
 //
 // Every code is checked before it is used, so that damaged data never makes the
 // decoder read or write outside the table, the input buffer or `count`. Most checks
@@ -14,6 +17,7 @@
 #include "payload/lzw_decode.h"
 
 #include "platform/dos.h"
+#include "platform/lzw_table.h"
 #include "platform/string_copy.h"
 
 namespace vexo {
@@ -29,25 +33,21 @@ uint8_t lzw_input_buffer[lzw_input_size + 1];
 // buffer's end.
 enum { refill_point = lzw_input_size - 2 };
 
-// The 256 single bytes, each its own value, for codes 0 to 255 to be copied from like
-// any other string; string_copy_slack more for what a copy may move beyond a string.
-uint8_t single_bytes[lzw_first_free_code + string_copy_slack];
-
-// Decoding state of one block. The order of the fields steers how the compiler keeps
-// them in registers while decoding: this one keeps the fastest code it was found to give.
+// Decoding state of one block.
 struct lzw_state {
-    // Dictionary: the current segment's strings, each one standing in `out` or in
-    // single_bytes.
-    lzw_entry *table;        // the string of every defined code
+    // Dictionary: the current segment's strings, all standing in `out`. table[c], for
+    // c from 256 to next_free + 1 at most, notes where the segment's (c - 256)-th
+    // string starts; code c (256 to next_free) stands for the output from table[c]'s
+    // start up to and including table[c + 1]'s.
+    lzw_table_entry *table;
     uint16_t next_free;      // code the next definition gets, 256 to 4,094
     uint16_t width;          // bits of the next code, 9 to 12
     uint16_t mask;           // (1 << width) - 1: the code's bits, and the next free code
                              // at which the width grows (lzw_growth_point)
-    uint16_t previous_start;   // where the previous code's string starts in `out`
-    uint16_t previous_length;  // its length; 0 at a segment's start (no previous code)
-    uint16_t longest;        // length of the longest string among the defined entries
-                             // and the previous code's: bounds the strings of a run
-                             // of codes (run_length); 1 at a segment's start
+    uint16_t has_previous;   // 0 at a segment's start (no previous code), else 1; the
+                             // previous code's string starts at table[next_free]
+    uint16_t longest;        // longer than any string that a code defined so far stands
+                             // for: bounds the strings of a run of codes (run_length)
 
     // Input: the stream in lzw_input_buffer.
     uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
@@ -73,29 +73,23 @@ void set_checked_below(lzw_state *s) {
     s->checked_below = whole < refill_point ? whole : (uint16_t)refill_point;
 }
 
-// Starts a segment, as at a block's start: only the single bytes are defined and the
-// codes are 9 bits wide. The previous code is the caller's to forget.
+// Starts a segment, as at a block's start: only the single bytes are defined, the
+// codes are 9 bits wide and the next code has no previous one.
 inline void start_segment(lzw_state *s) {
     s->next_free = lzw_first_free_code;
     s->width = lzw_first_width;
     s->mask = lzw_growth_point(lzw_first_width);
-    s->longest = 1;
+    s->has_previous = 0;
+    s->longest = 2;  // the first code is a single byte; the one after it, two bytes at most
 }
 
-// Sets the table's single-byte entries (their bytes are in single_bytes) and the
-// state for a block's start.
-void start_block(lzw_state *s, lzw_entry *table, uint8_t *out, uint16_t count, uint16_t available) {
-    for (uint16_t c = 0; c < lzw_first_free_code; ++c) {
-        single_bytes[c] = (uint8_t)c;
-        table[c].string_start = c;  // within single_bytes
-        table[c].string_length = 1;
-    }
+// Sets the state for a block's start.
+void start_block(lzw_state *s, lzw_table_entry *table, uint8_t *out, uint16_t count, uint16_t available) {
     s->table = table;
+    lzw_table_start(table);
     s->out = out;
     s->count = count;
     start_segment(s);
-    s->previous_start = 0;
-    s->previous_length = 0;
     s->bit = 0;
     s->index = 0;
     s->available = available;
@@ -132,22 +126,6 @@ int32_t check_input(lzw_state *s, int16_t handle) {
     return 0;
 }
 
-// Copies a string to the output's end: from single_bytes, or from an earlier place in
-// the output at least `length` bytes before `to`, so that the source is complete
-// before the copy starts. Where the block has room behind the string, string_copy
-// moves it (what it may carry beyond the string's end is overwritten by the strings
-// that follow). Returns the length, or lzw_overrun when the string does not
-// fit in the block.
-inline int32_t copy_string(uint8_t *to, const uint8_t *from, uint16_t length, const uint8_t *end) {
-    int32_t room = (int32_t)(end - to);
-    if (room >= (int32_t)length + string_copy_slack) {
-        string_copy(to, from, length);
-        return length;
-    }
-    if (length > room) return lzw_overrun;
-    for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
-    return length;
-}
 
 // Takes the next code from the input: its `width` bits from the bit offset on (the
 // four bytes combined so that the compiler reads them with one load).
@@ -161,66 +139,64 @@ inline uint16_t next_code(lzw_state *s) {
     return code;
 }
 
-// Writes the string of `code` at the output's end; returns its length, or a damage
-// result with nothing written beyond `count`.
+// Writes the string of `code` at the output's end, with every check, and notes where
+// it starts; returns its length, or a damage result with nothing written beyond
+// `count`. The caller has made sure that a byte is left in the block.
 inline int32_t write_string(lzw_state *s, uint16_t code) {
     uint8_t *to = s->out + s->produced;
-    const uint8_t *end = s->out + s->count;
-    if (code < s->next_free) {
-        // A single byte comes from single_bytes, a longer string from the output;
-        // chosen without a branch, since the two mix without pattern.
-        const lzw_entry *e = &s->table[code];
-        const uint8_t *base = code < lzw_first_free_code ? single_bytes : s->out;
-        return copy_string(to, base + e->string_start, e->string_length, end);
+    // The previous code's string, if any, ends where this one starts.
+    uint16_t previous_length = s->has_previous ? (uint16_t)(s->produced - lzw_string_start(s->table + s->next_free)) : 0;
+    lzw_note_start(s->table + s->next_free + s->has_previous, s->produced, previous_length);
+    if (code < lzw_first_free_code) {
+        *to = (uint8_t)code;
+        return 1;
     }
-    // The code equal to the next free code: the coder defined it with the code before
-    // and used it at once, so this code's string is the previous string and its own
-    // first byte, which is the previous string's first byte. No code beyond it can
-    // come, nor this one at a segment's start, where there is no previous string.
-    if (code != s->next_free || s->previous_length == 0) return lzw_damaged;
-    if (s->previous_length >= end - to) return lzw_overrun;
-    const uint8_t *from = s->out + s->previous_start;
-    copy_string(to, from, s->previous_length, end);
-    to[s->previous_length] = *from;
-    return s->previous_length + 1;
+    // At a segment's start no code of 256 or more is defined yet. The code equal to
+    // the next free code is the one the coder defined with the code before and used
+    // at once: the previous string and its first byte, which the string just noted
+    // as starting at `to` makes whole. No code beyond it can come.
+    if (!s->has_previous || code > s->next_free) return lzw_damaged;
+    const lzw_table_entry *entry = s->table + code;
+    const uint8_t *from = lzw_string_source(entry, code, s->out);
+    uint16_t length = lzw_string_length(entry);
+    if (length > s->count - s->produced) return lzw_overrun;
+    // Front to back, byte by byte: the source's last byte may be to[0].
+    for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
+    return length;
 }
 
-// Defines the next free code as the previous string and the first byte of the one
-// just written (they stand side by side), widening the codes and resetting the table
-// at a segment's end; then the string just written becomes the previous one.
+// Defines the next free code with the string just written (`length` bytes), which
+// completes the previous code's string and the first byte of this one; widens the
+// codes and resets the table at a segment's end.
 inline void define_entry(lzw_state *s, uint16_t length) {
-    uint16_t start = s->produced;
-    if (s->previous_length != 0) {
-        lzw_entry *e = &s->table[s->next_free];
-        e->string_start = s->previous_start;
-        e->string_length = (uint16_t)(s->previous_length + 1);
-        if (e->string_length > s->longest) s->longest = e->string_length;
-        ++s->next_free;
-        // Width growth: the next free code has reached the width's growth point (511,
-        // 1,023, 2,047), which the coder, one definition ahead, has just defined: the
-        // next code comes one bit wider. At 4,095 the segment is over instead: back to
-        // the single bytes, and the string just written counts as no previous code.
-        if (s->next_free >= s->mask) {
-            if (s->width == lzw_max_width) {
-                start_segment(s);
-                length = 0;
-            } else {
-                ++s->width;
-                s->mask = (uint16_t)(s->mask << 1 | 1);
-            }
+    // The next code may stand for this string and one byte more.
+    if (length >= s->longest) s->longest = (uint16_t)(length + 1);
+    if (!s->has_previous) {
+        s->has_previous = 1;
+        return;
+    }
+    ++s->next_free;
+    // Width growth: the next free code has reached the width's growth point (511,
+    // 1,023, 2,047), which the coder, one definition ahead, has just defined: the
+    // next code comes one bit wider. At 4,095 the segment is over instead: back to
+    // the single bytes, and the string just written counts as no previous code.
+    if (s->next_free >= s->mask) {
+        if (s->width == lzw_max_width) {
+            start_segment(s);
+        } else {
+            ++s->width;
+            s->mask = (uint16_t)(s->mask << 1 | 1);
         }
     }
-    s->previous_start = start;
-    s->previous_length = length;
 }
 
 // How many of the next codes may be taken by take_run: each lies whole below
 // checked_below, none of their definitions reaches the next width, and their strings
 // fit in the block with string_copy's slack even at their longest (the k-th of a
-// run, from 0, is at most longest + k + 1 bytes). 0 where the next code needs the
-// full checks: a segment's first code, a width's last, the input's or block's end.
+// run, from 0, is at most longest + k bytes). 0 where the next code needs the full
+// checks: a segment's first code, a width's last, the input's or block's end.
 inline uint16_t run_length(const lzw_state *s) {
-    if (s->previous_length == 0 || (uint32_t)s->index + 1u >= s->checked_below) return 0;
+    if (!s->has_previous || (uint32_t)s->index + 1u >= s->checked_below) return 0;
     // Code k begins at bit (bit + k * width) after index, 7 + k * width at most.
     uint32_t n = ((uint32_t)(s->checked_below - s->index) * 8u - 8u) / s->width;
     uint32_t before_widening = (uint32_t)(s->mask - s->next_free - 1u);  // mask > next_free
@@ -232,35 +208,53 @@ inline uint16_t run_length(const lzw_state *s) {
 }
 
 // Takes `n` codes that run_length allows, with the checks that it made left out;
-// a code beyond the one that it defines itself is still found as damage.
+// a code beyond the one that it defines itself is still found as damage. The state
+// is kept in locals for the run, the input's place as one bit position and the next
+// free code as the place of its string's end in the table.
 inline int32_t take_run(lzw_state *s, uint16_t n) {
-    for (; n > 0; --n) {
-        uint16_t code = next_code(s);
-        uint8_t *to = s->out + s->produced;
-        uint16_t length;
-        if (code < s->next_free) {
-            const lzw_entry *e = &s->table[code];
-            const uint8_t *base = code < lzw_first_free_code ? single_bytes : s->out;
-            length = e->string_length;
-            string_copy(to, base + e->string_start, length);
+    uint32_t position = (uint32_t)s->index * 8u + s->bit;  // bits from the buffer's start
+    const uint32_t width = s->width, mask = s->mask;
+    uint8_t *const out = s->out;
+    lzw_table_entry *const table = s->table;
+    uint32_t produced = s->produced;
+    // Where the start of the string being written goes, table[next_free + 1]: the
+    // entries of the codes defined so far, and of the next free code, lie below it.
+    lzw_table_entry *slot = table + s->next_free + 1;
+    lzw_table_entry *const run_end = slot + n;
+    uint32_t longest = s->longest;
+    uint32_t previous_length = s->produced - lzw_string_start(s->table + s->next_free);
+    int32_t result = 0;
+    do {
+        const uint8_t *at = lzw_input_buffer + (position >> 3);
+        uint32_t four = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
+        uint32_t code = (four >> (position & 7)) & mask;
+        position += width;
+        // A run never begins a segment: there is a previous code, whose string this
+        // start completes (as in write_string).
+        lzw_note_start(slot, (uint16_t)produced, (uint16_t)previous_length);
+        if (lzw_stored_as_value(code)) {
+            out[produced] = (uint8_t)code;
+            produced += 1;
+            previous_length = 1;
         } else {
-            // The code equal to the next free code, as in write_string; a run never
-            // begins a segment, so a previous code is there.
-            if (code != s->next_free) return lzw_damaged;
-            const uint8_t *from = s->out + s->previous_start;
-            string_copy(to, from, s->previous_length);
-            to[s->previous_length] = *from;
-            length = (uint16_t)(s->previous_length + 1);
+            const lzw_table_entry *entry = table + code;
+            if (entry >= slot) {
+                result = lzw_damaged;
+                break;
+            }
+            uint32_t length = lzw_string_length(entry);
+            string_copy(out + produced, lzw_string_source(entry, code, out), length);
+            produced += length;
+            previous_length = length;
+            if (length >= longest) longest = length + 1;
         }
-        lzw_entry *e = &s->table[s->next_free++];
-        e->string_start = s->previous_start;
-        e->string_length = (uint16_t)(s->previous_length + 1);
-        if (e->string_length > s->longest) s->longest = e->string_length;
-        s->previous_start = s->produced;
-        s->previous_length = length;
-        s->produced = (uint16_t)(s->produced + length);
-    }
-    return 0;
+    } while (++slot != run_end);
+    s->index = (uint16_t)(position >> 3);
+    s->bit = (uint16_t)(position & 7);
+    s->next_free = (uint16_t)(slot - table - 1);
+    s->longest = (uint16_t)longest;
+    s->produced = (uint16_t)produced;
+    return result;
 }
 
 // Takes codes until `count` bytes are written or the data proves damaged; returns
@@ -282,8 +276,8 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
             result = length;
             break;
         }
-        define_entry(&s, (uint16_t)length);
         s.produced = (uint16_t)(s.produced + length);
+        define_entry(&s, (uint16_t)length);
     }
     *state = s;
     return result != 0 ? result : s.produced;
@@ -293,7 +287,7 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
 
 int32_t lzw_decode_block(int16_t handle, uint8_t *out, uint16_t count) {
     if (count > lzw_block_max) return lzw_overrun;  // no block decodes to more
-    lzw_entry *table = (lzw_entry *)malloc(sizeof(lzw_entry) * lzw_table_entries);
+    lzw_table_entry *table = (lzw_table_entry *)malloc(sizeof(lzw_table_entry) * lzw_table_entries);
     if (!table) return lzw_no_room;
     int32_t start = tell(handle);
     int16_t got = start < 0 ? -1 : _read(handle, lzw_input_buffer, lzw_input_size);

@@ -19,15 +19,6 @@ enum lzw_failure {
     lzw_truncated = -4,   // a code lies beyond the bytes that the stream delivered
 };
 
-// One entry of the string table (16,384 bytes for all 4,096, taken for one block): a
-// code's string, by where it stands. Codes 0 to 255 are set at the block's start and
-// point into a table of the 256 single bytes; a string defined from code 256 on stands
-// whole in the block's output already, and points there.
-struct lzw_entry {
-    uint16_t string_start;   // index in the single bytes (code < 256) or in the output
-    uint16_t string_length;  // bytes in the string: 1 for a single byte
-};
-
 // Decodes the block that starts at the handle's position into out[0..count), count
 // 0 to 16,384. Returns count, or one of the negative results above. After a count
 // the handle stands on the first byte after the block.

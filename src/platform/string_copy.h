@@ -6,6 +6,7 @@
 #ifndef VEXO_PLATFORM_STRING_COPY_H
 #define VEXO_PLATFORM_STRING_COPY_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace vexo {
@@ -14,10 +15,11 @@ namespace vexo {
 // pieces); the caller keeps that much room behind the string.
 enum { string_copy_slack = 16 };
 
-// Copies `length` bytes from `from` to `to`, front to back. Every byte of the source
-// lies before `to` (or in another buffer), so it is complete before the copy starts;
-// what string_copy leaves beyond to + length is for the following strings to overwrite.
-inline void string_copy(uint8_t *to, const uint8_t *from, uint16_t length);
+// Copies `length` bytes (1 or more) from `from` to `to`, as a front-to-back copy byte
+// by byte would. Every byte of the source lies before `to` but the last, which may be
+// to[0] itself (a string that ends with its own first byte); what string_copy leaves
+// beyond to + length is for the following strings to overwrite.
+inline void string_copy(uint8_t *to, const uint8_t *from, size_t length);
 
 }  // namespace vexo
 

@@ -1,12 +1,15 @@
 // string_copy on the host: 16-byte pieces, both 8-byte words of a piece loaded before
 // either is stored, so that a piece whose source runs into its own destination still
-// carries the bytes of the string (they all lie before `to`).
+// carries the bytes of the string. A string whose last byte is to[0] (its first, just
+// stored) gets that byte once more at its end; any other string lies wholly before
+// `to`, and a byte stored on its own behind the pieces would make the loads of the
+// strings that follow wait for it.
 #ifndef VEXO_PLATFORM_HOST_STRING_COPY_INLINE_H
 #define VEXO_PLATFORM_HOST_STRING_COPY_INLINE_H
 
 namespace vexo {
 
-inline void string_copy(uint8_t *to, const uint8_t *from, uint16_t length) {
+inline void string_copy(uint8_t *to, const uint8_t *from, size_t length) {
     for (uint16_t done = 0; done < length; done = (uint16_t)(done + 16)) {
         uint64_t low, high;
         __builtin_memcpy(&low, from + done, 8);
@@ -14,6 +17,7 @@ inline void string_copy(uint8_t *to, const uint8_t *from, uint16_t length) {
         __builtin_memcpy(to + done, &low, 8);
         __builtin_memcpy(to + done + 8, &high, 8);
     }
+    if (__builtin_expect(from + length - 1 == to, 0)) to[length - 1] = to[0];
 }
 
 }  // namespace vexo

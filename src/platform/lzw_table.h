@@ -1,0 +1,53 @@
+// The LZW decoder's string table: where each string of the current segment starts in
+// the block's output, and the copy of a code's string from there. Used for every code,
+// so each back end lays it out the way its machine runs fastest: on DOS two bytes an
+// entry (where each string starts) and a single byte stored as its value; on the host
+// a start and a length in each entry, the single bytes among them, so that every code
+// is copied alike with no branch (single bytes and strings mix without pattern, and a
+// mispredicted branch costs more there than the copy). Declared here once; the
+// target's own lzw_table_inline.h (platform/dos/inline or platform/host/inline)
+// defines the entry and these functions inline, since they run for every code.
+//
+// The table has lzw_table_entries entries. Strings are noted in order: the string
+// written now starts where the entry at `slot` says, and code c (from 256 on) stands
+// for the output from entry c's start up to and including the first byte of the
+// string noted in entry c + 1. So a code's string is known once the string after its
+// definition has been noted, and only then may it be asked for.
+#ifndef VEXO_PLATFORM_LZW_TABLE_H
+#define VEXO_PLATFORM_LZW_TABLE_H
+
+#include <stdint.h>
+
+#include "platform/string_copy.h"
+
+namespace vexo {
+
+struct lzw_table_entry;  // defined by the back end
+
+// Readies a table for a block (the host sets the single bytes' entries).
+inline void lzw_table_start(lzw_table_entry *table);
+
+// Notes in `slot` that the string written now starts at `start` in the output, right
+// behind the segment's previous string of `previous_length` bytes (0 for a segment's
+// first string): that completes the entry before `slot`.
+inline void lzw_note_start(lzw_table_entry *slot, uint16_t start, uint16_t previous_length);
+
+// Where the string of a code from 256 on, at `entry`, starts in the output.
+inline uint16_t lzw_string_start(const lzw_table_entry *entry);
+
+// Whether `code` is a single byte that the decoder stores as its value, with no look
+// at the table: DOS's way; the host copies every code from the table alike.
+inline bool lzw_stored_as_value(uint32_t code);
+
+// Where the string of `code`, at `entry`, is to be copied from (in `out`, or for a
+// single byte on the host, a byte of its own).
+inline const uint8_t *lzw_string_source(const lzw_table_entry *entry, uint32_t code, const uint8_t *out);
+
+// Bytes in the string of `code`, at `entry`: at least 1.
+inline uint32_t lzw_string_length(const lzw_table_entry *entry);
+
+}  // namespace vexo
+
+#include "lzw_table_inline.h"
+
+#endif
