@@ -77,6 +77,25 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // A damaged installer: test and extract both fail and say `message`; extract keeps
+    // the files `kept`, or creates no DIR at all when `makes_dir` is false.
+    void expect_damage_found(const std::string &bytes, const std::string &message,
+                             const std::vector<std::string> &kept, bool makes_dir) {
+        vexo_test::write_file(dir / "BAD.EXE", bytes);
+        vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
+        EXPECT_NE(t.status, 0);
+        EXPECT_NE(t.err.find(message), std::string::npos) << t.err;
+        fs::remove_all(dir / "x");
+        vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
+        EXPECT_NE(x.status, 0);
+        EXPECT_NE(x.err.find(message), std::string::npos) << x.err;
+        if (!makes_dir) {
+            EXPECT_FALSE(fs::exists(dir / "x"));
+            return;
+        }
+        EXPECT_EQ(names_in(dir / "x/out"), kept);
+        EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"out"});  // nothing beside it
+    }
 
     TempDir dir;
     std::string product = dir / "product", stub = dir / "stub.exe", out = dir / "SETUP.EXE";
@@ -398,19 +417,7 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        vexo_test::write_file(dir / "BAD.EXE", c.bytes);
-        vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
-        EXPECT_NE(t.status, 0);
-        EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
-        fs::remove_all(dir / "x");
-        vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
-        EXPECT_NE(x.status, 0);
-        EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
-        if (c.kept.empty()) {
-            EXPECT_FALSE(fs::exists(dir / "x"));
-        } else {
-            EXPECT_EQ(names_in(dir / "x/out"), c.kept);
-        }
+        expect_damage_found(c.bytes, c.message, c.kept, !c.kept.empty());
     }
 }
 
@@ -463,20 +470,7 @@ TEST_F(Mkinstall, DamagedInstallers) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        vexo_test::write_file(dir / "BAD.EXE", c.bytes);
-        vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
-        EXPECT_NE(t.status, 0);
-        EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
-        fs::remove_all(dir / "x");
-        vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
-        EXPECT_NE(x.status, 0);
-        EXPECT_NE(x.err.find(c.message), std::string::npos) << x.err;
-        if (!c.makes_dir) {
-            EXPECT_FALSE(fs::exists(dir / "x"));
-            continue;
-        }
-        EXPECT_EQ(names_in(dir / "x/out"), c.kept);
-        EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"out"});  // nothing beside it
+        expect_damage_found(c.bytes, c.message, c.kept, c.makes_dir);
     }
     // Data that runs past 2 GiB lies beyond the installer's signed 32-bit file
     // positions: a stored file of 0x7FFFFFF0 bytes, sparse, then the terminating record.

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 
+#include "append.h"
 #include "embedded_stub.h"
 #include "lzw_parse.h"
 #include "manifest.h"
@@ -54,19 +55,6 @@ using problem_list = std::vector<std::string>;
 struct refusal {
     std::string message;
 };
-
-// Appends a little-endian field.
-void put_u16(std::vector<uint8_t> *out, uint16_t v) {
-    uint8_t field[2];
-    vexo::put_u16(field, v);
-    out->insert(out->end(), field, field + sizeof field);
-}
-
-void put_u32(std::vector<uint8_t> *out, uint32_t v) {
-    uint8_t field[4];
-    vexo::put_u32(field, v);
-    out->insert(out->end(), field, field + sizeof field);
-}
 
 // A file's date from its modification time: clamped to SOURCE_DATE_EPOCH and in UTC
 // when that is set, so that neither the time zone nor the checkout's time shows.
@@ -251,9 +239,9 @@ std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
 
 // The 88-byte install header.
 void put_header(std::vector<uint8_t> *out, int32_t space_kb, const std::string &dir) {
-    put_u16(out, vexo::payload_magic_1);
-    put_u16(out, vexo::payload_magic_2);
-    put_u32(out, (uint32_t)space_kb);
+    append_u16(out, vexo::payload_magic_1);
+    append_u16(out, vexo::payload_magic_2);
+    append_u32(out, (uint32_t)space_kb);
     std::string field = dir;
     field.resize(vexo::default_dir_size, '\0');
     out->insert(out->end(), field.begin(), field.end());
@@ -265,13 +253,13 @@ void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vecto
     std::vector<uint8_t> packed;
     if (method != coding::store) lzw_encode_parsed(data.data(), data.size(), effort, &packed);
     bool lzw = method == coding::lzw || (method == coding::automatic && packed.size() < data.size());
-    put_u32(out, (uint32_t)data.size());
+    append_u32(out, (uint32_t)data.size());
     std::string name = f.name;
     name.resize(vexo::record_name_size, '\0');
     out->insert(out->end(), name.begin(), name.end());
     out->push_back(lzw ? 1 : 0);
-    put_u16(out, f.stamp.time);
-    put_u16(out, f.stamp.date);
+    append_u16(out, f.stamp.time);
+    append_u16(out, f.stamp.date);
     const std::vector<uint8_t> &body = lzw ? packed : data;
     out->insert(out->end(), body.begin(), body.end());
 }

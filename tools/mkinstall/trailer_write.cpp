@@ -1,6 +1,7 @@
 // The integrity trailer: head, an entry per file, its own CRC-32 and the footer.
 #include "trailer_write.h"
 
+#include "append.h"
 #include "payload/crc32.h"
 #include "payload/payload.h"
 #include "payload/trailer.h"
@@ -8,18 +9,6 @@
 namespace mkinstall {
 
 namespace {
-
-void append_u16(std::vector<uint8_t> *out, uint16_t v) {
-    uint8_t field[2];
-    vexo::put_u16(field, v);
-    out->insert(out->end(), field, field + sizeof field);
-}
-
-void append_u32(std::vector<uint8_t> *out, uint32_t v) {
-    uint8_t field[4];
-    vexo::put_u32(field, v);
-    out->insert(out->end(), field, field + sizeof field);
-}
 
 // The CRC-32 of `count` bytes of `out` from `at`.
 uint32_t crc_at(const std::vector<uint8_t> &out, size_t at, size_t count) {
