@@ -203,12 +203,8 @@ inline uint16_t run_length(const lzw_state *s) {
     if (n > before_widening) n = before_widening;
     if (n > run_codes_max) n = run_codes_max;
     uint32_t room = (uint32_t)(s->count - s->produced);
-    if (room < string_copy_slack) return 0;
-    // As many as fit at the bound for n codes: fewer codes fit in it all the more,
-    // so one division finds a run as long as the room allows, where halving n until
-    // it fitted cut runs near a block's end to half of that.
-    uint32_t fit = (room - string_copy_slack) / ((uint32_t)s->longest + n);
-    return (uint16_t)(n < fit ? n : fit);
+    while (n > 0 && n * ((uint32_t)s->longest + n) + string_copy_slack > room) n >>= 1;
+    return (uint16_t)n;
 }
 
 // Takes `n` codes that run_length allows, with the checks that it made left out;
