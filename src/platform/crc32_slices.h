@@ -1,5 +1,5 @@
 // The CRC-32's inner loop: whole blocks of crc32_slice bytes through as many tables
-// ("slicing by 8"), the step that runs for every byte installed. Each back end gives
+// ("slicing by 8" or by 16), the step that runs for every byte installed. Each back end gives
 // it in the form its machine runs fastest; it is declared here once, and the target's
 // own crc32_slices_inline.h (found through the target's include path,
 // platform/dos/inline or platform/host/inline) defines it inline. The tables and the
@@ -11,8 +11,8 @@
 
 namespace vexo {
 
-// Bytes taken per step, and so the number of tables.
-enum { crc32_slice = 8 };
+// crc32_slice, the bytes taken per step and so the number of tables, is the back
+// end's (its crc32_slices_inline.h).
 
 // The CRC register `c` (kept inverted by the caller) after `blocks` blocks of
 // crc32_slice bytes from `data`. table[0][n] is the register after the eight bits of

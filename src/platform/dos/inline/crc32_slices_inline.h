@@ -1,44 +1,67 @@
-// crc32_slices on DOS: 21 instructions a block of 8 bytes, which is what a slow
-// machine (and DOSBox, which charges about a cycle an instruction) pays for the check;
-// gcc makes some 34. The 386's 32-bit registers and scaled addressing in real mode:
-// the tables lie in the data segment, so every address is an offset below 64 KB.
-// The first word is loaded and combined with the register; the second word's bytes
-// are taken straight from memory, which spares its load and its shift.
+// crc32_slices on DOS: slicing by 16, 38 instructions a block of 16 bytes, which is
+// what a slow machine (and DOSBox, which charges about a cycle an instruction) pays for
+// the check; by 8 it took 21 for 8 bytes, and gcc makes some 34. 16 KB of tables in
+// the data segment's uninitialised part, which the build's size check counts. The
+// 386's 32-bit registers and scaled addressing in real mode: the tables lie in the
+// data segment, so every address is an offset below 64 KB. The first word is loaded
+// and combined with the register; the other twelve bytes are taken straight from
+// memory, which spares their loads and shifts.
 #ifndef VEXO_PLATFORM_DOS_CRC32_SLICES_INLINE_H
 #define VEXO_PLATFORM_DOS_CRC32_SLICES_INLINE_H
 
 namespace vexo {
 
+// Bytes taken per step, and so the number of tables.
+enum { crc32_slice = 16 };
+
 // Table k starts k KB into the tables (the displacements below).
-static_assert(crc32_slice == 8 && sizeof(uint32_t[256]) == 1024, "the loop is written for 8 tables of 1 KB");
+static_assert(crc32_slice == 16 && sizeof(uint32_t[256]) == 1024, "the loop is written for 16 tables of 1 KB");
 
 inline uint32_t crc32_slices(uint32_t c, const uint8_t *data, uint32_t blocks,
                              const uint32_t (*table)[256]) {
     uint32_t word, index;
     __asm__(
-        "jecxz 2f\n"
+        "testl %%ecx, %%ecx\n\t"
+        "jz 2f\n"
         "1:\n\t"
         "lodsl (%[data]), %[word]\n\t"
         "xorl %[c], %[word]\n\t"
         "movzbl %b[word], %[index]\n\t"
-        "movl 7168(%[table],%[index],4), %[c]\n\t"
+        "movl 15360(%[table],%[index],4), %[c]\n\t"
         "movzbl %h[word], %[index]\n\t"
-        "xorl 6144(%[table],%[index],4), %[c]\n\t"
+        "xorl 14336(%[table],%[index],4), %[c]\n\t"
         "shrl $16, %[word]\n\t"
         "movzbl %b[word], %[index]\n\t"
-        "xorl 5120(%[table],%[index],4), %[c]\n\t"
+        "xorl 13312(%[table],%[index],4), %[c]\n\t"
         "movzbl %h[word], %[index]\n\t"
-        "xorl 4096(%[table],%[index],4), %[c]\n\t"
+        "xorl 12288(%[table],%[index],4), %[c]\n\t"
         "movzbl (%[data]), %[index]\n\t"
-        "xorl 3072(%[table],%[index],4), %[c]\n\t"
+        "xorl 11264(%[table],%[index],4), %[c]\n\t"
         "movzbl 1(%[data]), %[index]\n\t"
-        "xorl 2048(%[table],%[index],4), %[c]\n\t"
+        "xorl 10240(%[table],%[index],4), %[c]\n\t"
         "movzbl 2(%[data]), %[index]\n\t"
-        "xorl 1024(%[table],%[index],4), %[c]\n\t"
+        "xorl 9216(%[table],%[index],4), %[c]\n\t"
         "movzbl 3(%[data]), %[index]\n\t"
+        "xorl 8192(%[table],%[index],4), %[c]\n\t"
+        "movzbl 4(%[data]), %[index]\n\t"
+        "xorl 7168(%[table],%[index],4), %[c]\n\t"
+        "movzbl 5(%[data]), %[index]\n\t"
+        "xorl 6144(%[table],%[index],4), %[c]\n\t"
+        "movzbl 6(%[data]), %[index]\n\t"
+        "xorl 5120(%[table],%[index],4), %[c]\n\t"
+        "movzbl 7(%[data]), %[index]\n\t"
+        "xorl 4096(%[table],%[index],4), %[c]\n\t"
+        "movzbl 8(%[data]), %[index]\n\t"
+        "xorl 3072(%[table],%[index],4), %[c]\n\t"
+        "movzbl 9(%[data]), %[index]\n\t"
+        "xorl 2048(%[table],%[index],4), %[c]\n\t"
+        "movzbl 10(%[data]), %[index]\n\t"
+        "xorl 1024(%[table],%[index],4), %[c]\n\t"
+        "movzbl 11(%[data]), %[index]\n\t"
         "xorl (%[table],%[index],4), %[c]\n\t"
-        "addl $4, %[data]\n\t"
-        "loopl 1b\n"
+        "addl $12, %[data]\n\t"
+        "decl %%ecx\n\t"  // loop's jump is too short for the body
+        "jnz 1b\n"
         "2:"
         : [c] "+d"(c), [data] "+S"(data), "+c"(blocks), [word] "=&a"(word), [index] "=&b"(index)
         : [table] "D"(table), "m"(*(const uint8_t(*)[])data), "m"(*(const uint32_t(*)[crc32_slice][256])table)

@@ -5,6 +5,9 @@
 
 namespace vexo {
 
+// Bytes taken per step, and so the number of tables (8 KB of them).
+enum { crc32_slice = 8 };
+
 inline uint32_t crc32_slices(uint32_t c, const uint8_t *data, uint32_t blocks,
                              const uint32_t (*table)[256]) {
     for (const uint8_t *end = data + blocks * crc32_slice; data != end; data += crc32_slice) {
