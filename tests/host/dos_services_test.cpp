@@ -288,6 +288,8 @@ TEST(DriveLinks, NothingOutsideTheDriveChanges) {
             vexo::_write(out, "written", 7);
             vexo::_close(out);
             vexo::mkdir("NEWDIR");
+            vexo::unlink(k.file);
+            vexo::unlink((std::string(k.destination) + "\\" + k.file).c_str());
             EXPECT_EQ(snapshot(outside), before) << k.what << (walk ? " (walk)" : "");
         }
     }

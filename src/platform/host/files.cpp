@@ -163,13 +163,21 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
 int16_t _close(int16_t handle) { return ::close(handle) == 0 ? 0 : -1; }
 
 // Removes a file inside its drive's folder; as on DOS, a read-only file (no write
-// permission for anyone) or anything but a file cannot be removed.
+// permission for anyone) or anything but a file cannot be removed. The name is
+// looked at and removed in its folder opened beneath the drive's root, so a link on
+// the way never leads outside.
 int16_t unlink(const char *path) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
+    std::string name;
+    int parent = host::open_parent(r.drive, r.relative, &name);
+    if (parent < 0) return -1;
     struct stat st;
-    if (lstat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return -1;
-    return ::unlink(r.host.c_str()) == 0 ? 0 : -1;
+    bool removable = fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                     (st.st_mode & 0222) != 0;
+    int done = removable ? ::unlinkat(parent, name.c_str(), 0) : -1;
+    ::close(parent);
+    return done == 0 ? 0 : -1;
 }
 
 }  // namespace vexo
