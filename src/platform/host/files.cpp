@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/dos.h"
 #include "platform/host/internal.h"
 
@@ -17,13 +19,31 @@ void (*transfer_hook)() = nullptr;
 void set_transfer_hook(void (*hook)()) { transfer_hook = hook; }
 }  // namespace host
 
-// A descriptor that fits a DOS handle, or -1 (closing one that does not fit).
+// Where each open handle stands, or -1 where that is not known: the payload code asks
+// tell before and after every record and block, and this answers it without a system
+// call. Every read, write and seek of a handle goes through this file.
+static std::vector<int64_t> positions;
+
+static void note_position(int16_t handle, int64_t at) {
+    if ((size_t)handle >= positions.size()) positions.resize((size_t)handle + 1, -1);
+    positions[(size_t)handle] = at;
+}
+
+// Moves a known position on by a read's or write's count; an error makes it unknown.
+static void advance_position(int16_t handle, int16_t moved) {
+    if (handle < 0 || (size_t)handle >= positions.size() || positions[(size_t)handle] < 0) return;
+    positions[(size_t)handle] = moved < 0 ? -1 : positions[(size_t)handle] + moved;
+}
+
+// A descriptor that fits a DOS handle, or -1 (closing one that does not fit). A newly
+// opened file stands at its start.
 static int16_t as_handle(int fd) {
     if (fd < 0) return -1;
     if (fd > 0x7FFF) {
         ::close(fd);
         return -1;
     }
+    note_position((int16_t)fd, 0);
     return (int16_t)fd;
 }
 
@@ -52,7 +72,7 @@ int16_t _open(const char *path, int16_t access) {
 }
 
 // Reads until `count` bytes or the end of the file, as DOS does for files.
-int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+static int16_t read_fully(int16_t handle, void *buffer, uint16_t count) {
     if (host::transfer_hook) host::transfer_hook();
     uint8_t *at = static_cast<uint8_t *>(buffer);
     size_t done = 0;
@@ -67,7 +87,7 @@ int16_t _read(int16_t handle, void *buffer, uint16_t count) {
 }
 
 // Writes all bytes; a full disk gives the count written so far, as DOS does.
-int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
+static int16_t write_fully(int16_t handle, const void *buffer, uint16_t count) {
     if (host::transfer_hook) host::transfer_hook();
     const uint8_t *at = static_cast<const uint8_t *>(buffer);
     size_t done = 0;
@@ -81,10 +101,27 @@ int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
     return (int16_t)done;
 }
 
+int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+    int16_t n = read_fully(handle, buffer, count);
+    advance_position(handle, n);
+    return n;
+}
+
+int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
+    int16_t n = write_fully(handle, buffer, count);
+    advance_position(handle, n);
+    return n;
+}
+
+// tell (a zero move from the current position) is answered from the known position.
 int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     int whence = origin == seek_current ? SEEK_CUR : origin == seek_end ? SEEK_END : SEEK_SET;
-    if (origin < 0 || origin > 2) return -1;
+    if (origin < 0 || origin > 2 || handle < 0) return -1;
+    if (origin == seek_current && offset == 0 && (size_t)handle < positions.size() &&
+        positions[(size_t)handle] >= 0 && positions[(size_t)handle] <= 0x7FFFFFFF)
+        return (int32_t)positions[(size_t)handle];
     off_t at = ::lseek(handle, offset, whence);
+    note_position(handle, at);
     return at < 0 || at > 0x7FFFFFFF ? -1 : (int32_t)at;
 }
 
@@ -160,7 +197,10 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
     return futimens(handle, times) == 0 ? 0 : -1;
 }
 
-int16_t _close(int16_t handle) { return ::close(handle) == 0 ? 0 : -1; }
+int16_t _close(int16_t handle) {
+    if (handle >= 0 && (size_t)handle < positions.size()) positions[(size_t)handle] = -1;
+    return ::close(handle) == 0 ? 0 : -1;
+}
 
 // Removes a file inside its drive's folder; as on DOS, a read-only file (no write
 // permission for anyone) or anything but a file cannot be removed. The name is
