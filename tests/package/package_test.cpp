@@ -135,7 +135,7 @@ TEST(Package, DeclaresItselfAndTheLibrariesItsProgramsNeed) {
         words >> name;
         depends.insert(name);
     }
-    for (const char *library : {"libc6", "libgcc-s1", "libncursesw6", "libstdc++6", "libtinfo6"})
+    for (const char *library : {"libc6", "libgcc-s1", "libncursesw6", "libstdc++6", "libtinfo6", "zlib1g"})
         EXPECT_TRUE(depends.count(library)) << library << " missing from: " << control_field("Depends");
 }
 
