@@ -158,17 +158,25 @@ TEST(InstallTerminal, FailedPreparation) {
     EXPECT_TRUE(listing(dir / "c").empty());
 }
 
+// The command that runs the installer with drive C on a tmpfs of `size` in a private
+// mount namespace and then lists C:\VEXO into dir/listing; "" where no such namespace
+// can be had here.
+std::string on_small_drive(const TempDir &dir, const std::string &size) {
+    std::string mount = "mount -t tmpfs -o size=" + size + " vexo " + quote(dir / "c");
+    if (vexo_test::run({"/bin/sh", "-c", "unshare -rm sh -c " + quote(mount)}).status != 0) return "";
+    std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / "c/VEXO") +
+                        " > " + quote(dir / "listing") + "; exit $s";
+    return "unshare -rm sh -c " + quote(inner);
+}
+
 // Drive C on a 4 MB tmpfs of a private mount namespace, for a product said to need
 // 10,000 KB: the warning, then Enter installs anyway.
 TEST(InstallTerminal, SpaceWarning) {
     TempDir dir;
     build_sample(dir, {"--space", "10000"});
-    std::string mount = "mount -t tmpfs -o size=4m vexo " + quote(dir / "c");
-    if (vexo_test::run({"/bin/sh", "-c", "unshare -rm sh -c " + quote(mount)}).status != 0)
-        GTEST_SKIP() << "no private mount namespace here for a small drive";
-    std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / "c/VEXO") +
-                        " > " + quote(dir / "listing") + "; exit $s";
-    Tmux t("unshare -rm sh -c " + quote(inner), 80, 25);
+    std::string command = on_small_drive(dir, "4m");
+    if (command.empty()) GTEST_SKIP() << "no private mount namespace here for a small drive";
+    Tmux t(command, 80, 25);
     ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
     ASSERT_TRUE(press(t, "Enter", directory_shown));
     t.keys({"Enter"});
@@ -185,12 +193,9 @@ TEST(InstallTerminal, SpaceWarning) {
 TEST(InstallTerminal, FullDiskLeavesNoHalfWrittenFile) {
     TempDir dir;
     build_sample(dir);
-    std::string mount = "mount -t tmpfs -o size=16k vexo " + quote(dir / "c");
-    if (vexo_test::run({"/bin/sh", "-c", "unshare -rm sh -c " + quote(mount)}).status != 0)
-        GTEST_SKIP() << "no private mount namespace here for a small drive";
-    std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / "c/VEXO") +
-                        " > " + quote(dir / "listing") + "; exit $s";
-    Tmux t("unshare -rm sh -c " + quote(inner), 80, 25);
+    std::string command = on_small_drive(dir, "16k");
+    if (command.empty()) GTEST_SKIP() << "no private mount namespace here for a small drive";
+    Tmux t(command, 80, 25);
     ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
     ASSERT_TRUE(press(t, "Enter", directory_shown));
     t.keys({"Enter"});  // the space warning (25 KB needed), then Enter goes on

@@ -171,7 +171,10 @@ int open_beneath(int drive, const std::string &relative, int flags, mode_t mode)
     return walk_beneath(root, relative, flags, mode);
 }
 
-int open_parent(int drive, const std::string &relative, std::string *name) {
+int open_parent(const char *dos_path, std::string *name) {
+    resolved_path r;
+    if (!resolve(dos_path, &r)) return -1;
+    const std::string &relative = r.relative;
     size_t slash = relative.rfind('/');
     *name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     if (name->empty()) {
@@ -179,7 +182,7 @@ int open_parent(int drive, const std::string &relative, std::string *name) {
         return -1;
     }
     std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
-    return open_beneath(drive, folder, O_PATH | O_DIRECTORY);
+    return open_beneath(r.drive, folder, O_PATH | O_DIRECTORY);
 }
 
 bool resolve(const char *dos_path, resolved_path *out) {

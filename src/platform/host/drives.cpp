@@ -58,10 +58,8 @@ static bool dos_refuses_name(const std::string &name) {
 // Creates the directory in a folder reached beneath the drive's root; a link in its
 // place is an existing name, never followed. What DOS would refuse is refused too.
 int16_t mkdir(const char *path) {
-    host::resolved_path r;
-    if (!host::resolve(path, &r)) return -1;
     std::string name;
-    int parent = host::open_parent(r.drive, r.relative, &name);
+    int parent = host::open_parent(path, &name);
     if (parent < 0) return -1;
     if (dos_refuses_name(name)) {
         ::close(parent);

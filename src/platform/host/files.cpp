@@ -207,10 +207,8 @@ int16_t _close(int16_t handle) {
 // looked at and removed in its folder opened beneath the drive's root, so a link on
 // the way never leads outside.
 int16_t unlink(const char *path) {
-    host::resolved_path r;
-    if (!host::resolve(path, &r)) return -1;
     std::string name;
-    int parent = host::open_parent(r.drive, r.relative, &name);
+    int parent = host::open_parent(path, &name);
     if (parent < 0) return -1;
     struct stat st;
     bool removable = fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&

@@ -30,9 +30,9 @@ int drive_root_fd(int drive);
 // Opens `relative` below the root of `drive` (open(2) flags and mode), never reaching
 // outside the root's folder: -1 with errno when the path or a link would lead out.
 int open_beneath(int drive, const std::string &relative, int flags, mode_t mode = 0);
-// The folder that holds `relative`, opened beneath the drive's root (O_PATH), and the
-// last name of `relative` in *name; -1 for the root itself.
-int open_parent(int drive, const std::string &relative, std::string *name);
+// The folder that holds the DOS path's last name, opened beneath its drive's root
+// (O_PATH), and that name in *name; -1 for an unmapped drive or the root itself.
+int open_parent(const char *dos_path, std::string *name);
 
 // Checks that standard input and output are a terminal of at least 80 x 25; false
 // with a message otherwise.
