@@ -83,10 +83,10 @@ bool entry_in_place(int16_t file, const payload_trailer *trailer, uint32_t index
 }
 
 // Whether the terminating record, just read after `index` files, ends the payload as
-// it should: where the trailer begins, after all its files; without a trailer, not in
-// front of the head of one whose footer was cut off.
+// it should: where the trailer begins, after all its files; without a trailer in use,
+// not in front of one whose footer was cut off.
 bool sound_end(int16_t file, const payload_trailer *trailer, uint32_t index) {
-    if (!trailer) return !trailer_head_follows(file);
+    if (!trailer) return !trailer_cut_short(file);
     return index == trailer->count && tell(file) == trailer->start;
 }
 

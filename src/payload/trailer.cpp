@@ -42,12 +42,19 @@ bool crc_of_span(int16_t handle, int32_t at, uint32_t count, uint32_t *crc) {
     return true;
 }
 
+// Reads the footer from the file's end; its offset, or -1 when the file does not end
+// in one (an installer without checksums). The file position moves.
+int32_t read_footer(int16_t handle, uint8_t *footer) {
+    int32_t footer_at = lseek(handle, -(int32_t)trailer_footer_size, seek_end);
+    if (footer_at < 0 || _read(handle, footer, trailer_footer_size) != (int16_t)trailer_footer_size) return -1;
+    return is_magic(footer + 4) ? footer_at : -1;
+}
+
 // The checks of find_trailer, with the file position free to move.
 trailer_status locate(int16_t handle, int32_t payload_start, payload_trailer *t) {
     uint8_t footer[trailer_footer_size];
-    int32_t footer_at = lseek(handle, -(int32_t)trailer_footer_size, seek_end);
-    if (footer_at < 0 || _read(handle, footer, sizeof footer) != (int16_t)sizeof footer) return trailer_absent;
-    if (!is_magic(footer + 4)) return trailer_absent;
+    int32_t footer_at = read_footer(handle, footer);
+    if (footer_at < 0) return trailer_absent;
     uint32_t length = get_u32(footer);
     int32_t end = footer_at + trailer_footer_size;
     // The smallest payload, a header and the terminating record, lies in front of it.
@@ -152,12 +159,13 @@ records_status check_records(int16_t handle, const payload_trailer *trailer, uin
     return s;
 }
 
-bool trailer_head_follows(int16_t handle) {
+bool trailer_cut_short(int16_t handle) {
     int32_t kept = tell(handle);
-    uint8_t head[trailer_magic_size];
-    bool found = _read(handle, head, sizeof head) == (int16_t)sizeof head && is_magic(head);
+    uint8_t head[trailer_magic_size], footer[trailer_footer_size];
+    bool cut = _read(handle, head, sizeof head) == (int16_t)sizeof head && is_magic(head) &&
+               read_footer(handle, footer) < 0;
     lseek(handle, kept, seek_start);
-    return found;
+    return cut;
 }
 
 }  // namespace vexo

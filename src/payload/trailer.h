@@ -99,10 +99,10 @@ enum records_status {
 // there is one. The file position is kept.
 records_status check_records(int16_t handle, const payload_trailer *trailer, uint32_t *which);
 
-// True when the bytes at the current position start with the trailer's magic: behind
-// the terminating record of an installer without a footer this is a trailer cut short.
-// The file position is kept.
-bool trailer_head_follows(int16_t handle);
+// True when a trailer's head starts at the current position (behind the terminating
+// record) but the file does not end in a footer: a trailer cut short. The file
+// position is kept.
+bool trailer_cut_short(int16_t handle);
 
 }  // namespace vexo
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "front_end/copy_files.h"
+#include "payload/crc32.h"
 #include "payload/payload.h"
 #include "host/payload_fixture.h"
 #include "platform/console.h"
@@ -374,6 +375,11 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
         b[at] = (char)(b[at] ^ bits);
         return b;
     };
+    // A sound trailer of a later version: its version raised and its own check made anew.
+    std::string later = good;
+    later[trailer + 8] = (char)(later[trailer + 8] + 1);
+    size_t check = good.size() - 12 - 4;
+    vexo::put_u32((uint8_t *)&later[check], vexo::crc32_add(0, (const uint8_t *)later.data() + trailer, (uint32_t)(check - trailer)));
     const std::vector<std::string> all = {"FIRST.TXT", "SECOND.TXT", "THIRD.BIN"};
     struct {
         const char *name;
@@ -385,6 +391,7 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
     } cases[] = {
         {"sound", good, false, vexo::copy_finished, all, ""},
         {"no trailer", good.substr(0, trailer), false, vexo::copy_finished, all, ""},
+        {"a trailer of a later version", later, false, vexo::copy_finished, all, ""},
         {"a byte of a stored file", flipped(third + 22 + 100, 0x04), false, vexo::copy_failed, {"FIRST.TXT", "SECOND.TXT"}, "  THIRD.BIN [failed]"},
         {"LZW data that still decodes", flipped(second + 22, 0x01), false, vexo::copy_failed, {"FIRST.TXT"}, "  SECOND.TXT [failed]"},
         {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), true, vexo::copy_failed, {}, ""},

@@ -94,7 +94,6 @@ struct walk_state {
     const vexo::payload_trailer *trailer = nullptr;  // null: no checksums to check
     std::string unchecked = "it carries no checksums";  // why not, when trailer is null
     bool reached_end = false;     // the terminating record was read
-    bool footer = false;          // the file ends in a trailer's footer, sound or not
     uint32_t index = 0;           // of the current file, 0 for the first
     vexo::trailer_entry entry{};  // the current file's, when there is a trailer
     uint32_t crc = 0;             // CRC-32 of the current file's content as decoded
@@ -241,7 +240,6 @@ std::string record_name_at(const installer_file &in, uint32_t index) {
 // read; false when it shows damage (said on stderr).
 bool check_trailer(const installer_file &in, walk_state *walk) {
     const std::string damaged = "damaged: its integrity trailer ";
-    walk->footer = in.trailer_status != vexo::trailer_absent;
     switch (in.trailer_status) {
     case vexo::trailer_absent: return true;
     case vexo::trailer_later: walk->unchecked = "its checksums are of a later format"; return true;
@@ -287,7 +285,7 @@ void check_end(int16_t input, walk_state *walk) {
     const vexo::payload_trailer *t = walk->trailer;
     if (t && (walk->index != t->count || vexo::tell(input) != t->start))
         walk->fail(walk->path, "damaged: its terminating record is not where its integrity trailer puts it");
-    if (!walk->footer && vexo::trailer_head_follows(input))
+    if (vexo::trailer_cut_short(input))
         walk->fail(walk->path, "damaged: its integrity trailer is cut short (its footer is missing)");
 }
 
