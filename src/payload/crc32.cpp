@@ -1,8 +1,9 @@
-// CRC-32 a block of bytes at a time through as many 256-entry tables ("slicing", by 8
-// on the host and 16 on DOS; the loop itself is the back end's crc32_slices), made on
-// first use: 8 or 16 KB of the data segment's uninitialised part rather than as much
-// more of the program file. Against one byte at a time it takes under a third of the
-// instructions, which is what a slow machine pays for the check.
+// CRC-32 a block of bytes at a time through as many 256-entry tables (on DOS slicing
+// by 16; the loop itself is the back end's crc32_slices, and the host's hands every
+// byte to zlib), made on first use: 16 KB of the DOS data segment's uninitialised
+// part rather than as much more of the program file. Against one byte at a time it
+// takes under a third of the instructions, which is what a slow machine pays for the
+// check.
 #include "payload/crc32.h"
 
 #include "platform/crc32_slices.h"

@@ -4,11 +4,9 @@
 //
 // Every string of a block already stands whole in the output: a code's entry is the
 // previous code's string plus the first byte of its own, and those lie side by side.
-// So the entry of code c is the stretch of output from where the string written
-// before c's definition starts up to and including the first byte of the string
-// after it: the table keeps only where each string starts, and c's string is the
-// bytes from its own start to the next entry's, both ends included. Codes 0 to 255,
-// the single bytes, are stored as their value and need no table.
+// So the table notes where each string starts (each back end lays it out its own
+// way: platform/lzw_table.h), and a code's string runs from its entry's start to the
+// first byte of the string noted after it.
 //
 // Every code is checked before it is used, so that damaged data never makes the
 // decoder read or write outside the table, the input buffer or `count`. Most checks
@@ -125,7 +123,6 @@ int32_t check_input(lzw_state *s, int16_t handle) {
     if ((uint32_t)s->index + ((s->bit + s->width - 1u) >> 3) >= s->available) return lzw_truncated;
     return 0;
 }
-
 
 // Takes the next code from the input: its `width` bits from the bit offset on (the
 // four bytes combined so that the compiler reads them with one load).

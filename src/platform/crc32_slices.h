@@ -1,5 +1,5 @@
 // The CRC-32's inner loop: whole blocks of crc32_slice bytes through as many tables
-// ("slicing by 8" or by 16), the step that runs for every byte installed. Each back end gives
+// (slicing by 16 on DOS; zlib on the host), the step that runs for every byte installed. Each back end gives
 // it in the form its machine runs fastest; it is declared here once, and the target's
 // own crc32_slices_inline.h (found through the target's include path,
 // platform/dos/inline or platform/host/inline) defines it inline. The tables and the

@@ -18,8 +18,6 @@
 
 #include <stdint.h>
 
-#include "platform/string_copy.h"
-
 namespace vexo {
 
 struct lzw_table_entry;  // defined by the back end

@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "lzw_encode.h"
-#include "payload/lzw_decode.h"
 #include "payload/lzw_format.h"
 
 namespace mkinstall {
@@ -99,7 +98,7 @@ struct parser {
     const uint8_t *data = nullptr;
     uint32_t size = 0;
     uint32_t segment = 0;  // counts every segment this parser began, so stamps never repeat
-    uint32_t next = 256;   // N
+    uint32_t next = vexo::lzw_first_free_code;   // N
     int32_t penalty = 0;   // quarter bytes charged for a phrase shorter than the longest
 
     uint32_t stamp() const { return segment << 12 | next; }
@@ -111,7 +110,7 @@ struct parser {
             memset(grown, 0, sizeof grown);
             segment = 1;
         }
-        next = 256;
+        next = vexo::lzw_first_free_code;
     }
 
     // Length of the longest string of the dictionary at place j (< size), or `cap`
@@ -240,7 +239,7 @@ const int penalty_count = sizeof penalties / sizeof penalties[0];
 int penalty_index(double greedy_ratio) {
     const double below[] = {0.45, 0.35, 0.275, 0.225, 0.175, 0.125};  // penalties[1..6] under these
     int k = 0;
-    while (k < 6 && greedy_ratio < below[k]) ++k;
+    while (k < (int)(sizeof below / sizeof below[0]) && greedy_ratio < below[k]) ++k;
     return k;
 }
 

@@ -47,12 +47,10 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     return (int32_t)(((uint32_t)r.dx << 16) | r.ax);
 }
 
-// 4400h: whether the handle is a character device (bit 7 of its device word).
+// Whether the handle is a character device (bit 7 of its device word).
 static bool is_device(int16_t handle) {
-    arch::regs r = {};
-    r.ax = 0x4400;
-    r.bx = (uint16_t)handle;
-    return dos::call(&r) != -1 && (r.dx & 0x80);
+    uint16_t word;
+    return dos::device_word(handle, &word) && (word & 0x80);
 }
 
 // 3Ch: creates the file or empties an existing one, open for reading and writing. A

@@ -16,6 +16,17 @@ inline int32_t call(arch::regs *r) {
     return (arch::interrupt<0x21>(r) & arch::flag_carry) ? -1 : r->ax;
 }
 
+// IOCTL 4400h: the handle's device word in *word (bit 7: a character device; for one,
+// bit 0: the console's input); false when DOS does not know the handle.
+inline bool device_word(int16_t handle, uint16_t *word) {
+    arch::regs r = {};
+    r.ax = 0x4400;
+    r.bx = (uint16_t)handle;
+    if (call(&r) == -1) return false;
+    *word = r.dx;
+    return true;
+}
+
 // Puts the critical-error handler (INT 24h) that was there before ours back: before the
 // process is handed to another program, which would inherit the vector into code that
 // is about to be overwritten, and at exit. Does nothing once done.

@@ -18,10 +18,8 @@ uint16_t key_read(void) {
 // Whether standard input is the console (INT 21h 4400h: a character device, bit 7,
 // that is the console input, bit 0). Redirected, DOS would answer for the file.
 static bool input_is_console(void) {
-    arch::regs r = {};
-    r.ax = 0x4400;
-    r.bx = 0;
-    return dos::call(&r) != -1 && (r.dx & 0x81) == 0x81;
+    uint16_t word;
+    return dos::device_word(0, &word) && (word & 0x81) == 0x81;
 }
 
 // INT 21h 0Bh: AL FFh while a key waits; the key stays in the buffer. Asked of DOS,

@@ -1,6 +1,6 @@
 // crc32_slices on the host: zlib's crc32, the same CRC-32 (polynomial 0xEDB88320)
 // computed several bytes a step by a well-kept library, about twice as fast here as
-// slicing by 8. The payload's tables serve only the bytes after the last block.
+// slicing by 8. It takes every byte, so the payload's table is not used here.
 #ifndef VEXO_PLATFORM_HOST_CRC32_SLICES_INLINE_H
 #define VEXO_PLATFORM_HOST_CRC32_SLICES_INLINE_H
 
@@ -8,8 +8,7 @@
 
 namespace vexo {
 
-// Bytes taken per step, and so the number of tables: zlib takes the blocks, so one
-// table suffices for the rest.
+// Bytes taken per step: one, so that zlib takes every byte and nothing is left over.
 enum { crc32_slice = 1 };
 
 // zlib's crc32 takes and gives the CRC value itself; the caller's register is its

@@ -8,6 +8,7 @@
 #define VEXO_PLATFORM_HOST_LZW_TABLE_INLINE_H
 
 #include "payload/lzw_format.h"
+#include "platform/string_copy.h"
 
 namespace vexo {
 
