@@ -61,11 +61,8 @@ copy_failure install_file(int16_t file, const file_record *record, const trailer
     // A name that turned out to be a driver's device is damage, like a built-in one.
     if (output == creat_device) return failure_damaged;
     if (output == -1) return failure_create;
-    uint32_t crc = 0;
-    uint32_t *sum = entry ? &crc : 0;  // without checksums nothing is computed
-    extract_result r = record->compressed == 0 ? copy_stored(file, output, record->size, sum)
-                                               : copy_compressed(file, output, record->size, sum);
-    if (r == extract_done && entry && crc != entry->data_crc) r = extract_bad_crc;
+    uint32_t crc = 0;  // without checksums nothing is computed
+    extract_result r = extract_file(file, output, record, entry ? &crc : 0, entry ? &entry->data_crc : 0);
     copy_failure failure = failure_of(r);
     // A file whose data did not arrive keeps no date: it is closed as it stands.
     struct ftime stamp = record->stamp;

@@ -75,4 +75,12 @@ extract_result copy_compressed(int16_t input, int16_t output, int32_t size, uint
     return extract_done;
 }
 
+extract_result extract_file(int16_t input, int16_t output, const file_record *record, uint32_t *crc,
+                            const uint32_t *expected) {
+    extract_result r = record->compressed == 0 ? copy_stored(input, output, record->size, crc)
+                                               : copy_compressed(input, output, record->size, crc);
+    if (r == extract_done && crc && expected && *crc != *expected) return extract_bad_crc;
+    return r;
+}
+
 }  // namespace vexo

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "payload/payload.h"
+
 namespace vexo {
 
 enum { transfer_buffer_size = 16384 };
@@ -27,7 +29,7 @@ enum extract_result {
     extract_bad_code,        // the LZW stream holds a code that cannot occur
     extract_overrun,         // an LZW string runs past the block's size
     extract_truncated,       // the LZW stream ends inside a block
-    extract_bad_crc,         // the content does not match its CRC-32 (found by the caller)
+    extract_bad_crc,         // the content does not match its recorded CRC-32
 };
 
 // True for the results that mean the payload is damaged.
@@ -40,6 +42,12 @@ extract_result copy_stored(int16_t input, int16_t output, int32_t size, uint32_t
 // Decodes the LZW blocks of a file of `size` bytes from `input` to `output`; `crc`
 // as for copy_stored.
 extract_result copy_compressed(int16_t input, int16_t output, int32_t size, uint32_t *crc = 0);
+
+// Unpacks the data of the file of `record`, stored or compressed, from `input` to
+// `output`; `crc` as for copy_stored. When `expected` is given too, a content whose
+// CRC-32 differs from it is extract_bad_crc.
+extract_result extract_file(int16_t input, int16_t output, const file_record *record, uint32_t *crc,
+                            const uint32_t *expected);
 
 }  // namespace vexo
 

@@ -112,13 +112,12 @@ vexo::extract_result unpack(int16_t input, int16_t output, const vexo::file_reco
                             int32_t *packed) {
     errno = 0;  // so that a failed write is told by its own error only
     int32_t start = vexo::tell(input);
+    const uint32_t *expected = walk->trailer ? &walk->entry.data_crc : nullptr;
     vexo::extract_result result = start == -1 ? vexo::extract_read_failed
-                                  : r.compressed ? vexo::copy_compressed(input, output, r.size, &walk->crc)
-                                                 : vexo::copy_stored(input, output, r.size, &walk->crc);
+                                              : vexo::extract_file(input, output, &r, &walk->crc, expected);
     int32_t end = vexo::tell(input);
     *packed = start == -1 || end == -1 ? -1 : end - start;
     if (*packed == -1) return vexo::extract_read_failed;
-    if (result == vexo::extract_done && walk->trailer && walk->crc != walk->entry.data_crc) return vexo::extract_bad_crc;
     return result;
 }
 
