@@ -21,6 +21,7 @@ enum {
 
 // Scan codes: of the keys that also give a character, and of the extended keys.
 enum {
+    scan_escape = 1,
     scan_backspace = 14,
     scan_tab = 15,  // with Shift, an extended key
     scan_enter = 28,

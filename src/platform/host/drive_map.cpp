@@ -171,6 +171,13 @@ int open_beneath(int drive, const std::string &relative, int flags, mode_t mode)
     return walk_beneath(root, relative, flags, mode);
 }
 
+bool stat_beneath(const resolved_path &r, int flags, struct stat *st) {
+    int fd = open_beneath(r.drive, r.relative, O_PATH | flags);
+    bool found = fd >= 0 && fstat(fd, st) == 0;
+    if (fd >= 0) ::close(fd);
+    return found;
+}
+
 int open_parent(const char *dos_path, std::string *name) {
     resolved_path r;
     if (!resolve(dos_path, &r)) return -1;

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "payload/dos_path.h"
 #include "payload/record_name.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -30,10 +31,8 @@ int16_t setdisk(int16_t drive) {
 
 // True when the path is a directory that lies inside its drive's folder.
 static bool is_directory(const host::resolved_path &r) {
-    int fd = host::open_beneath(r.drive, r.relative, O_PATH | O_DIRECTORY);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    struct stat st;
+    return host::stat_beneath(r, O_DIRECTORY, &st);
 }
 
 // Changes the current directory of the drive the path names (not the current drive).
@@ -49,7 +48,7 @@ int16_t chdir(const char *path) {
 static bool dos_refuses_name(const std::string &name) {
     int dots = 0;
     for (unsigned char c : name) {
-        if (c <= ' ' || c == 127 || strchr("\"*+,/:;<=>?[\\]|", c)) return true;
+        if (c <= ' ' || c == 127 || vexo::dos_path_refused_character(c) || strchr(",/:\\|", c)) return true;
         dots += c == '.';
     }
     return name.empty() || name[0] == '.' || dots > 1 || vexo::record_name_is_device(name.c_str());
@@ -61,11 +60,7 @@ int16_t mkdir(const char *path) {
     std::string name;
     int parent = host::open_parent(path, &name);
     if (parent < 0) return -1;
-    if (dos_refuses_name(name)) {
-        ::close(parent);
-        return -1;
-    }
-    int done = ::mkdirat(parent, name.c_str(), 0777);
+    int done = dos_refuses_name(name) ? -1 : ::mkdirat(parent, name.c_str(), 0777);
     ::close(parent);
     return done == 0 ? 0 : -1;
 }

@@ -149,11 +149,8 @@ static int open_to_replace(const host::resolved_path &r) {
 
 // True when the name is a character device; looked at without opening the device.
 static bool names_a_device(const host::resolved_path &r) {
-    int fd = host::open_beneath(r.drive, r.relative, O_PATH | O_NOFOLLOW);
     struct stat st;
-    bool device = fd >= 0 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
-    if (fd >= 0) ::close(fd);
-    return device;
+    return host::stat_beneath(r, O_NOFOLLOW, &st) && S_ISCHR(st.st_mode);
 }
 
 // Creates or empties a file. The name is opened once, never through a link: a new file
@@ -163,11 +160,15 @@ static bool names_a_device(const host::resolved_path &r) {
 int16_t _creat(const char *path, int16_t attribute) {
     host::resolved_path r;
     if (!host::resolve(path, &r)) return -1;
-    if (names_a_device(r)) return creat_device;
     mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
     if (program_name(r.host)) mode |= 0111;
     int fd = host::open_beneath(r.drive, r.relative, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (fd < 0 && errno == EEXIST) fd = open_to_replace(r);
+    // Only a name that exists can be a device (or a link, which the exclusive create
+    // takes for an existing name too).
+    if (fd < 0 && errno == EEXIST) {
+        if (names_a_device(r)) return creat_device;
+        fd = open_to_replace(r);
+    }
     // A program that replaces an older file of its name gets the permission too.
     if (fd >= 0 && (mode & 0111)) {
         mode_t mask = umask(0);

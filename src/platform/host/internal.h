@@ -3,6 +3,7 @@
 #define VEXO_PLATFORM_HOST_INTERNAL_H
 
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -15,7 +16,7 @@ struct resolved_path {
     int drive;          // 0 is A
     std::string dos;       // "\DIR\NAME" within the drive, existing names in their case
     std::string relative;  // "DIR/NAME" below the drive's root folder, "" for the root
-    std::string host;      // the host path it names (for messages; opened never)
+    std::string host;      // the host path it names (for messages and execv, never opened)
 };
 // Resolves a DOS path; false when its drive is not mapped or the path is empty.
 bool resolve(const char *dos_path, resolved_path *out);
@@ -30,6 +31,9 @@ int drive_root_fd(int drive);
 // Opens `relative` below the root of `drive` (open(2) flags and mode), never reaching
 // outside the root's folder: -1 with errno when the path or a link would lead out.
 int open_beneath(int drive, const std::string &relative, int flags, mode_t mode = 0);
+// The status of `r`'s file found beneath its drive's root (O_PATH and `flags`, such as
+// O_NOFOLLOW or O_DIRECTORY); false when there is none or it lies outside.
+bool stat_beneath(const resolved_path &r, int flags, struct stat *st);
 // The folder that holds the DOS path's last name, opened beneath its drive's root
 // (O_PATH), and that name in *name; -1 for an unmapped drive or the root itself.
 int open_parent(const char *dos_path, std::string *name);
@@ -52,7 +56,7 @@ bool terminal_started();
 void terminal_draw();
 int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
-// Cells (cells.cpp): draws the terminal when output has waited long enough; the
+// Cells (screen.cpp): draws the terminal when output has waited long enough; the
 // terminal notes each draw.
 void draw_if_due();
 void note_drawn();
@@ -64,8 +68,6 @@ uint16_t key_word_for_terminal(int key, bool is_function_key);
 // Alt with a letter or digit (the terminal sends Esc, then the key) as the BIOS word
 // of its extended key, 0 for any other key.
 uint16_t alt_key_word(int key);
-// True when the resolved file lies inside its drive, is a regular file and may be run.
-bool program_beneath(const resolved_path &r);
 // Runs the registered clean-up (the terminal's restore; the DOS services do not
 // depend on the console) before the process is replaced.
 void before_exec();

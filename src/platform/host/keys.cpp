@@ -111,7 +111,7 @@ static void poll_terminal(bool wait) {
         bool function_key = false;
         int key = terminal_key(wait && queue.empty(), &function_key);
         if (key < 0) return;
-        if (key == 27 && !function_key) {
+        if (key == key_escape && !function_key) {
             bool next_function = false;
             int next = terminal_key(false, &next_function);
             uint16_t alt = next >= 0 && !next_function ? alt_key_word(next) : 0;
@@ -136,7 +136,7 @@ uint16_t key_read(void) {
         if (host::key_hook) host::key_hook(true);
         if (host::queue.empty()) {  // the script is used up: Esc ends any wait
             host::exhausted = true;
-            return 0x011B;
+            return key_word(scan_escape, key_escape);
         }
     }
     uint16_t key = host::queue.front();

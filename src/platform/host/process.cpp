@@ -31,14 +31,13 @@ void before_exec() {
     if (exec_cleanup) exec_cleanup();
 }
 
+namespace {
+
 // True when the resolved file lies inside its drive, is a regular file, and someone
 // may run it.
 bool program_beneath(const resolved_path &r) {
-    int fd = open_beneath(r.drive, r.relative, O_PATH);
     struct stat st;
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
-    if (fd >= 0) ::close(fd);
-    return ok;
+    return stat_beneath(r, 0, &st) && S_ISREG(st.st_mode) && (st.st_mode & 0111);
 }
 
 // True when the open file `fd` starts with a DOS program's signature (MZ or ZM);
@@ -50,14 +49,20 @@ bool starts_as_dos_program(int fd) {
     return read && mz_signature_ok(magic);
 }
 
+}  // namespace
+
 bool is_dos_program(const std::string &host_file) {
     return starts_as_dos_program(::open(host_file.c_str(), O_RDONLY));
 }
 
+namespace {
+
 // The same, for a file found beneath its drive's root.
-bool is_dos_program(const resolved_path &r) {
+bool is_dos_program_beneath(const resolved_path &r) {
     return starts_as_dos_program(open_beneath(r.drive, r.relative, O_RDONLY));
 }
+
+}  // namespace
 }  // namespace host
 
 // Runs `path` from the current DOS directory (no search path), in place of this
@@ -68,7 +73,7 @@ bool is_dos_program(const resolved_path &r) {
 int16_t execl(const char *path, const char *arg0, ...) {
     host::resolved_path r;
     if (!host::resolve(path, &r) || !host::program_beneath(r)) return -1;
-    if (host::is_dos_program(r)) {
+    if (host::is_dos_program_beneath(r)) {
         // Said once the screen is restored, as the installer itself says nothing.
         host::before_exec();
         fprintf(stderr, "vexo-setup: %s is a DOS program, which cannot run here; run it under DOS\n", path);

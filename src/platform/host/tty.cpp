@@ -134,11 +134,13 @@ void terminal_start() {
     std::string error;
     have_modes = tcgetattr(0, &saved_modes) == 0;
     if (!terminal_usable(&error) || !newterm(nullptr, stdout, stdin)) {
-        if (error.empty()) error = "cannot use the terminal (TERM=" + std::string(getenv("TERM")) + ")";
+        const char *term = getenv("TERM");
+        if (error.empty()) error = "cannot use the terminal (TERM=" + std::string(term ? term : "") + ")";
         fprintf(stderr, "vexo-setup: %s\n", error.c_str());
         ::exit(2);
     }
     started = true;
+    reset_length = 0;
     for (const char *cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_reset(cap);
     const char *codeset = nl_langinfo(CODESET);
     unicode = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
