@@ -34,12 +34,16 @@ int read_file_record(int16_t handle, file_record *record) {
     int complete = read_all(handle, raw, sizeof raw);
     if (!complete)
         for (unsigned i = 0; i < sizeof raw; ++i) raw[i] = 0;
+    parse_file_record(raw, record);
+    return complete;
+}
+
+void parse_file_record(const uint8_t *raw, file_record *record) {
     record->size = (int32_t)get_u32(raw);
     for (int i = 0; i < record_name_size; ++i) record->name[i] = (char)raw[4 + i];
     record->compressed = raw[17];
     record->stamp.ft_time = get_u16(raw + 18);
     record->stamp.ft_date = get_u16(raw + 20);
-    return complete;
 }
 
 }  // namespace vexo

@@ -46,6 +46,9 @@ int open_payload(const char *path, int16_t *handle, install_header *header);
 // 0 when the file ended first, and the record is then zeroed (size 0).
 int read_file_record(int16_t handle, file_record *record);
 
+// The record held in its 22 bytes as they lie in the file.
+void parse_file_record(const uint8_t *raw, file_record *record);
+
 }  // namespace vexo
 
 #endif

@@ -83,6 +83,12 @@ trailer_status locate(int16_t handle, int32_t payload_start, payload_trailer *t)
     return trailer_sound;
 }
 
+// The terminating record's offset from the payload's start: right in front of the
+// trailer.
+uint32_t end_record_offset(const payload_trailer *t) {
+    return (uint32_t)(t->start - t->payload_start) - file_record_size;
+}
+
 // Where a record must be, given the one before it: its offset and, for a stored
 // file, the exact end of its data; 0 for the first record.
 struct place {
@@ -95,16 +101,18 @@ records_status check_record(int16_t handle, const payload_trailer *t, uint32_t i
     trailer_entry e;
     uint8_t raw[file_record_size];
     if (!read_trailer_entry(handle, t, index, &e)) return records_unreadable;
-    uint32_t end_offset = (uint32_t)(t->start - t->payload_start) - file_record_size;
+    uint32_t end_offset = end_record_offset(t);
     // Every file holds at least one byte of data before the terminating record.
     bool in_order = p->exact ? e.record_offset == p->least : e.record_offset >= p->least;
     if (!in_order || e.record_offset > end_offset - file_record_size - 1) return records_misplaced;
     if (!read_at(handle, t->payload_start + (int32_t)e.record_offset, raw, sizeof raw)) return records_unreadable;
     if (crc32_add(0, raw, sizeof raw) != e.record_crc) return records_record_differs;
-    int32_t size = (int32_t)get_u32(raw);
+    file_record r;
+    parse_file_record(raw, &r);
+    int32_t size = r.size;
     if (size <= 0) return records_misplaced;  // only the terminating record has size 0
     uint32_t data_end = e.record_offset + file_record_size;
-    p->exact = raw[17] == 0;  // the compressed flag: stored data is exactly `size` bytes
+    p->exact = r.compressed == 0;  // stored data is exactly `size` bytes
     p->least = p->exact ? data_end + (uint32_t)size : data_end + 1;
     if (p->exact && (p->least < data_end || p->least > end_offset)) return records_misplaced;
     return records_sound;
@@ -121,7 +129,7 @@ records_status check_all(int16_t handle, const payload_trailer *t, uint32_t *whi
         records_status s = check_record(handle, t, i, &p);
         if (s != records_sound) return s;
     }
-    uint32_t end_offset = (uint32_t)(t->start - t->payload_start) - file_record_size;
+    uint32_t end_offset = end_record_offset(t);
     if (p.exact ? end_offset != p.least : end_offset < p.least) return records_end_differs;
     uint8_t raw[file_record_size];
     if (!read_at(handle, t->start - file_record_size, raw, sizeof raw)) return records_unreadable;

@@ -20,16 +20,21 @@ uint32_t crc_at(const std::vector<uint8_t> &out, size_t at, size_t count) {
 void put_trailer(std::vector<uint8_t> *out, size_t payload_start, const std::vector<trailer_file> &files) {
     size_t start = out->size();
     size_t end_record = start - vexo::file_record_size;
-    out->insert(out->end(), vexo::trailer_magic, vexo::trailer_magic + vexo::trailer_magic_size);
-    append_u16(out, vexo::trailer_version);
-    append_u32(out, (uint32_t)files.size());
-    append_u32(out, (uint32_t)(start - payload_start));
-    append_u32(out, crc_at(*out, payload_start, vexo::install_header_size));
-    append_u32(out, crc_at(*out, end_record, vexo::file_record_size));
+    uint8_t head[vexo::trailer_head_size];
+    for (int i = 0; i < vexo::trailer_magic_size; ++i) head[i] = vexo::trailer_magic[i];
+    vexo::put_u16(head + vexo::trailer_head_version, vexo::trailer_version);
+    vexo::put_u32(head + vexo::trailer_head_count, (uint32_t)files.size());
+    vexo::put_u32(head + vexo::trailer_head_payload_length, (uint32_t)(start - payload_start));
+    vexo::put_u32(head + vexo::trailer_head_header_crc, crc_at(*out, payload_start, vexo::install_header_size));
+    vexo::put_u32(head + vexo::trailer_head_end_crc, crc_at(*out, end_record, vexo::file_record_size));
+    out->insert(out->end(), head, head + sizeof head);
     for (const trailer_file &f : files) {
-        append_u32(out, f.record_offset);
-        append_u32(out, crc_at(*out, payload_start + f.record_offset, vexo::file_record_size));
-        append_u32(out, f.data_crc);
+        uint8_t entry[vexo::trailer_entry_size];
+        vexo::put_u32(entry + vexo::trailer_entry_record_offset, f.record_offset);
+        vexo::put_u32(entry + vexo::trailer_entry_record_crc,
+                      crc_at(*out, payload_start + f.record_offset, vexo::file_record_size));
+        vexo::put_u32(entry + vexo::trailer_entry_data_crc, f.data_crc);
+        out->insert(out->end(), entry, entry + sizeof entry);
     }
     append_u32(out, crc_at(*out, start, out->size() - start));
     append_u32(out, (uint32_t)(out->size() + vexo::trailer_footer_size - start));
