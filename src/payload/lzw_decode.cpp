@@ -22,14 +22,14 @@ namespace vexo {
 
 namespace {
 
-// The stream ahead of the decoder: 16,384 bytes and the two behind them, so that a
-// code beginning in the last of the 16,384 can still be taken whole. One spare byte
-// lets every code be taken with one 4-byte load; what it holds is never used.
-uint8_t lzw_input_buffer[lzw_input_size + 1];
-
 // Where the buffer is refilled: a code that begins at or beyond it may reach past the
-// buffer's end.
-enum { refill_point = lzw_input_size - 2 };
+// buffer's end. The read-ahead holds 16,384 bytes and the two behind them, so that a
+// code beginning in the last of the 16,384 can still be taken whole.
+enum { refill_point = 16384, lzw_input_size = refill_point + 2 };
+
+// The stream ahead of the decoder. One spare byte lets every code be taken with one
+// 4-byte load; what it holds is never used.
+uint8_t lzw_input_buffer[lzw_input_size + 1];
 
 // Decoding state of one block.
 struct lzw_state {

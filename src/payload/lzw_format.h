@@ -24,8 +24,6 @@ enum {
     lzw_segment_end = 4095,     // the next free code at which the segment ends (see below)
     lzw_block_max = 16384,      // decoded bytes in a block at most
     lzw_block_bytes_max = 22912,  // coded bytes in a block at most: 16,384 codes, 9 to 12 bits
-    lzw_input_size = 16386,     // the decoder's read-ahead: 16,384 bytes and the two behind
-                                // them, so that a code in the last of the 16,384 is whole
 };
 
 // Where the codes grow wider: once the coder has defined code 511 (1,023, 2,047), every

@@ -18,6 +18,13 @@ namespace {
 const int usage_error = 2;
 const char *const commands[] = {"build", "list", "test", "extract", "stub"};
 
+// "(build, list, test, extract, stub)": the commands, for the usage errors.
+std::string command_list() {
+    std::string list;
+    for (const char *c : commands) list += (list.empty() ? "(" : ", ") + std::string(c);
+    return list + ")";
+}
+
 // Writes the bare installer built into this mkinstall to `path`.
 int run_stub(const std::string &path) {
     const unsigned char *data;
@@ -154,7 +161,7 @@ int main(int argc, char **argv) {
     for (CLI::App *command : app.get_subcommands({})) command->allow_extras();
 
     std::string unknown = unknown_command(argc, argv);
-    if (!unknown.empty()) return usage("unknown command '" + unknown + "' (build, list, test, extract, stub)", "");
+    if (!unknown.empty()) return usage("unknown command '" + unknown + "' " + command_list(), "");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -166,7 +173,7 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         std::string command;
         for (CLI::App *c : app.get_subcommands()) command = c->get_name();
-        if (command.empty()) return usage("no command given (build, list, test, extract, stub)", "");
+        if (command.empty()) return usage("no command given " + command_list(), "");
         return usage(e.what(), command);
     }
     CLI::App *command = app.get_subcommands().front();
