@@ -417,7 +417,7 @@ public:
 class extract_action : public walk_action {
 public:
     extract_action(const std::string &dir, const std::vector<std::string> &names) : dir_(dir) {
-        for (const std::string &name : names) wanted_.insert(upper(name));
+        for (const std::string &name : names) wanted_.insert(ascii_upper(name));
     }
     // The names asked for that no record had, in capitals; none when the walk did
     // not get through the records.
@@ -441,7 +441,7 @@ public:
     void end(const walk_state &walk) override { walked_ = walk.reached_end; }
     vexo::extract_result data(int16_t input, const vexo::file_record &r, bool accepted, walk_state *walk,
                               int32_t *packed) override {
-        std::string name = upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
+        std::string name = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
         bool asked = wanted_.empty() || wanted_.count(name);
         if (asked) found_.insert(name);
         if (!accepted || !asked) return walk_action::data(input, r, accepted, walk, packed);
@@ -453,10 +453,6 @@ public:
     }
 
 private:
-    static std::string upper(std::string name) {
-        for (char &c : name) c = (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
-        return name;
-    }
     std::string dir_;
     std::set<std::string> wanted_, found_;  // in capitals
     bool walked_ = false;

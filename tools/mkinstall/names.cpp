@@ -6,6 +6,7 @@
 
 #include "payload/dos_path.h"
 #include "payload/record_name.h"
+#include "platform/dos.h"
 
 namespace mkinstall {
 
@@ -31,19 +32,23 @@ std::string dos_name(const std::string &host_name, std::string *why) {
         *why = "its extension must have 1 to 3 characters";
         return "";
     }
-    std::string upper;
     for (char c : base + ext) {
         if (!dos_name_char((unsigned char)c)) {
             *why = "its name holds a character that DOS file names cannot have";
             return "";
         }
     }
-    for (char c : host_name) upper += (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+    std::string upper = ascii_upper(host_name);
     if (vexo::record_name_is_device(upper.c_str())) {
         *why = "its name is that of a DOS device";
         return "";
     }
     return upper;
+}
+
+std::string ascii_upper(std::string text) {
+    for (char &c : text) c = (char)vexo::toupper((unsigned char)c);
+    return text;
 }
 
 std::string suggest_dos_name(const std::string &host_name) {
@@ -53,7 +58,7 @@ std::string suggest_dos_name(const std::string &host_name) {
         std::string kept;
         for (char c : part)
             if (c != '.' && dos_name_char((unsigned char)c) && kept.size() < most)
-                kept += (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+                kept += (char)vexo::toupper((unsigned char)c);
         return kept;
     };
     std::string base = clean(host_name.substr(0, dot), 8);

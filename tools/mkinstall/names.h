@@ -10,6 +10,9 @@
 
 namespace mkinstall {
 
+// `text` with a to z in capitals and every other byte as it is, as DOS does.
+std::string ascii_upper(std::string text);
+
 // The upper-case DOS 8.3 name for a host file name; "" with *why set when it has none.
 std::string dos_name(const std::string &host_name, std::string *why);
 
