@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "host/payload_fixture.h"
-#include "lzw_parse.h"
+#include "lzw_pipeline.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 #include "support/test_support.h"
