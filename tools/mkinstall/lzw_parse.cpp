@@ -24,7 +24,6 @@ enum : uint32_t {
     block_size = vexo::lzw_block_max,
     segment_codes = vexo::lzw_segment_codes,
     segment_end = vexo::lzw_segment_end,  // a segment's dictionary is full when N reaches this
-    block_bytes_max = vexo::lzw_block_bytes_max,
     generations = 1u << 12,    // segments told apart by the slots' keys before a clearing
     scale = 4,                 // scores count quarter bytes, so penalties can be fractions
     end_reached = 1u << 20,    // score of the block's end: above any reach
