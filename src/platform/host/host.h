@@ -41,6 +41,10 @@ std::string current_dos_directory();
 // Reaches the drives' files by a walk of directory handles that follows no link, as
 // on kernels without openat2 (true), or by openat2 again (false). For tests.
 void resolve_by_walk(bool walk);
+// Keeps each folder's names once read, told of changes by the kernel (true, as
+// normal), or reads the folder at every look, as where the kernel tells nothing
+// (false). For tests.
+void index_folders(bool index);
 
 // Makes getdfree report `bytes` free (and as many in all) on every drive, in whole
 // 512-byte sectors; -1 goes back to the host file system's own figures.

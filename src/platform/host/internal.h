@@ -38,6 +38,15 @@ bool stat_beneath(const resolved_path &r, int flags, struct stat *st);
 // (O_PATH), and that name in *name; -1 for an unmapped drive or the root itself.
 int open_parent(const char *dos_path, std::string *name);
 
+// Folder names (folder_names.cpp). The name in folder `relative` of `drive` that
+// equals `name` ignoring case, the exact one first; `name` itself when none exists (a
+// new name is created as given).
+std::string name_in_folder(int drive, const std::string &relative, const std::string &name);
+// Takes in what changed in the folders looked at so far: before each resolve.
+void take_folder_reports();
+// Forgets the names of `drive`'s folders (-1: of every drive).
+void forget_folders(int drive);
+
 // Checks that standard input and output are a terminal of at least 80 x 25; false
 // with a message otherwise.
 bool terminal_usable(std::string *error);
