@@ -14,7 +14,6 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -48,9 +47,8 @@ double now() {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-// Runs argv (found on PATH) with standard output to `out`; exits on failure. Returns
-// the largest resident size of the program, in KB.
-long run(const std::vector<std::string> &argv, const std::string &out = "/dev/null") {
+// Runs argv (found on PATH) with standard output to `out`; exits on failure.
+void run(const std::vector<std::string> &argv, const std::string &out = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -59,14 +57,23 @@ long run(const std::vector<std::string> &argv, const std::string &out = "/dev/nu
     args.push_back(nullptr);
     pid_t pid;
     int status = -1;
-    struct rusage usage = {};
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) wait4(pid, &status, 0, &usage);
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "vexo_scale_bench: %s %s failed\n", argv[0].c_str(), argv.size() > 1 ? argv[1].c_str() : "");
         exit(1);
     }
-    return usage.ru_maxrss;
+}
+
+// The largest resident size of argv run to its end, in MB. GNU time measures it: a
+// child of this process would count this process's own pages from before its exec.
+double resident_mb(std::vector<std::string> argv, const std::string &work) {
+    std::string report = work + "/resident";
+    argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", report});
+    run(argv);
+    long kb = 0;
+    std::ifstream(report) >> kb;
+    return kb / 1024.0;
 }
 
 double median(std::vector<double> v) {
@@ -180,12 +187,12 @@ void bench_build_memory(const std::string &work, const std::string &sample, cons
     for (int mib : sizes_mib) {
         std::string input = work + "/INPUT.BIN";
         write_sized(input, sample, (uint64_t)mib << 20);
-        long build = run({mkinstall, "build", "-o", work + "/BIG.EXE", "--stub", work + "/stub.exe", input});
-        long compress = run({"compress", "-c", input});
-        long gzip = run({"gzip", "-6", "-c", input});
+        double build = resident_mb({mkinstall, "build", "-o", work + "/BIG.EXE", "--stub", work + "/stub.exe", input}, work);
+        double compress = resident_mb({"compress", "-c", input}, work);
+        double gzip = resident_mb({"gzip", "-6", "-c", input}, work);
         printf("build of %5d MiB | largest resident size, MB: mkinstall build %.1f  compress %.1f  gzip %.1f"
-               "  => x%.3f of the input\n",
-               mib, build / 1024.0, compress / 1024.0, gzip / 1024.0, build / 1024.0 / mib);
+               "  => x%.3f of the input, x%.1f of gzip's\n",
+               mib, build, compress, gzip, build / mib, build / gzip);
         fs::remove(input);
         fs::remove(work + "/BIG.EXE");
     }
