@@ -59,13 +59,24 @@ void add_name(folder *f, const std::string &name) {
 void remove_name(folder *f, const std::string &name) {
     auto it = f->names.find(upper(name));
     if (it == f->names.end()) return;
-    for (size_t i = 0; i < it->second.size(); ++i)
-        if (it->second[i] == name) it->second.erase(it->second.begin() + (long)i);
-    if (it->second.empty()) f->names.erase(it);
+    std::vector<std::string> &same = it->second;
+    for (size_t i = 0; i < same.size(); ++i) {
+        if (same[i] != name) continue;
+        same.erase(same.begin() + (long)i);
+        break;
+    }
+    if (same.empty()) f->names.erase(it);
+}
+
+// Ends the kernel's watch unless another folder of the map is the same host folder.
+void release_watch(int watch) {
+    for (auto &f : folders)
+        if (f.second.watch == watch) return;
+    inotify_rm_watch(reports, watch);
 }
 
 // Forgets a folder and every folder beneath it on its drive, which its path no longer
-// reaches for sure; the kernel's watch goes when no other folder of the map shares it.
+// reaches for sure.
 void forget(const folder_key &key) {
     std::string prefix = key.second.empty() ? "" : key.second + "/";
     for (auto it = folders.begin(); it != folders.end();) {
@@ -77,9 +88,7 @@ void forget(const folder_key &key) {
         }
         int watch = it->second.watch;
         it = folders.erase(it);
-        bool shared = false;
-        for (auto &other : folders) shared = shared || other.second.watch == watch;
-        if (!shared) inotify_rm_watch(reports, watch);
+        release_watch(watch);
     }
 }
 
@@ -126,6 +135,7 @@ folder *index_folder(int drive, const std::string &relative) {
     int watch = inotify_add_watch(reports, ("/proc/self/fd/" + std::to_string(fd)).c_str(), watched);
     DIR *dir = watch >= 0 ? fdopendir(fd) : nullptr;
     if (!dir) {
+        if (watch >= 0) release_watch(watch);
         close(fd);
         return nullptr;
     }
