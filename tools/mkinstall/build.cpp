@@ -463,6 +463,7 @@ public:
 
     // Reads `f` into blocks for the pipeline, writing the blocks done meanwhile.
     void add(const product_file &f) {
+        while (flight_.size() >= files_in_flight) write_block(*pipeline_.take());
         struct stat st;
         flight_.push_back({&f, open_input(f.path, f.size, &st)});
         for (uint64_t at = 0; at < (uint64_t)f.size;) {
@@ -484,13 +485,18 @@ public:
     }
 
 private:
+    // Small files each hold a handle while their blocks are in the pipeline: no more
+    // than this many, whatever the number of threads.
+    static const size_t files_in_flight = 256;
+
     // A file whose blocks are in the pipeline: read, and written from the front.
     struct in_flight {
         const product_file *file;
         int fd;
-        uint64_t record_at = 0, written = 0;  // input bytes written so far
-        uint64_t coded = 0;                   // bytes of its coded blocks so far
-        uint32_t crc = 0;
+        uint64_t record_at = 0;  // where its record lies in the installer
+        uint64_t written = 0;    // bytes of it written so far
+        uint64_t coded = 0;      // bytes of its coded blocks so far
+        uint32_t crc = 0;        // of the bytes written so far
     };
 
     // Writes a block of the file at the front: its record first when it is the first.
@@ -533,7 +539,8 @@ private:
         uint32_t crc = 0;
         for (uint64_t at = 0; at < size; at += piece.size()) {
             size_t n = (size_t)std::min<uint64_t>(piece.size(), size - at);
-            if (!read_at(f.fd, f.file->path, at, piece.data(), n)) throw refusal{f.file->path + ": changed while it was read"};
+            if (!read_at(f.fd, f.file->path, at, piece.data(), n))
+                throw refusal{f.file->path + ": changed while it was read"};
             crc = vexo::crc32_add(crc, piece.data(), (uint32_t)n);
             out_->write(piece.data(), n);
         }
@@ -577,10 +584,13 @@ void write_installer(const build_options &options, const std::vector<product_fil
     int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
     if (space > 0x7FFFFFFF) throw refusal{"the required space does not fit the header"};
     // The terminating record and the integrity trailer come behind the files.
-    uint64_t behind = vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
+    uint64_t behind =
+        vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
     // Stored files give the size before anything is read; coded ones as they go.
-    bool all_stored = std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
-    if (all_stored) check_size(header_at + vexo::install_header_size + total + vexo::file_record_size * files.size() + behind);
+    bool all_stored =
+        std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
+    if (all_stored)
+        check_size(header_at + vexo::install_header_size + total + vexo::file_record_size * files.size() + behind);
     std::vector<uint8_t> header = header_bytes((int32_t)space, options.default_dir);
     out->write(header);
     std::vector<trailer_file> entries;
