@@ -5,15 +5,18 @@
 // modification time would tell of a change too, but not of one made within the same
 // tick of the file system's clock as the last one the installer saw (on kernels
 // without fine-grained stamps, every change during a quick copy): the reports have no
-// such blind spot. Where the kernel will not report on a folder, it is read at every
-// look, as it always was.
+// such blind spot. Where the kernel will not report on a folder, or cannot know of
+// every change (a network or FUSE file system, changed from elsewhere too), the folder
+// is read at every look, as it always was.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <strings.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <map>
@@ -112,6 +115,18 @@ void apply(const struct inotify_event &event) {
     }
 }
 
+// True for a file system that other machines or a user-space server may change
+// without this kernel knowing.
+bool changed_from_elsewhere(int fd) {
+    static const unsigned long kinds[] = {NFS_SUPER_MAGIC,  SMB_SUPER_MAGIC, SMB2_SUPER_MAGIC, CIFS_SUPER_MAGIC,
+                                          FUSE_SUPER_MAGIC, V9FS_MAGIC, CEPH_SUPER_MAGIC, AFS_SUPER_MAGIC};
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) return true;
+    for (unsigned long kind : kinds)
+        if ((unsigned long)fs.f_type == kind) return true;
+    return false;
+}
+
 // Forgets every folder and closes the reports.
 void forget_all() {
     folders.clear();
@@ -131,6 +146,10 @@ folder *index_folder(int drive, const std::string &relative) {
     if (reports < 0) return nullptr;
     int fd = open_beneath(drive, relative, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
+    if (changed_from_elsewhere(fd)) {
+        close(fd);
+        return nullptr;
+    }
     // The watch is set on the folder just opened, not on a path that may have changed.
     int watch = inotify_add_watch(reports, ("/proc/self/fd/" + std::to_string(fd)).c_str(), watched);
     DIR *dir = watch >= 0 ? fdopendir(fd) : nullptr;
