@@ -895,7 +895,7 @@ bool begun(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
-// SIGTERM while extract writes a file, its writes slowed by strace: that file is
+// SIGTERM while extract writes a file, its writes to it slowed by strace: that file is
 // removed, the one before it stays, none after it is begun, and mkinstall ends by the
 // signal.
 TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
@@ -905,7 +905,8 @@ TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
     add("Z.TXT", "zulu");
     ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "store", product}).status, 0);
     std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) + " extract SETUP.EXE x";
-    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+    std::string big = fs::weakly_canonical(dir.path()).string() + "/x/BIG.DAT";
+    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-P", big, "-e", "trace=write", "-e",
                           "inject=write:delay_exit=20000", "/bin/sh", "-c", run},
                          dir.path());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
