@@ -356,9 +356,11 @@ void build_slow_product(const TempDir &dir) {
 }
 
 // The installer with drive C on dir/c, each of its writes to C:\VEXO\BIG.DAT slowed
-// by 20 ms (strace), its process id (kept across the exec) in dir/pid.
+// by 20 ms (strace), its process id (kept across the exec) in dir/pid. The leak
+// check of a sanitizer build cannot run under ptrace: it is left out there.
 std::string slowed_setup_command(const TempDir &dir) {
-    std::string run = "echo $$ > pid; exec " + quote(vexo_test::vexo_setup_path()) + " --drive " +
+    std::string run = "echo $$ > pid; ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec " +
+                      quote(vexo_test::vexo_setup_path()) + " --drive " +
                       quote("C=" + (dir / "c")) + " SETUP.EXE";
     std::string big = std::filesystem::weakly_canonical(dir / "c").string() + "/VEXO/BIG.DAT";
     return "cd " + quote(dir.path()) + " && strace -f -qq -o /dev/null -P " + quote(big) +
