@@ -19,9 +19,10 @@ for arg in "$@"; do
 done
 
 # Debian packages the build, the tests and the benchmarks need (help2man for the man
-# pages, dpkg-dev for the Debian package's library dependencies).
+# pages, dpkg-dev for the Debian package's library dependencies, strace for the tests'
+# slowed writes).
 packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev tmux dosbox mtools dosfstools
-          ncompress gzip help2man dpkg-dev zlib1g-dev)
+          ncompress gzip help2man dpkg-dev zlib1g-dev strace)
 # The fuzz targets: clang, and libFuzzer of clang's own version.
 if [ "$fuzz" = 1 ]; then
   clang_major() {

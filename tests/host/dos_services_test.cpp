@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,44 @@ TEST_F(DosServices, ReadOnlyFileCannotBeReplaced) {
     EXPECT_EQ(vexo::_write(h1, "abc", 3), 3);
     vexo::_close(h1);
     EXPECT_EQ(vexo::_creat("\\NEW.TXT", vexo::attribute_archive), -1);
+}
+
+// _creat where the name exists makes a new file in its place: another hard link of
+// the old file, or the file a symbolic link names, keeps its content. What DOS would
+// not replace (a read-only file, above) and nodes that are no file stay as they are.
+TEST_F(DosServices, CreatMakesANewFileWhereANameExists) {
+    TempDir outside;
+    const std::string name = c / "Games/README.TXT", victim = outside / "victim";
+    struct {
+        const char *what;
+        std::function<void()> make;  // puts something at C:\GAMES\README.TXT
+        bool replaced;
+    } cases[] = {
+        {"a file", [&] { vexo_test::write_file(name, "older"); }, true},
+        {"a hard link to a file outside", [&] { std::filesystem::remove(name); link(victim.c_str(), name.c_str()); }, true},
+        {"a link to a file outside", [&] { std::filesystem::remove(name); symlink(victim.c_str(), name.c_str()); }, true},
+        {"a dangling link", [&] { std::filesystem::remove(name); symlink((outside / "none").c_str(), name.c_str()); }, true},
+        {"a FIFO", [&] { std::filesystem::remove(name); mkfifo(name.c_str(), 0644); }, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        vexo_test::write_file(victim, "victim");
+        k.make();
+        int16_t out = vexo::_creat("\\GAMES\\README.TXT", vexo::attribute_archive);
+        EXPECT_EQ(out >= 0, k.replaced);
+        vexo::_write(out, "new", 3);
+        vexo::_close(out);
+        EXPECT_EQ(vexo_test::read_file(victim), "victim");
+        EXPECT_FALSE(vexo_test::file_exists(outside / "none"));
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        if (k.replaced) {
+            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1);
+            EXPECT_EQ(vexo_test::read_file(name), "new");
+        } else {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+    }
 }
 
 // unlink removes a file inside its drive's folder, found without regard to case; not

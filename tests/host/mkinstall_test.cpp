@@ -1,12 +1,18 @@
 // mkinstall as its users run it: a build, list, test and extract round trip, the
 // layout behind an MZ stub with relocations, the coding methods, every refusal, and
 // damaged installers found by test and extract.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "host/payload_fixture.h"
@@ -762,6 +768,157 @@ TEST_F(Mkinstall, ExtractNamedFiles) {
     EXPECT_EQ(x.status, 1);
     EXPECT_NE(x.err.find("mkinstall: " + out + ": holds no file NONE.TXT\n"), std::string::npos) << x.err;
     EXPECT_EQ(names_in(dir / "y"), (std::vector<std::string>{"B.TXT"}));
+}
+
+// True when `path` is a node of `type` (S_IFIFO, S_IFLNK...), looked at without
+// following a link.
+bool is_node(const std::string &path, mode_t type) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// Outputs that are no regular file, outputs that are inputs, a full disk, a manifest
+// that is no file or lists none, standard output that cannot be written, and the small
+// refusals: each case is one command run by the shell in the fixture's folder, with
+// its status, a line of what it says, and what it must have left as it was. Nothing
+// is built by any of them.
+TEST_F(Mkinstall, OutputsAndInputsThatAreRefused) {
+    add("A.TXT", "alpha");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    vexo_test::write_file(dir / "files.mft", "A.TXT  product/A.TXT\n");
+    TempDir elsewhere;  // what the run on a small disk saw there
+    const auto quote = vexo_test::shell_quote;
+    const std::string mkinstall = quote(vexo_test::mkinstall_path());
+    auto build_into = [&](const std::string &output) { return mkinstall + " build -o " + output + " --stub stub.exe product"; };
+    auto manifest_build = [&](const std::string &manifest) { return mkinstall + " build -o NEW.EXE --stub stub.exe --manifest " + manifest; };
+    auto manifest = [&](const std::string &name, const std::string &text) {
+        return [=] { vexo_test::write_file(dir / name, text); return true; };
+    };
+    struct {
+        const char *name;
+        std::function<bool()> make;  // false: the case cannot be made here
+        std::string command;
+        int status;
+        std::string said;
+        std::function<void(const vexo_test::Run &)> check;
+    } cases[] = {
+        {"-o a character device",
+         [&] { return geteuid() == 0 && mknod((dir / "dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         build_into("dev"), 1, "mkinstall: dev: is a character device; the output must be a regular file or a new name\n",
+         [&](const vexo_test::Run &) { EXPECT_TRUE(is_node(dir / "dev", S_IFCHR)); }},
+        {"-o a FIFO", [&] { return mkfifo((dir / "fifo").c_str(), 0644) == 0; }, build_into("fifo"), 1,
+         "mkinstall: fifo: is a FIFO; the output must be a regular file or a new name\n",
+         [&](const vexo_test::Run &) { EXPECT_TRUE(is_node(dir / "fifo", S_IFIFO)); }},
+        {"-o a symbolic link to a file",
+         [&] { vexo_test::write_file(dir / "target", "target"); return symlink("target", (dir / "link").c_str()) == 0; },
+         build_into("link"), 1, "mkinstall: link: is a symbolic link; the output must be a regular file or a new name\n",
+         [&](const vexo_test::Run &) {
+             EXPECT_TRUE(is_node(dir / "link", S_IFLNK));
+             EXPECT_EQ(vexo_test::read_file(dir / "target"), "target");
+         }},
+        {"-o the manifest", nullptr, mkinstall + " build -o files.mft --stub stub.exe --manifest files.mft", 1,
+         "mkinstall: files.mft: is the output file files.mft\n",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(dir / "files.mft"), "A.TXT  product/A.TXT\n"); }},
+        {"-o the stub", nullptr, build_into("stub.exe"), 1, "mkinstall: stub.exe: is the output file stub.exe\n",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(stub), vexo_test::mz_stub(0, 100)); }},
+        {"stub -o on a full disk",
+         [&] {
+             fs::create_directory(dir / "small");
+             return mk({"stub", "-o", dir / "probe.exe"}).status == 0 && fs::remove(dir / "probe.exe") &&
+                    vexo_test::run({"/bin/sh", "-c", "unshare -rm true"}).status == 0;
+         },
+         "unshare -rm sh -c " +
+             quote("mount -t tmpfs -o size=8k vexo small && " + mkinstall + " stub -o small/STUB.EXE; s=$?; ls -A small > " +
+                   quote(elsewhere / "listing") + "; exit $s"),
+         1, "mkinstall: small/STUB.EXE: cannot be written: No space left on device\n",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(elsewhere / "listing"), ""); }},
+        {"--manifest a FIFO with no writer", [&] { return mkfifo((dir / "pipe.mft").c_str(), 0644) == 0; },
+         "timeout 20 " + manifest_build("pipe.mft"), 1, "mkinstall: pipe.mft: is not a regular file\n", nullptr},
+        {"list on a full disk", nullptr, mkinstall + " list SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"list --json on a full disk", nullptr, mkinstall + " list --json SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"test on a full disk", nullptr, mkinstall + " test SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"a DOS name holding an escape sequence", manifest("esc.mft", "\x1b]0;owned\x07.TXT  product/A.TXT\n"),
+         manifest_build("esc.mft"), 1, "mkinstall: esc.mft:1: \"\\x1B]0;owned\\x07.TXT\": not a DOS 8.3 name",
+         [](const vexo_test::Run &r) { EXPECT_EQ(r.err.find('\x1b'), std::string::npos); }},
+        {"an empty manifest", manifest("empty.mft", "# nothing yet\n\n"), manifest_build("empty.mft"), 1,
+         "mkinstall: empty.mft: lists no files", nullptr},
+        {"a NUL inside a manifest's host file", manifest("nul.mft", std::string("A.TXT  product/A.TXT\0.old\n", 26)),
+         manifest_build("nul.mft"), 1, "mkinstall: nul.mft:1: a field holds a NUL byte", nullptr},
+        {"-o ''", nullptr, build_into("''"), 2, "mkinstall: --output: the file name is empty\n", nullptr},
+        {"stub -o ''", nullptr, mkinstall + " stub -o ''", 2, "mkinstall: --output: the file name is empty\n", nullptr},
+        {"--space in hexadecimal", nullptr, mkinstall + " build -o NEW.EXE --stub stub.exe --space 0x10 product", 2,
+         "mkinstall: --space: '0x10' is not a number of KB in decimal digits\n", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.make && !c.make()) {
+            std::printf("skipped: %s (cannot be made here)\n", c.name);
+            continue;
+        }
+        std::vector<std::string> before = names_in(dir.path());
+        vexo_test::Run r = vexo_test::run({"/bin/sh", "-c", c.command}, dir.path());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(names_in(dir.path()), before);
+        if (c.check) c.check(r);
+    }
+}
+
+// True when strace can trace here (a container may bar ptrace): the slowed writes
+// need it.
+bool strace_works() { return vexo_test::run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
+
+// Starts argv (found on PATH) in `cwd` with standard input and output on /dev/null;
+// its process id.
+pid_t start(const std::vector<std::string> &argv, const std::string &cwd) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char *> args;
+        for (auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// True once the file at `path` has some of its content.
+bool begun(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// SIGTERM while extract writes a file, its writes to it slowed by strace: that file is
+// removed, the one before it stays, none after it is begun, and mkinstall ends by the
+// signal.
+TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    add("A.TXT", "alpha");
+    add("BIG.DAT", random_bytes(2 << 20, 4));  // 128 writes of 16 KB, 20 ms each
+    add("Z.TXT", "zulu");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "store", product}).status, 0);
+    std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) + " extract SETUP.EXE x";
+    std::string big = fs::weakly_canonical(dir.path()).string() + "/x/BIG.DAT";
+    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-P", big, "-e", "trace=write", "-e",
+                          "inject=write:delay_exit=20000", "/bin/sh", "-c", run},
+                         dir.path());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!begun(dir / "x/BIG.DAT") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(begun(dir / "x/BIG.DAT"));
+    pid_t pid = std::stoi(vexo_test::read_file(dir / "pid"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"A.TXT"});
 }
 
 }  // namespace

@@ -98,30 +98,34 @@ bool look_at(product_file *f, const build_options &options, bool dated, problem_
     return true;
 }
 
+// True when `path` names the existing file `output`, under any name or link.
+bool is_output_file(const std::string &path, const std::string &output) {
+    struct stat st, out_st;
+    return !path.empty() && stat(output.c_str(), &out_st) == 0 && stat(path.c_str(), &st) == 0 &&
+           st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
+}
+
 // The files of the manifest, then of the sources in order: a file as given, a
 // directory's files by name. The output, when it exists already, is no product file:
 // given as a source it is refused; found in a directory (an installer built into its
 // product folder before) it is left out, so that a rebuild in place does not pack
 // the old installer.
 std::vector<product_file> gather(const build_options &options, problem_list *problems) {
-    struct stat out_st;
-    bool out_exists = stat(options.output.c_str(), &out_st) == 0;
-    auto is_output = [&](const std::string &path) {  // under any name or link
-        struct stat st;
-        return out_exists && stat(path.c_str(), &st) == 0 && st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
-    };
+    auto is_output = [&](const std::string &path) { return is_output_file(path, options.output); };
     std::vector<product_file> files;
     auto take = [&](product_file f, bool dated) {
         if (is_output(f.path)) problems->push_back(f.where + ": is the output file " + options.output);
         else if (look_at(&f, options, dated, problems)) files.push_back(f);
     };
-    if (!options.manifest.empty()) {
+    if (is_output(options.manifest)) {
+        problems->push_back(options.manifest + ": is the output file " + options.output);
+    } else if (!options.manifest.empty()) {
         for (const manifest_entry &e : read_manifest(options.manifest, problems)) {
             product_file f;
             f.path = e.path;
             f.where = e.where + ": " + e.path;
             f.wanted = e.dos_name;
-            f.name_where = e.where + ": \"" + e.dos_name + "\"";
+            f.name_where = e.where + ": \"" + printable(e.dos_name.data(), e.dos_name.size()) + "\"";
             f.named = true;
             f.method = e.has_method ? e.method : options.method;
             f.stamp = e.stamp;
@@ -352,18 +356,39 @@ void write_atomically(const std::string &path, const std::vector<uint8_t> &bytes
 }
 
 
+// Why `path` cannot take the output, or "": only a regular file or a name that does
+// not exist is replaced. A device, a FIFO or a folder would be replaced by a file (as
+// root, a system's device too), a link replaced instead of what it names.
+std::string output_problem(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";  // a missing folder fails at writing
+    const char *kind = S_ISLNK(st.st_mode)  ? "a symbolic link"
+                       : S_ISDIR(st.st_mode) ? "a folder"
+                       : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a regular file";
+    return path + ": is " + kind + "; the output must be a regular file or a new name";
+}
+
 // Every problem of the inputs, checked before anything is read or written.
 problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
                           std::vector<uint8_t> *stub) {
     problem_list problems;
-    std::string problem = default_dir_problem(options.default_dir);
-    if (!problem.empty()) problems.push_back("default directory \"" + options.default_dir + "\": " + problem);
+    std::string problem = output_problem(options.output);
+    if (!problem.empty()) problems.push_back(problem);
+    const std::string dir = printable(options.default_dir.data(), options.default_dir.size());
+    problem = default_dir_problem(options.default_dir);
+    if (!problem.empty()) problems.push_back("default directory \"" + dir + "\": " + problem);
     std::string warning = default_dir_warning(options.default_dir);
     if (problem.empty() && !warning.empty())
         fprintf(stderr, "mkinstall: warning: default directory \"%s\": DOS may not be able to create %s\n",
-                options.default_dir.c_str(), warning.c_str());
+                dir.c_str(), warning.c_str());
     *files = gather(options, &problems);
     check_names(*files, &problems);
+    if (is_output_file(options.stub, options.output)) {
+        problems.push_back(options.stub + ": is the output file " + options.output);
+        return problems;
+    }
     try {
         *stub = stub_bytes(options.stub);
     } catch (const refusal &r) {
@@ -408,6 +433,20 @@ std::vector<uint8_t> installer_bytes(const build_options &options, const std::ve
 }
 
 }  // namespace
+
+int write_output(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::string problem = output_problem(path);
+    if (problem.empty()) {
+        try {
+            write_atomically(path, bytes);
+            return 0;
+        } catch (const refusal &r) {
+            problem = r.message;
+        }
+    }
+    fprintf(stderr, "mkinstall: %s\n", problem.c_str());
+    return 1;
+}
 
 int run_build(const build_options &options) {
     std::vector<product_file> files;

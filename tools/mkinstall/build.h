@@ -35,6 +35,11 @@ struct build_options {
 // every problem found on stderr, one a line.
 int run_build(const build_options &options);
 
+// Writes `bytes` to `path` as a build writes its installer: only over a regular file
+// or a new name, through a temporary file beside it renamed into place once whole.
+// Returns the exit status, with the reason for a failure on stderr.
+int write_output(const std::string &path, const std::vector<uint8_t> &bytes);
+
 }  // namespace mkinstall
 
 #endif

@@ -166,6 +166,7 @@ vexo::extract_result extract_one(int16_t input, int fd, const vexo::file_record 
     vexo::extract_result result = unpack(input, (int16_t)fd, r, walk, packed);
     vexo::ftime stamp = r.stamp;
     if (result == vexo::extract_done && vexo::setftime((int16_t)fd, &stamp) != 0) result = vexo::extract_write_failed;
+    vexo::host::file_written(fd);
     if (::close(fd) != 0 && result == vexo::extract_done) result = vexo::extract_write_failed;
     if (result != vexo::extract_done) unlink(path.c_str());
     return result;
@@ -446,7 +447,11 @@ public:
         if (asked) found_.insert(name);
         if (!accepted || !asked) return walk_action::data(input, r, accepted, walk, packed);
         std::string out_path = dir_ + "/" + r.name, why;
+        // A signal that ends mkinstall while the file is written removes it.
+        vexo::host::hold_ending_signals(true);
         int fd = create_output(out_path, &why);
+        if (fd >= 0) vexo::host::note_file_being_written(fd, out_path);
+        vexo::host::hold_ending_signals(false);
         if (fd >= 0) return extract_one(input, fd, r, out_path, walk, packed);
         walk->fail(out_path, why + refused_note());
         return walk_action::data(input, r, accepted, walk, packed);

@@ -1,12 +1,15 @@
 // mkinstall: builds VEXO installer files, and lists, tests and extracts them.
 // Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
+#include <errno.h>
 #include <stdint.h>
+#include <stdio_ext.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "build.h"
 #include "embedded_stub.h"
@@ -25,7 +28,7 @@ std::string command_list() {
     return list + ")";
 }
 
-// Writes the bare installer built into this mkinstall to `path`.
+// Writes the bare installer built into this mkinstall to `path`, as build writes.
 int run_stub(const std::string &path) {
     const unsigned char *data;
     size_t size;
@@ -33,14 +36,18 @@ int run_stub(const std::string &path) {
         std::fprintf(stderr, "mkinstall: this mkinstall was built without the DOS installer\n");
         return 1;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), (std::streamsize)size);
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "mkinstall: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return mkinstall::write_output(path, std::vector<uint8_t>(data, data + size));
+}
+
+// At exit, as GNU's close_stdout: standard output is flushed and closed, and a write
+// that failed on it (a full disk, a closed pipe's end) fails the run with status 1.
+void close_stdout() {
+    bool pending = __fpending(stdout) != 0, failed = ferror(stdout) != 0;
+    errno = 0;
+    if (fclose(stdout) != 0 && (pending || errno != EBADF)) failed = true;
+    if (!failed) return;
+    std::fprintf(stderr, "mkinstall: cannot write the output%s%s\n", errno ? ": " : "", errno ? strerror(errno) : "");
+    _exit(1);
 }
 
 // Says what was wrong with the command line and where help is; the usage status.
@@ -93,6 +100,24 @@ CLI::Validator date_check() {
         "'YYYY-MM-DD HH:MM:SS'");
 }
 
+// The check of an output file's name: not empty.
+CLI::Validator name_check() {
+    return CLI::Validator([](std::string &name) { return name.empty() ? "the file name is empty" : ""; }, "FILE");
+}
+
+// --space in decimal digits only, made plain for CLI11, which would take 0x10 as 16
+// and 010 as 8.
+CLI::Validator decimal_check() {
+    return CLI::Validator(
+        [](std::string &text) {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+                return "'" + text + "' is not a number of KB in decimal digits";
+            text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+            return std::string();
+        },
+        "KB");
+}
+
 // SOURCE_DATE_EPOCH, when set: seconds since 1970 in UTC; false when it is malformed.
 bool source_date_epoch(int64_t *epoch) {
     const char *text = getenv("SOURCE_DATE_EPOCH");
@@ -109,6 +134,7 @@ bool source_date_epoch(int64_t *epoch) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    atexit(close_stdout);
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
                  "and lists, tests and extracts them.\n"
                  "Exit status: 0 done, 1 the work failed, 2 a usage error."};
@@ -118,10 +144,11 @@ int main(int argc, char **argv) {
     mkinstall::build_options build;
     std::string method = "auto", date;
     CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
-    build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required();
+    build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required()->check(name_check());
     build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
         ->capture_default_str();
     build_cmd->add_option("--space", build.space_kb, "Required space in KB (default: the files' total)")
+        ->transform(decimal_check())
         ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX));
     build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)");
     build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
@@ -157,7 +184,7 @@ int main(int argc, char **argv) {
 
     std::string stub_output;
     CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
-    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required();
+    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required()->check(name_check());
     for (CLI::App *command : app.get_subcommands({})) command->allow_extras();
 
     std::string unknown = unknown_command(argc, argv);

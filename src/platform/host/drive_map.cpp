@@ -180,7 +180,10 @@ bool stat_beneath(const resolved_path &r, int flags, struct stat *st) {
 
 int open_parent(const char *dos_path, std::string *name) {
     resolved_path r;
-    if (!resolve(dos_path, &r)) return -1;
+    return resolve(dos_path, &r) ? open_parent(r, name) : -1;
+}
+
+int open_parent(const resolved_path &r, std::string *name) {
     const std::string &relative = r.relative;
     size_t slash = relative.rfind('/');
     *name = slash == std::string::npos ? relative : relative.substr(slash + 1);

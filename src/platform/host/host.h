@@ -54,6 +54,18 @@ void fail_malloc_after(int count);
 // Replaces the real exec for tests: receives the host path; its result is execl's.
 void set_exec_stub(std::function<int(const std::string &host_file)> stub);
 
+// ---- Files being written ---------------------------------------------------------
+// A file being written is removed when a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
+// ends the program before it is done; the program then ends by that signal. _creat
+// notes its files itself, _close forgets them. A host tool that creates a file by its
+// host path holds the signals from before the creation until the file is noted
+// (true), then lets them through again (false).
+void hold_ending_signals(bool hold);
+// Notes `fd`, just created at `host_path`, as the file being written.
+void note_file_being_written(int fd, const std::string &host_path);
+// The file of `fd` is done with (called before it is closed): no signal removes it.
+void file_written(int fd);
+
 // ---- Console for tests -----------------------------------------------------------
 // Headless console: no terminal; 80 x 25 cells of blank 0x07, cursor at 1,1 and
 // visible, keys from the script, `delay` counts virtual time and sleeps not at all.

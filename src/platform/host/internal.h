@@ -37,6 +37,7 @@ bool stat_beneath(const resolved_path &r, int flags, struct stat *st);
 // The folder that holds the DOS path's last name, opened beneath its drive's root
 // (O_PATH), and that name in *name; -1 for an unmapped drive or the root itself.
 int open_parent(const char *dos_path, std::string *name);
+int open_parent(const resolved_path &r, std::string *name);
 
 // Checks that standard input and output are a terminal of at least 80 x 25; false
 // with a message otherwise.
@@ -72,6 +73,17 @@ uint16_t alt_key_word(int key);
 // depend on the console) before the process is replaced.
 void before_exec();
 void register_exec_cleanup(void (*cleanup)());
+// The ending signals (signals.cpp): from now on SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// run `cleanup` (async-signal-safe, or null), remove the file being written and end
+// the program by the signal. `even_ignored`: also those ignored until now; otherwise
+// only those that have their default action are caught.
+void catch_ending_signals(void (*cleanup)(), bool even_ignored);
+// Removes the file being written and ends the process by `sig` as its default action
+// would, even where it was blocked or ignored before (async-signal-safe).
+[[noreturn]] void end_by_signal(int sig);
+// Notes `fd`, just created as `name` in `folder` (an open folder, closed by the note
+// once the file is done with), as the file being written.
+void note_file_being_written(int fd, int folder, const char *name);
 // True when the host file starts with a DOS program's signature, MZ or ZM.
 bool is_dos_program(const std::string &host_file);
 

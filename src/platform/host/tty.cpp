@@ -73,21 +73,9 @@ void restore_in_signal() {
     if (have_modes) tcsetattr(0, TCSANOW, &saved_modes);
 }
 
-// Ends the process by `sig` as its default action would, even where it was blocked or
-// ignored before we started.
-[[noreturn]] void end_by_signal(int sig) {
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
-}
-
-void stop_on_signal(int sig) {
+// What an ending signal does first (async-signal-safe): the terminal given back.
+void restore_on_signal() {
     if (started) restore_in_signal();
-    end_by_signal(sig);
 }
 
 // The terminal went away (read gives end of file or an error: the tmux server killed,
@@ -146,7 +134,7 @@ void terminal_start() {
     unicode = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
     atexit(terminal_stop);
     register_exec_cleanup(terminal_stop);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, stop_on_signal);
+    catch_ending_signals(restore_on_signal, true);
     cbreak();  // Ctrl-C still ends the program, as it does under DOS
     noecho();
     nonl();
