@@ -13,6 +13,7 @@
 #include "front_end/prepare_directory.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 namespace h = vexo::host;

@@ -9,7 +9,7 @@
 #include "payload/payload.h"
 #include "payload/record_name.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 using namespace fixture;

@@ -20,6 +20,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 
 namespace vexo {
 namespace host {

@@ -57,9 +57,11 @@ void terminal_draw();
 int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
 // Cells (screen.cpp): draws the terminal when output has waited long enough; the
-// terminal notes each draw.
+// terminal notes each draw. The hardware cursor's shape (0 hidden, 2 underline), for
+// the terminal's drawing (its place and the cells are platform/screen.h's).
 void draw_if_due();
 void note_drawn();
+int cursor_shape();
 // DOS file transfers (_read, _write) call `hook` each time (null: none), so that
 // output waiting during a long copy is drawn.
 void set_transfer_hook(void (*hook)());
@@ -72,8 +74,9 @@ uint16_t alt_key_word(int key);
 // depend on the console) before the process is replaced.
 void before_exec();
 void register_exec_cleanup(void (*cleanup)());
-// True when the host file starts with a DOS program's signature, MZ or ZM.
-bool is_dos_program(const std::string &host_file);
+// Code page 437 character to Unicode, and back (0 when there is none).
+uint32_t cp437_to_unicode(uint8_t c);
+uint8_t unicode_to_cp437(uint32_t u);
 
 }  // namespace host
 }  // namespace vexo

@@ -1,6 +1,6 @@
 // The vexo-setup command line: options parsed with CLI11, drives mapped, and the
 // installer's DOS-style arguments made.
-#include "platform/host/runner.h"
+#include "command_line.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
 
-namespace vexo {
-namespace host {
+namespace vexo_setup {
+
+namespace host = vexo::host;
 
 namespace {
 const char usage[] = "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]\n";
@@ -41,7 +41,7 @@ bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive
 }
 }  // namespace
 
-int parse_runner_options(int argc, char **argv, runner_options *options) {
+int parse_command_line(int argc, char **argv, command_line *options) {
     CLI::App app(description, "vexo-setup");
     app.formatter(std::make_shared<help_format>());
     app.set_version_flag("--version", "vexo-setup 1.0");
@@ -91,8 +91,7 @@ int parse_runner_options(int argc, char **argv, runner_options *options) {
     return -1;
 }
 
-bool prepare_run(const runner_options &options, std::vector<std::string> *dos_argv,
-                 std::string *error) {
+bool prepare_run(const command_line &options, std::vector<std::string> *dos_argv, std::string *error) {
     struct stat st;
     if (stat(options.installer.c_str(), &st) != 0) {
         *error = options.installer + ": no such installer file";
@@ -102,29 +101,28 @@ bool prepare_run(const runner_options &options, std::vector<std::string> *dos_ar
         *error = options.installer + ": not a file";
         return false;
     }
-    if (!is_dos_program(options.installer)) {
+    if (!host::is_dos_program(options.installer)) {
         *error = options.installer + ": not a DOS program (it does not start with MZ), so no installer";
         return false;
     }
-    clear_drives();
+    host::clear_drives();
     bool have_c = false;
     for (auto &drive : options.drives) {
-        if (!map_drive(drive.first, drive.second, error)) return false;
+        if (!host::map_drive(drive.first, drive.second, error)) return false;
         have_c = have_c || drive.first == 'C';
     }
-    if (!have_c && !map_drive('C', ".", error)) return false;
-    set_current_drive(2);
+    if (!have_c && !host::map_drive('C', ".", error)) return false;
+    host::set_current_drive(2);
     // DOS hands a program its own full path; a file outside every drive is reached
     // through an alias under the name it was given.
-    std::string self = dos_path_of(options.installer);
+    std::string self = host::dos_path_of(options.installer);
     if (self.empty()) {
         self = options.installer;
-        alias_file(self, options.installer);
+        host::alias_file(self, options.installer);
     }
     dos_argv->assign(1, self);
     dos_argv->insert(dos_argv->end(), options.params.begin(), options.params.end());
     return true;
 }
 
-}  // namespace host
-}  // namespace vexo
+}  // namespace vexo_setup
