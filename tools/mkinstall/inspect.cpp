@@ -16,7 +16,6 @@
 #include "names.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
-#include "payload/record_name.h"
 #include "payload/trailer.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -171,17 +170,14 @@ vexo::extract_result extract_one(int16_t input, int fd, const vexo::file_record 
     return result;
 }
 
-// What in a record the installer would get wrong, or "": a name the installer refuses
-// or that is not an upper-case DOS 8.3 name, a name met before in any case (on DOS the
-// later file replaces the earlier), or a date or time DOS has no such day or hour for.
+// What in a record the installer would get wrong, or "": a name met before in any
+// case (on DOS the later file replaces the earlier), a name the installer refuses, or
+// a date or time DOS has no such day or hour for.
 std::string record_problem(const vexo::file_record &r, std::set<std::string> *seen) {
-    if (!vexo::record_name_valid(r.name)) return "its name is not safe to create";
-    std::string name = r.name, why;
-    std::string upper = dos_name(name, &why);
-    if (upper.empty()) return "its name is not a DOS 8.3 name: " + why;
+    std::string upper = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
     if (!seen->insert(upper).second) return "its name is that of an earlier file, which it would replace on DOS";
-    if (upper != name) return "its name is not in upper case";
-    return stamp_problem(r.stamp.ft_time, r.stamp.ft_date);
+    std::string problem = record_name_problem(r.name);
+    return problem.empty() ? stamp_problem(r.stamp.ft_time, r.stamp.ft_date) : problem;
 }
 
 

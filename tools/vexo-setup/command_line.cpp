@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/dos_names.h"
 #include "platform/host/host.h"
 
 namespace vexo_setup {
@@ -33,10 +34,12 @@ public:
     }
 };
 
-// Splits "X=DIR" into its letter and folder.
+// Splits "X=DIR" into its drive letter, as a capital, and folder.
 bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive) {
-    if (mapping.size() < 3 || mapping[1] != '=' || !isalpha((unsigned char)mapping[0])) return false;
-    *drive = {(char)toupper((unsigned char)mapping[0]), mapping.substr(2)};
+    if (mapping.size() < 3 || mapping[1] != '=') return false;
+    int number = vexo::dos_drive_number(mapping[0]);
+    if (number < 0 || number >= vexo::dos_drive_count) return false;
+    *drive = {vexo::dos_drive_letter(number), mapping.substr(2)};
     return true;
 }
 }  // namespace
