@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "methods.h"
 #include "names.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
@@ -348,7 +349,7 @@ public:
         return true;
     }
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
-        printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, r.compressed ? "LZW" : "stored",
+        printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
                (long)packed, walk.trailer ? crc_text(walk.crc).c_str() : "-",
                format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
     }
@@ -364,7 +365,7 @@ nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &
                                  const walk_state &walk) {
     nlohmann::ordered_json file = {{"name", name},
                                    {"size", r.size},
-                                   {"method", r.compressed ? "lzw" : "store"},
+                                   {"method", method_word(record_coding(r.compressed))},
                                    {"packed_size", packed},
                                    {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}};
     if (walk.trailer) file["crc32"] = crc_text(walk.crc);

@@ -47,7 +47,7 @@ bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive
 int parse_command_line(int argc, char **argv, command_line *options) {
     CLI::App app(description, "vexo-setup");
     app.formatter(std::make_shared<help_format>());
-    app.set_version_flag("--version", "vexo-setup 1.0");
+    app.set_version_flag("--version", "vexo-setup " VEXO_VERSION);
     std::vector<std::string> drives;
     app.add_option("--drive", drives, "Map DOS drive X to folder DIR (repeatable)")
         ->type_name("X=DIR")
