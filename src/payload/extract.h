@@ -1,7 +1,7 @@
 // Unpacking one file's data from the installer file into an output file.
 //
-// Both routines move the data in pieces of at most 16,384 bytes through the one
-// transfer_buffer and, on success, leave the installer file on the first byte after
+// Each routine moves the data in pieces of at most 16,384 bytes through the one
+// transfer_buffer and, on success, leaves the installer file on the first byte after
 // the file's data, where the next file_record begins.
 #ifndef VEXO_PAYLOAD_EXTRACT_H
 #define VEXO_PAYLOAD_EXTRACT_H

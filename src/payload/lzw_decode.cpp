@@ -15,8 +15,8 @@
 #include "payload/lzw_decode.h"
 
 #include "platform/dos.h"
-#include "platform/lzw_table.h"
-#include "platform/string_copy.h"
+#include "payload/lzw_table.h"
+#include "payload/string_copy.h"
 
 namespace vexo {
 

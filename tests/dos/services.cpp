@@ -149,9 +149,10 @@ void critical_error() {
     say("ok critical\r\n");
 }
 
-// The CRC-32 as the installer computes it on DOS (the back end's block loop in
-// assembly): the check value, and every length from 0 to 40 at every alignment to 8
-// and a long run, against the same CRC one bit at a time.
+// The CRC-32 as the installer computes it on DOS (16-byte blocks through the tables
+// in assembly, payload/dos/crc32_slices.h): the check value, and every length from 0
+// to 40 from each start within a block and a long run, against the same CRC one bit
+// at a time.
 uint32_t crc32_bitwise(const uint8_t *data, uint32_t count) {
     uint32_t c = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < count; ++i) {
@@ -166,7 +167,7 @@ void crc32() {
     static uint8_t data[3000];
     uint32_t x = 1;
     for (uint8_t &b : data) b = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
-    for (uint32_t start = 0; start < 8; ++start)
+    for (uint32_t start = 0; start < 16; ++start)
         for (uint32_t length = 0; length <= 40; ++length)
             EXPECT("crc32", crc32_add(0, data + start, length) == crc32_bitwise(data + start, length));
     uint32_t whole = crc32_add(0, data + 3, 2997);

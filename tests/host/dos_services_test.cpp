@@ -14,6 +14,7 @@
 #include "front_end/prepare_directory.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 namespace h = vexo::host;
@@ -77,7 +78,7 @@ TEST_F(DosServices, MkdirRefusesWhatDosRefuses) {
     struct { const char *name; int result; } cases[] = {
         {"A\x01" "B", -1}, {"A\x7F", -1}, {"CON", -1}, {"con.x", -1}, {"LPT1", -1}, {"CLOCK$", -1},
         {"A B", -1}, {"A|B", -1}, {"A,B", -1}, {"A.B.C", -1}, {".HIDDEN", -1},
-        {"GOOD.EXT", 0}, {"CONFIG", 0}, {"A_B~1", 0}, {"\x82T\xE9", 0},
+        {"GOOD.EXT", 0}, {"CONFIG", 0}, {"A_B~1", 0}, {"\x82T\xE9", -1}, {"EVIL.", -1},
     };
     for (auto &k : cases) {
         EXPECT_EQ(vexo::mkdir(k.name), k.result) << k.name;

@@ -9,7 +9,7 @@
 #include "host/payload_fixture.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 using namespace fixture;

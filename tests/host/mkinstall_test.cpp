@@ -428,8 +428,8 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
 }
 
 // test and extract find damage and say which file; extract removes a damaged file and
-// refuses a record the installer would get wrong: a name that is not safe to create,
-// not an upper-case 8.3 name or that of an earlier file in any case, or a date or
+// refuses a record the installer would get wrong: a name that is not a DOS 8.3 name,
+// not in upper case or that of an earlier file in any case, or a date or
 // time out of range.
 TEST_F(Mkinstall, DamagedInstallers) {
     std::string text = text_bytes(50000, 6);
@@ -463,8 +463,8 @@ TEST_F(Mkinstall, DamagedInstallers) {
         {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its LZW data ends early", {"FIRST.TXT"}},
         {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its LZW data holds a code that cannot occur", {"FIRST.TXT"}},
         {"no terminating record", good.substr(0, good.size() - 22), "the payload ends before its terminating record", {"FIRST.TXT", "SECOND.TXT"}},
-        {"an unsafe name", with(payload + 4, std::string("..\\EVIL\0", 8)), "file \"..\\EVIL\": its name is not safe to create", {"SECOND.TXT"}},
-        {"wildcards", with(payload + 4, std::string("*.*\0", 4)), "file \"*.*\": its name is not safe to create", {"SECOND.TXT"}},
+        {"an unsafe name", with(payload + 4, std::string("..\\EVIL\0", 8)), "file \"..\\EVIL\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
+        {"wildcards", with(payload + 4, std::string("*.*\0", 4)), "file \"*.*\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
         {"no 8.3 name", with(payload + 4, std::string("...\0", 4)), "file \"...\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
         {"a lower-case name", with(payload + 4, "first.txt"), "file \"first.txt\": its name is not in upper case", {"SECOND.TXT"}},
         {"a name met before in another case", with(second + 4, std::string("first.txt\0", 10)), "file \"first.txt\": its name is that of an earlier file", {"FIRST.TXT"}},

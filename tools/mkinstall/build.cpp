@@ -91,7 +91,7 @@ bool look_at(product_file *f, const build_options &options, bool dated, problem_
     if (fd < 0) refuse(std::string("cannot be read: ") + strerror(errno));
     else close(fd);
     if (st.st_size == 0) refuse("is empty; an installer cannot hold an empty file");
-    if (st.st_size > 0x7FFFFFFF) refuse("is 2 GiB or larger");
+    if (st.st_size > largest_size) refuse("is 2 GiB or larger");
     f->size = (int64_t)st.st_size;
     if (!dated) f->stamp = options.has_date ? options.date : stamp_of_mtime(*f, st.st_mtime, options);
     f->name = dos_name(f->wanted, &f->name_why);
@@ -268,14 +268,12 @@ void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vecto
     out->insert(out->end(), body.begin(), body.end());
 }
 
-// File positions in the format are signed 32-bit numbers: no installer is larger.
-const uint64_t largest_installer = 0x7FFFFFFF;
-
-// Refuses an installer that has reached `size` bytes.
+// Refuses an installer that has reached `size` bytes: its file positions would not
+// fit.
 void check_size(uint64_t size) {
-    if (size > largest_installer)
-        throw refusal{"the installer would have at least " + std::to_string(size) +
-                      " bytes, more than the 2147483647 its file positions can reach"};
+    if (size > (uint64_t)largest_size)
+        throw refusal{"the installer would have at least " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(largest_size) + " its file positions can reach"};
 }
 
 // The signals that end a build remove its temporary file first. The handler may only
@@ -416,7 +414,7 @@ std::vector<uint8_t> installer_bytes(const build_options &options, const std::ve
     for (const product_file &f : files) {
         std::vector<uint8_t> data = read_bytes(f.path);
         // The file may have changed since it was looked at.
-        if (data.empty() || data.size() > 0x7FFFFFFF) throw refusal{f.path + ": changed while it was read"};
+        if (data.empty() || data.size() > (uint64_t)largest_size) throw refusal{f.path + ": changed while it was read"};
         total += data.size();
         checks.push_back({(uint32_t)(out.size() - header_at), vexo::crc32_add(0, data.data(), (uint32_t)data.size())});
         put_file(&out, f, data, options.effort);
@@ -424,7 +422,7 @@ std::vector<uint8_t> installer_bytes(const build_options &options, const std::ve
     }
     out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list
     int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
-    if (space > 0x7FFFFFFF) throw refusal{"the required space does not fit the header"};
+    if (space > largest_size) throw refusal{"the required space does not fit the header"};
     std::vector<uint8_t> header;
     put_header(&header, (int32_t)space, options.default_dir);
     std::copy(header.begin(), header.end(), out.begin() + (long)header_at);

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "lzw_parse.h"
+#include "methods.h"
 #include "names.h"
 
 namespace mkinstall {
 
-enum class coding { automatic, lzw, store };
+// The largest size, file position and required space an installer holds: the
+// installer reads them as signed 32-bit numbers (2 GiB less a byte).
+const int64_t largest_size = INT32_MAX;
 
 struct build_options {
     std::string output;

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "methods.h"
 #include "names.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
-#include "payload/record_name.h"
 #include "payload/trailer.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -172,17 +172,14 @@ vexo::extract_result extract_one(int16_t input, int fd, const vexo::file_record 
     return result;
 }
 
-// What in a record the installer would get wrong, or "": a name the installer refuses
-// or that is not an upper-case DOS 8.3 name, a name met before in any case (on DOS the
-// later file replaces the earlier), or a date or time DOS has no such day or hour for.
+// What in a record the installer would get wrong, or "": a name met before in any
+// case (on DOS the later file replaces the earlier), a name the installer refuses, or
+// a date or time DOS has no such day or hour for.
 std::string record_problem(const vexo::file_record &r, std::set<std::string> *seen) {
-    if (!vexo::record_name_valid(r.name)) return "its name is not safe to create";
-    std::string name = r.name, why;
-    std::string upper = dos_name(name, &why);
-    if (upper.empty()) return "its name is not a DOS 8.3 name: " + why;
+    std::string upper = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
     if (!seen->insert(upper).second) return "its name is that of an earlier file, which it would replace on DOS";
-    if (upper != name) return "its name is not in upper case";
-    return stamp_problem(r.stamp.ft_time, r.stamp.ft_date);
+    std::string problem = record_name_problem(r.name);
+    return problem.empty() ? stamp_problem(r.stamp.ft_time, r.stamp.ft_date) : problem;
 }
 
 
@@ -353,7 +350,7 @@ public:
         return true;
     }
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
-        printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, r.compressed ? "LZW" : "stored",
+        printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
                (long)packed, walk.trailer ? crc_text(walk.crc).c_str() : "-",
                format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
     }
@@ -369,7 +366,7 @@ nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &
                                  const walk_state &walk) {
     nlohmann::ordered_json file = {{"name", name},
                                    {"size", r.size},
-                                   {"method", r.compressed ? "lzw" : "store"},
+                                   {"method", method_word(record_coding(r.compressed))},
                                    {"packed_size", packed},
                                    {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}};
     if (walk.trailer) file["crc32"] = crc_text(walk.crc);

@@ -83,10 +83,11 @@ CLI::Validator method_check() {
     return CLI::Validator(
         [](std::string &word) {
             mkinstall::coding method;
-            return mkinstall::method_named(word, &method) ? std::string()
-                                                          : "'" + word + "' is not a method; use auto, lzw or store";
+            return mkinstall::method_named(word, &method)
+                       ? std::string()
+                       : "'" + word + "' is not a method; use " + mkinstall::method_words(", ", " or ");
         },
-        "{auto,lzw,store}");
+        "{" + mkinstall::method_words(",", ",") + "}");
 }
 
 // The check of --date: a DOS date and time.
@@ -138,22 +139,22 @@ int main(int argc, char **argv) {
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
                  "and lists, tests and extracts them.\n"
                  "Exit status: 0 done, 1 the work failed, 2 a usage error."};
-    app.set_version_flag("--version", "mkinstall 1.0");
+    app.set_version_flag("--version", "mkinstall " VEXO_VERSION);
     app.require_subcommand(1);
 
     mkinstall::build_options build;
-    std::string method = "auto", date;
+    std::string method = mkinstall::method_word(mkinstall::coding::automatic), date;
     CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
     build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required()->check(name_check());
     build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
         ->capture_default_str();
     build_cmd->add_option("--space", build.space_kb, "Required space in KB (default: the files' total)")
         ->transform(decimal_check())
-        ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX));
+        ->check(CLI::Range((int64_t)0, mkinstall::largest_size));
     build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)");
-    build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
+    build_cmd->add_option("--method", method, mkinstall::method_help())
         ->check(method_check())
-        ->default_str("auto");
+        ->default_str(method);
     build_cmd->add_option("--date", date,
                           "One date and time for every file (default: each file's modification time,\n"
                           "in UTC and at most SOURCE_DATE_EPOCH when that is set, else local time)")

@@ -53,7 +53,8 @@ bool take_options(const std::vector<std::string> &fields, manifest_entry *entry,
         std::string text = fields[at++];
         if (at < fields.size() && strchr(fields[at].c_str(), ':')) text += " " + fields[at++];
         if (!parse_stamp(text, &entry->stamp, why)) {
-            *why = "'" + printable(text.data(), text.size()) + "' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD HH:MM:SS)";
+            *why = "'" + printable(text.data(), text.size()) + "' is neither a method (" + method_words(", ", ", ") +
+                   ") nor a date (YYYY-MM-DD HH:MM:SS)";
             return false;
         }
         entry->has_stamp = true;
@@ -96,14 +97,6 @@ bool holds_nul(const std::vector<std::string> &fields) {
 }
 
 }  // namespace
-
-bool method_named(const std::string &word, coding *method) {
-    if (word == "auto") *method = coding::automatic;
-    else if (word == "lzw") *method = coding::lzw;
-    else if (word == "store") *method = coding::store;
-    else return false;
-    return true;
-}
 
 std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<std::string> *problems) {
     std::vector<manifest_entry> entries;

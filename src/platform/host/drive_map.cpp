@@ -18,8 +18,11 @@
 #include <map>
 #include <vector>
 
+#include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 
 namespace vexo {
 namespace host {
@@ -33,7 +36,7 @@ struct drive_entry {
     std::vector<std::string> directory;  // current directory, component by component
 };
 
-drive_entry drives[26];
+drive_entry drives[dos_drive_count];
 int current = -1;
 std::map<std::string, std::string> aliases;  // upper-case DOS name -> host file
 std::map<std::string, int> memory_files;     // upper-case DOS name -> its memfd
@@ -60,6 +63,12 @@ int walk_beneath(int root, const std::string &relative, int flags, mode_t mode) 
     return fd;
 }
 
+// `s` in DOS's capitals.
+std::string upper(std::string s) {
+    for (auto &c : s) c = (char)toupper((uint8_t)c);
+    return s;
+}
+
 // The folder `relative` of `drive`, opened for reading its names, or null.
 DIR *open_listing(int drive, const std::string &relative) {
     int fd = open_beneath(drive, relative, O_RDONLY | O_DIRECTORY);
@@ -69,7 +78,7 @@ DIR *open_listing(int drive, const std::string &relative) {
 }
 
 // The name in folder `relative` of `drive` that equals `name` ignoring case, the
-// exact one first; `name` itself when none exists (a new name is created as given).
+// exact one first; when none exists, `name` in capitals, as DOS creates every name.
 std::string match_name(int drive, const std::string &relative, const std::string &name) {
     DIR *dir = open_listing(drive, relative);
     if (!dir) return name;
@@ -78,7 +87,7 @@ std::string match_name(int drive, const std::string &relative, const std::string
         closedir(dir);
         return name;
     }
-    std::string found = name;
+    std::string found = upper(name);
     while (struct dirent *entry = readdir(dir)) {
         if (strcasecmp(entry->d_name, name.c_str()) == 0) {
             found = entry->d_name;
@@ -102,17 +111,11 @@ std::string relative_of(const std::vector<std::string> &parts) {
     return path.empty() ? path : path.substr(1);
 }
 
-std::string upper(std::string s) {
-    for (auto &c : s)
-        if (c >= 'a' && c <= 'z') c = (char)(c - 32);
-    return s;
-}
-
 }  // namespace
 
 bool map_drive(char letter, const std::string &dir, std::string *error) {
-    int d = (letter | 0x20) - 'a';
-    if (d < 0 || d > 25) {
+    int d = dos_drive_number(letter);
+    if (d < 0 || d >= dos_drive_count) {
         *error = std::string("'") + letter + "' is no drive letter (A to Z)";
         return false;
     }
@@ -143,11 +146,11 @@ void clear_drives() {
 }
 
 void set_current_drive(int drive) {
-    if (drive >= 0 && drive < 26 && drives[drive].mapped) current = drive;
+    if (drive_mapped(drive)) current = drive;
 }
 
 int current_drive() { return current; }
-bool drive_mapped(int drive) { return drive >= 0 && drive < 26 && drives[drive].mapped; }
+bool drive_mapped(int drive) { return drive >= 0 && drive < dos_drive_count && drives[drive].mapped; }
 int drive_root_fd(int drive) { return drive_mapped(drive) ? drives[drive].root_fd : -1; }
 void resolve_by_walk(bool walk) { walk_only = walk; }
 
@@ -201,7 +204,7 @@ bool resolve(const char *dos_path, resolved_path *out) {
     int drive = current;
     size_t at = 0;
     if (path.size() >= 2 && path[1] == ':') {
-        drive = (path[0] | 0x20) - 'a';
+        drive = dos_drive_number(path[0]);
         at = 2;
     }
     if (!drive_mapped(drive)) return false;
@@ -251,14 +254,14 @@ std::string dos_path_of(const std::string &host_file) {
     char real[PATH_MAX];
     if (!realpath(host_file.c_str(), real)) return "";
     std::string file = real;
-    for (int d = 0; d < 26; ++d) {
+    for (int d = 0; d < dos_drive_count; ++d) {
         if (!drives[d].mapped) continue;
         std::string root = drives[d].root == "/" ? "" : drives[d].root;
         if (file.compare(0, root.size() + 1, root + "/") != 0) continue;
         std::string rest = file.substr(root.size());
         for (auto &c : rest)
             if (c == '/') c = '\\';
-        return std::string(1, (char)('A' + d)) + ":" + rest;
+        return std::string(1, dos_drive_letter(d)) + ":" + rest;
     }
     return "";
 }
@@ -295,7 +298,7 @@ std::string aliased(const char *dos_name) {
 
 std::string current_dos_directory() {
     if (!drive_mapped(current)) return "";
-    return std::string(1, (char)('A' + current)) + ":" + join("", drives[current].directory, '\\');
+    return std::string(1, dos_drive_letter(current)) + ":" + join("", drives[current].directory, '\\');
 }
 
 }  // namespace host

@@ -132,7 +132,7 @@ static bool program_name(const std::string &name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.size() - dot != 4) return false;
     std::string ext;
-    for (size_t i = dot + 1; i < name.size(); ++i) ext += (char)(name[i] & ~0x20);
+    for (size_t i = dot + 1; i < name.size(); ++i) ext += (char)toupper((uint8_t)name[i]);
     return ext == "EXE" || ext == "COM" || ext == "BAT";
 }
 

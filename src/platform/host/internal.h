@@ -58,9 +58,11 @@ void terminal_draw();
 int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
 // Cells (screen.cpp): draws the terminal when output has waited long enough; the
-// terminal notes each draw.
+// terminal notes each draw. The hardware cursor's shape (0 hidden, 2 underline), for
+// the terminal's drawing (its place and the cells are platform/screen.h's).
 void draw_if_due();
 void note_drawn();
+int cursor_shape();
 // DOS file transfers (_read, _write) call `hook` each time (null: none), so that
 // output waiting during a long copy is drawn.
 void set_transfer_hook(void (*hook)());
@@ -84,8 +86,9 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored);
 // Notes `fd`, just created as `name` in `folder` (an open folder, closed by the note
 // once the file is done with), as the file being written.
 void note_file_being_written(int fd, int folder, const char *name);
-// True when the host file starts with a DOS program's signature, MZ or ZM.
-bool is_dos_program(const std::string &host_file);
+// Code page 437 character to Unicode, and back (0 when there is none).
+uint32_t cp437_to_unicode(uint8_t c);
+uint8_t unicode_to_cp437(uint32_t u);
 
 }  // namespace host
 }  // namespace vexo

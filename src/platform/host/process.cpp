@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 #include "platform/mz.h"
 
 namespace vexo {

@@ -14,6 +14,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/screen.h"
 
 namespace vexo {
 namespace host {
@@ -156,7 +157,7 @@ void terminal_draw() {
     if (!started) return;
     for (int y = 1; y <= screen_rows; ++y) {
         for (int x = 1; x <= screen_columns; ++x) {
-            uint16_t value = cell(x, y);
+            uint16_t value = screen_cell(x, y);
             short pair;
             attr_t a = curses_attribute((uint8_t)(value >> 8), &pair);
             cchar_t c;
@@ -164,9 +165,9 @@ void terminal_draw() {
             mvadd_wch(y - 1, x - 1, &c);  // the bottom-right cell reports ERR but is drawn
         }
     }
-    int x, y, shape;
-    cursor(&x, &y, &shape);
-    curs_set(shape == hidden_cursor ? 0 : 1);
+    int x, y;
+    screen_where(&x, &y);
+    curs_set(cursor_shape() == hidden_cursor ? 0 : 1);
     move(y - 1, x - 1);
     refresh();
     note_drawn();

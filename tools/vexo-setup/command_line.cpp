@@ -1,17 +1,18 @@
 // The vexo-setup command line: options parsed with CLI11, drives mapped, and the
 // installer's DOS-style arguments made.
-#include "platform/host/runner.h"
+#include "command_line.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "platform/dos_names.h"
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
 
-namespace vexo {
-namespace host {
+namespace vexo_setup {
+
+namespace host = vexo::host;
 
 namespace {
 const char usage[] = "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]\n";
@@ -33,18 +34,20 @@ public:
     }
 };
 
-// Splits "X=DIR" into its letter and folder.
+// Splits "X=DIR" into its drive letter, as a capital, and folder.
 bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive) {
-    if (mapping.size() < 3 || mapping[1] != '=' || !isalpha((unsigned char)mapping[0])) return false;
-    *drive = {(char)toupper((unsigned char)mapping[0]), mapping.substr(2)};
+    if (mapping.size() < 3 || mapping[1] != '=') return false;
+    int number = vexo::dos_drive_number(mapping[0]);
+    if (number < 0 || number >= vexo::dos_drive_count) return false;
+    *drive = {vexo::dos_drive_letter(number), mapping.substr(2)};
     return true;
 }
 }  // namespace
 
-int parse_runner_options(int argc, char **argv, runner_options *options) {
+int parse_command_line(int argc, char **argv, command_line *options) {
     CLI::App app(description, "vexo-setup");
     app.formatter(std::make_shared<help_format>());
-    app.set_version_flag("--version", "vexo-setup 1.0");
+    app.set_version_flag("--version", "vexo-setup " VEXO_VERSION);
     std::vector<std::string> drives;
     app.add_option("--drive", drives, "Map DOS drive X to folder DIR (repeatable)")
         ->type_name("X=DIR")
@@ -91,8 +94,7 @@ int parse_runner_options(int argc, char **argv, runner_options *options) {
     return -1;
 }
 
-bool prepare_run(const runner_options &options, std::vector<std::string> *dos_argv,
-                 std::string *error) {
+bool prepare_run(const command_line &options, std::vector<std::string> *dos_argv, std::string *error) {
     struct stat st;
     if (stat(options.installer.c_str(), &st) != 0) {
         *error = options.installer + ": no such installer file";
@@ -102,29 +104,28 @@ bool prepare_run(const runner_options &options, std::vector<std::string> *dos_ar
         *error = options.installer + ": not a file";
         return false;
     }
-    if (!is_dos_program(options.installer)) {
+    if (!host::is_dos_program(options.installer)) {
         *error = options.installer + ": not a DOS program (it does not start with MZ), so no installer";
         return false;
     }
-    clear_drives();
+    host::clear_drives();
     bool have_c = false;
     for (auto &drive : options.drives) {
-        if (!map_drive(drive.first, drive.second, error)) return false;
+        if (!host::map_drive(drive.first, drive.second, error)) return false;
         have_c = have_c || drive.first == 'C';
     }
-    if (!have_c && !map_drive('C', ".", error)) return false;
-    set_current_drive(2);
+    if (!have_c && !host::map_drive('C', ".", error)) return false;
+    host::set_current_drive(2);
     // DOS hands a program its own full path; a file outside every drive is reached
     // through an alias under the name it was given.
-    std::string self = dos_path_of(options.installer);
+    std::string self = host::dos_path_of(options.installer);
     if (self.empty()) {
         self = options.installer;
-        alias_file(self, options.installer);
+        host::alias_file(self, options.installer);
     }
     dos_argv->assign(1, self);
     dos_argv->insert(dos_argv->end(), options.params.begin(), options.params.end());
     return true;
 }
 
-}  // namespace host
-}  // namespace vexo
+}  // namespace vexo_setup

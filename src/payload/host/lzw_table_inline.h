@@ -4,11 +4,11 @@
 // mispredicted as often as single bytes and strings alternate, cost a third of the
 // decoder's speed). A code's length is set when the string after its definition is
 // noted.
-#ifndef VEXO_PLATFORM_HOST_LZW_TABLE_INLINE_H
-#define VEXO_PLATFORM_HOST_LZW_TABLE_INLINE_H
+#ifndef VEXO_PAYLOAD_HOST_LZW_TABLE_INLINE_H
+#define VEXO_PAYLOAD_HOST_LZW_TABLE_INLINE_H
 
 #include "payload/lzw_format.h"
-#include "platform/string_copy.h"
+#include "payload/string_copy.h"
 
 namespace vexo {
 

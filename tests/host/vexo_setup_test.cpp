@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "command_line.h"
 #include "platform/host/host.h"
-#include "platform/host/runner.h"
 #include "support/test_support.h"
 
 using vexo_test::TempDir;
 
 namespace {
 
-TEST(Runner, OwnErrorsAndInformation) {
+TEST(VexoSetup, OwnErrorsAndInformation) {
     TempDir dir;
     vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
     vexo_test::write_file(dir / "NOTES.TXT", "VEXO 1.0C\n");
@@ -27,7 +27,7 @@ TEST(Runner, OwnErrorsAndInformation) {
         {"drive folder missing", {"--drive", "D=/nonexistent/x", "SETUP.EXE"}, 2, "is not a directory"},
         {"no terminal", {"SETUP.EXE"}, 2, "a terminal is needed"},
         {"help", {"--help"}, 0, "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]"},
-        {"version", {"--version"}, 0, "vexo-setup 1.0"},
+        {"version", {"--version"}, 0, "vexo-setup " VEXO_VERSION},
         {"parameters go to the installer", {"SETUP.EXE", "--help"}, 1, "does not need any parameters"},
     };
     for (auto &c : cases) {
@@ -40,7 +40,7 @@ TEST(Runner, OwnErrorsAndInformation) {
     }
 }
 
-TEST(Runner, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
+TEST(VexoSetup, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     TempDir dir;
     vexo_test::write_file(dir / "SETUP.EXE", "ZM");
     ::mkdir((dir / "d").c_str(), 0755);
@@ -48,19 +48,19 @@ TEST(Runner, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     char *argv[] = {prog, file, p1, p2};
     std::string here = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    vexo::host::runner_options options;
-    ASSERT_EQ(vexo::host::parse_runner_options(4, argv, &options), -1);
+    vexo_setup::command_line options;
+    ASSERT_EQ(vexo_setup::parse_command_line(4, argv, &options), -1);
     std::vector<std::string> args;
     std::string error;
-    ASSERT_TRUE(vexo::host::prepare_run(options, &args, &error)) << error;
+    ASSERT_TRUE(vexo_setup::prepare_run(options, &args, &error)) << error;
     EXPECT_EQ(args, (std::vector<std::string>{"C:\\SETUP.EXE", "/Q", "two"}));
     EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
     EXPECT_EQ(vexo::host::host_path("C:\\SETUP.EXE"), dir / "SETUP.EXE");
     // A file outside every drive is reached under the name it was given.
-    options = vexo::host::runner_options();
+    options = vexo_setup::command_line();
     options.installer = dir / "SETUP.EXE";
     options.drives = {{'C', dir / "d"}};
-    ASSERT_TRUE(vexo::host::prepare_run(options, &args, &error)) << error;
+    ASSERT_TRUE(vexo_setup::prepare_run(options, &args, &error)) << error;
     EXPECT_EQ(args, (std::vector<std::string>{dir / "SETUP.EXE"}));
     EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
     EXPECT_EQ(vexo::host::host_path("X.TXT"), dir / "d/X.TXT");

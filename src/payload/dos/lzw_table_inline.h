@@ -2,8 +2,8 @@
 // the memory, and 16-bit loads); a code's length is the distance to the next entry's
 // start plus that first byte. A single byte is stored as its value: a `rep movsb`
 // costs more to start than the store.
-#ifndef VEXO_PLATFORM_DOS_LZW_TABLE_INLINE_H
-#define VEXO_PLATFORM_DOS_LZW_TABLE_INLINE_H
+#ifndef VEXO_PAYLOAD_DOS_LZW_TABLE_INLINE_H
+#define VEXO_PAYLOAD_DOS_LZW_TABLE_INLINE_H
 
 #include "payload/lzw_format.h"
 
