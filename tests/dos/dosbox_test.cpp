@@ -577,9 +577,9 @@ struct ScreenCase {
     const char *machine;
     const char *start_mode;  // VMODE's parameter, "" to keep DOSBox's mode
     int mode;                // the mode the installer draws in and leaves
-    // Attributes of the window, the shaded background, the title bar, the key bar and
-    // the entry field.
-    int window, shade, title, key_bar, field;
+    // Attributes of the window, the shaded background, the title bar, the key bar, the
+    // entry field and a warning's heading.
+    int window, shade, title, key_bar, field, heading;
 };
 
 void PrintTo(const ScreenCase &c, std::ostream *os) { *os << c.name; }
@@ -593,10 +593,11 @@ TEST_P(StartingScreen, ShowsTheFrameReadably) {
     build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
     std::string command = "SETUP.EXE";
     if (*t.start_mode) command = std::string("VMODE ") + t.start_mode + "\n" + command;
-    Outcome out = dos.run(command, {enter, esc});
+    // "Q:\VEXO" (no drive Q) for the directory warning.
+    Outcome out = dos.run(command, {enter, home, del, typed('q'), enter, esc});
     EXPECT_EQ(out.status, 0);
-    ASSERT_EQ(out.waits.size(), 2u);
-    const Screen &welcome = out.waits[0], &directory = out.waits[1];
+    ASSERT_EQ(out.waits.size(), 6u);
+    const Screen &welcome = out.waits[0], &directory = out.waits[1], &warning = out.waits[5];
     for (const Screen *s : std::vector<const Screen *>{&welcome, &directory, &out.end}) {
         EXPECT_EQ(s->video_mode(), t.mode);
         EXPECT_EQ(s->video_columns(), 80);
@@ -613,17 +614,20 @@ TEST_P(StartingScreen, ShowsTheFrameReadably) {
     EXPECT_EQ(directory.attr(18, 13), t.field);
     EXPECT_EQ(directory.attr(63, 13), t.field);
     EXPECT_TRUE(directory.cursor_visible());
+    expect_page(warning, directory_warning_page, "directory warning", t.window);
+    EXPECT_EQ(warning.attr(18, 8), t.heading);  // "WARNING !"
+    EXPECT_EQ(warning.attr(18, 10), t.window);  // the text below it
     expect_shut_down(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DosInstaller, StartingScreen,
     testing::Values(
-        // Monochrome: the panels bright, the shade reverse, the key bar normal, the field
-        // underlined.
-        ScreenCase{"hercules", "hercules", "", 7, 0x0F, 0x70, 0x0F, 0x07, 0x09},
-        ScreenCase{"forty_columns", "svga_s3", "1", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F},
-        ScreenCase{"cga_graphics", "cga", "4", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F}),
+        // Monochrome: the panels' text normal, their white title and headings bright, the
+        // shade reverse, the field underlined.
+        ScreenCase{"hercules", "hercules", "", 7, 0x07, 0x70, 0x0F, 0x07, 0x09, 0x0F},
+        ScreenCase{"forty_columns", "svga_s3", "1", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F, 0x1F},
+        ScreenCase{"cga_graphics", "cga", "4", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F, 0x1F}),
     [](const testing::TestParamInfo<ScreenCase> &i) { return std::string(i.param.name); });
 
 // Every cell outside the dialogue's window as on `frame`: nothing written over the frame.
@@ -716,7 +720,7 @@ TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
                           {home, Key{0x47E0}, Key{0x1E61}, Key{0x00E0}, typed_ahead(typed('x'), 0)});
     EXPECT_EQ(read_file(dos.c + "/OUT.TXT"),
               "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n"
-              "ok critical\r\nok crc32\r\n");
+              "ok handlers\r\nok crc32\r\n");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(read_file(dos.c + "/RO.TXT"), "kept");
 }
