@@ -9,7 +9,7 @@
 
     .code16
     .section .text.start, "ax"
-    .globl _start, processor_checked
+    .globl _start, processor_checked, processor_refused, no_386
 _start:
     // The compiled code needs a 386: the check (processor.h) in 8086 instructions only.
     pushfw
@@ -50,6 +50,7 @@ processor_checked:             // from here on 386 instructions may run
     calll vexo_dos_start       // builds argv, runs main, exits; never returns
 0:  hlt
     jmp 0b
+processor_refused:             // 8086 instructions again, to the end of the message
 1:  pushw %cs
     popw %ds
     movw $no_386, %dx
