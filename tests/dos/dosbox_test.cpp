@@ -626,6 +626,62 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     expect_shut_down(out);
 }
 
+// The installer on a floppy image of its own (mkinstall image) in drive A: installed
+// onto C:, and onto that floppy itself, which fills up during the copying (a 360 KB
+// disk with a filler file on it and 7 KB left): there VEXO.DAT cannot be written in
+// full and is removed. (DOSBox 0.74 mixes two floppy images up once both are mounted:
+// writes on the second follow the first one's FAT, so the filling disk is the first.)
+TEST(DosInstaller, InstallsFromAFloppyImage) {
+    const struct {
+        const char *name, *destination, *size;
+        std::vector<Key> keys;
+        int status;
+    } cases[] = {
+        {"onto C:", "C:\\VEXO", "1440", {enter, enter, enter, esc}, 0},
+        // Welcome, directory, the space warning (Enter: go on), confirmation, failure.
+        {"onto the filling floppy", "A:\\VEXO", "360", {enter, enter, enter, enter, enter}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dos dos;
+        std::string product = make_product(dos.tmp);
+        std::string installer = dos.tmp / "SETUP.EXE", floppy = dos.tmp / "a.img";
+        ASSERT_EQ(vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", installer, "--default-dir",
+                                  c.destination, product}).status, 0);
+        std::vector<std::string> image = {vexo_test::mkinstall_path(), "image", "-o", floppy, "--size", c.size,
+                                          installer};
+        if (c.status != 0) {
+            size_t clusters = (read_file(installer).size() + 1023) / 1024;
+            write_file(dos.tmp / "FILLER.BIN", std::string(362496 - (clusters + 7) * 1024, 'x'));
+            image.push_back(dos.tmp / "FILLER.BIN");
+        }
+        vexo_test::Run made = vexo_test::run(image);
+        ASSERT_EQ(made.status, 0) << made.err;
+        ::chmod(floppy.c_str(), 0666);
+        dos.before_start = {"imgmount a " + floppy + " -t floppy"};
+        Outcome out = dos.run("A:\\SETUP.EXE", c.keys);
+        EXPECT_EQ(out.status, c.status);
+        ASSERT_EQ(out.waits.size(), c.keys.size());
+        auto on_floppy = [&](const char *name) {
+            return vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", floppy, std::string("::") + name});
+        };
+        if (c.status == 0) {
+            expect_installed(product, dos.c + "/VEXO", product_names(product));
+        } else {
+            expect_page(out.waits.back(), {{3, warning_heading},
+                                           {5, "  The file VEXO.DAT could not be written"},
+                                           {6, "  in full: the disk may be full or not ready."},
+                                           {7, "  The installation has been stopped."},
+                                           {9, "  Press Enter or ESC to end installation."}},
+                        "failure");
+            EXPECT_EQ(on_floppy("VEXO/README.TXT").out, read_file(product + "/README.TXT"));
+            EXPECT_NE(on_floppy("VEXO/VEXO.DAT").status, 0);
+            EXPECT_TRUE(on_floppy("SETUP.EXE").out == read_file(installer));
+        }
+        expect_shut_down(out);
+    }
+}
+
 // The same damaged installers as the host's copy-loop test, with the same answers: a
 // damaged record is refused before the welcome, with nothing created; LZW data that
 // decodes to the wrong bytes fails its CRC-32, and the file is removed.
