@@ -23,6 +23,7 @@ enum extract_result {
     extract_no_memory,       // no room for the decoder's string table
     extract_write_failed,    // a write failed or was short (a full disk)
     extract_read_failed,     // the installer file could not be read
+    extract_interrupted,     // the user pressed Ctrl-C or Ctrl-Break (break_pressed)
     // From here on the payload itself is damaged.
     extract_bad_size,        // the record's size is negative
     extract_data_short,      // the installer file ends inside the file's data

@@ -58,6 +58,11 @@ void free(void *block);
 // Runs `path` from the current directory in place of the installer (arguments end
 // with a null pointer); returns -1 with nothing changed when it cannot be run.
 int16_t execl(const char *path, const char *arg0, ...);
+// Whether the user pressed Ctrl-C or Ctrl-Break since the last look, the break then
+// taken: the installer acts on it as on Esc. On DOS a break ends no program of ours
+// (our INT 23h handler only notes it); on the host it is a signal, which ends
+// vexo-setup, and this is always false.
+bool break_pressed(void);
 void exit(int16_t status);
 int16_t toupper(int16_t c);
 

@@ -134,19 +134,23 @@ void launching() {
     say("ok execl\r\n");
 }
 
-// While the program runs, our handler answers critical errors; once restored, INT 24h
-// is again the handler that DOS noted in our PSP when it started us (offset 12h), the
-// one a child or the parent must find.
-void critical_error() {
-    enum { vector = 0x24 };
-    arch::vector v = arch::get_vector(vector);
-    EXPECT("critical", v.segment == arch::code_segment());
-    dos::restore_critical_error_handler();
-    v = arch::get_vector(vector);
-    EXPECT("critical", v.offset == arch::far_read16(dos::psp, dos::psp_int24) &&
-                           v.segment == arch::far_read16(dos::psp, dos::psp_int24 + 2));
-    EXPECT("critical", v.segment != arch::code_segment());
-    say("ok critical\r\n");
+// While the program runs, our handlers answer breaks and critical errors; once
+// restored, INT 23h and INT 24h are again the handlers that DOS noted in our PSP when
+// it started us (offsets 0Eh and 12h), the ones a child or the parent must find.
+void handlers() {
+    const struct {
+        uint8_t vector;
+        uint16_t psp_copy;
+    } hooked[] = {{0x23, dos::psp_int23}, {0x24, dos::psp_int24}};
+    for (const auto &h : hooked) EXPECT("handlers", arch::get_vector(h.vector).segment == arch::code_segment());
+    dos::restore_handlers();
+    for (const auto &h : hooked) {
+        arch::vector v = arch::get_vector(h.vector);
+        EXPECT("handlers", v.offset == arch::far_read16(dos::psp, h.psp_copy) &&
+                               v.segment == arch::far_read16(dos::psp, h.psp_copy + 2));
+        EXPECT("handlers", v.segment != arch::code_segment());
+    }
+    say("ok handlers\r\n");
 }
 
 // The CRC-32 as the installer computes it on DOS (16-byte blocks through the tables
@@ -185,7 +189,7 @@ int main(int argc, char **argv) {
     drives();
     keys();
     launching();
-    critical_error();
+    handlers();
     crc32();
     return failures;
 }

@@ -32,6 +32,7 @@ const char *describe(vexo::extract_result r) {
     case vexo::extract_no_memory: return "no memory for the decoder";
     case vexo::extract_write_failed: return "it could not be written";
     case vexo::extract_read_failed: return "the installer file could not be read";
+    case vexo::extract_interrupted: return "it was interrupted";
     case vexo::extract_bad_size: return "its size is negative";
     case vexo::extract_data_short: return "the installer file ends inside its data";
     case vexo::extract_bad_code: return "its LZW data holds a code that cannot occur";

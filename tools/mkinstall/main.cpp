@@ -13,13 +13,14 @@
 
 #include "build.h"
 #include "embedded_stub.h"
+#include "image.h"
 #include "inspect.h"
 #include "manifest.h"
 
 namespace {
 
 const int usage_error = 2;
-const char *const commands[] = {"build", "list", "test", "extract", "stub"};
+const char *const commands[] = {"build", "list", "test", "extract", "stub", "image"};
 
 // "(build, list, test, extract, stub)": the commands, for the usage errors.
 std::string command_list() {
@@ -186,6 +187,15 @@ int main(int argc, char **argv) {
     std::string stub_output;
     CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
     stub_cmd->add_option("-o,--output", stub_output, "File to write")->required()->check(name_check());
+    mkinstall::image_options image;
+    CLI::App *image_cmd = app.add_subcommand("image", "Write a FAT12 floppy image holding an installer and other files");
+    image_cmd->add_option("-o,--output", image.output, "Image file to write")->required()->check(name_check());
+    image_cmd->add_option("--size", image.size_kb, "The floppy's size in KB: 360, 720, 1200, 1440 or 2880")
+        ->check(CLI::Validator([](std::string &w) { int kb; return mkinstall::floppy_size_problem(w, &kb); }, "KB"))
+        ->capture_default_str();
+    image_cmd->add_option("--label", image.label, "Volume label, 1 to 11 characters")->capture_default_str();
+    image_cmd->add_option("INSTALLER", image.installer, "The installer, first on the disk")->required();
+    image_cmd->add_option("FILE", image.files, "Other files for the disk (a README, a licence)");
     for (CLI::App *command : app.get_subcommands({})) command->allow_extras();
 
     std::string unknown = unknown_command(argc, argv);
@@ -224,6 +234,13 @@ int main(int argc, char **argv) {
         return mkinstall::run_build(build);
     }
     if (*stub_cmd) return run_stub(stub_output);
+    if (*image_cmd) {
+        if (!source_date_epoch(&image.epoch))
+            return usage(std::string("SOURCE_DATE_EPOCH '") + getenv("SOURCE_DATE_EPOCH") +
+                             "' is not a whole number of seconds since 1970",
+                         "image");
+        return mkinstall::run_image(image);
+    }
     if (*list_cmd) return mkinstall::run_list(installer, json);
     if (*test_cmd) return mkinstall::run_test(installer);
     return mkinstall::run_extract(installer, dir, names);

@@ -98,4 +98,7 @@ int16_t execl(const char *path, const char *arg0, ...) {
 
 void exit(int16_t status) { ::exit(status); }
 
+// Ctrl-C is SIGINT here, which ends vexo-setup with the terminal given back.
+bool break_pressed(void) { return false; }
+
 }  // namespace vexo
