@@ -37,8 +37,9 @@ struct lzw_run {
 // bytes where the code after the run begins, and puts them back.
 //
 // Stops before a code whose string might not fit before `end` (the caller takes it with
-// the full checks), and at a code above the next free code: returns lzw_damaged there,
-// else the number of codes taken, with `position`, `to` and `slot` moved past them.
+// the full checks), and returns the number of codes taken, with `position`, `to` and
+// `slot` moved past them; or, at a code above the next free code, lzw_damaged, with
+// *run left as it was.
 inline int32_t lzw_take_run(lzw_run *run);
 
 }  // namespace vexo

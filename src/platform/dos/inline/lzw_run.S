@@ -141,6 +141,7 @@ vexo_lzw_run:
     shrl $1, %eax                        // the codes taken
 .Lrun_finish:
     movl %edi, run_to(%esi)
+.Lrun_return:
     addl $8, %esp
     popl %ebx
     popl %esi
@@ -148,9 +149,8 @@ vexo_lzw_run:
     popl %ebp
     retl
 .Lrun_damaged:
-    movl run(%esp), %esi
-    movl $-2, %eax                       // lzw_damaged
-    jmp .Lrun_finish
+    movl $-2, %eax                       // lzw_damaged, the run left as it was
+    jmp .Lrun_return
 
     group 9, 0
     group 10, 0

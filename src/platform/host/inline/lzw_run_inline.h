@@ -25,7 +25,6 @@ inline int32_t lzw_take_run(lzw_run *run) {
     // The previous code's string ends where this one starts; its entry is the one
     // before the slot.
     uint32_t previous_length = produced - lzw_string_start(slot - 1, out);
-    int32_t result = 0;
     do {
         const uint8_t *at = input + (position >> 3);
         uint32_t four = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
@@ -36,10 +35,7 @@ inline int32_t lzw_take_run(lzw_run *run) {
         const lzw_table_entry *entry = table + code;
         uint32_t length = 1;
         if (!lzw_stored_as_value(code)) {
-            if (entry >= slot) {
-                result = lzw_damaged;
-                break;
-            }
+            if (entry >= slot) return lzw_damaged;
             length = lzw_string_length(entry);
         }
         if (produced + length + string_copy_slack > count) break;  // for the full checks
@@ -56,7 +52,7 @@ inline int32_t lzw_take_run(lzw_run *run) {
     run->position = position;
     run->to = out + produced;
     run->slot = slot;
-    return result != 0 ? result : taken;
+    return taken;
 }
 
 }  // namespace vexo
