@@ -1,14 +1,15 @@
 // lzw_take_run on DOS: the run's codes taken by lzw_run.S, which decodes as the host's
-// portable loop (platform/host/inline/lzw_run_inline.h) does, in 7 instructions for a
-// single byte and 17 and one a byte for a string (the C++ took 19, and 36 and one a
-// byte), for that is what DOSBox and a slow machine pay for.
+// portable loop (platform/host/inline/lzw_run_inline.h) does, in 7 or 8 instructions
+// for a single byte and 16 or 17 and one a byte for a string, and 3 more for each
+// eight codes (the C++ took 19, and 36 and one a byte): instructions are what DOSBox
+// and a slow machine pay for.
 //
-// Two things make that possible. The code after the run is made all ones before it
-// and put back after it: an all-ones code is above any next free code of the run, so
-// the check that finds a code undefined also ends the run, and no code needs a count
-// of its own. And a run's single bytes are not checked against the block's end at
-// all: a string must end a byte before the end for each code of the run (its `codes`),
-// which leaves room for any single bytes that follow it.
+// Two things spare most of the checks. The code after the run is made all ones before
+// it and put back after it: an all-ones code is above any next free code of the run,
+// so the check that finds a code undefined also ends the run, and no code needs a
+// count of its own. And a run's single bytes are not checked against the block's end
+// at all: a string must end a byte before the end for each code of the run (its
+// `codes`), which leaves room for any single bytes that follow it.
 #ifndef VEXO_PLATFORM_DOS_LZW_RUN_INLINE_H
 #define VEXO_PLATFORM_DOS_LZW_RUN_INLINE_H
 
