@@ -120,12 +120,12 @@ vexo_lzw_run:
     movl %eax, %esi
     andl $7, %esi
     leal -72(%esi,%ecx,8), %esi          // (width - 9) * 8 + bit
-    movzbl %cs:.Lentry_code(%esi), %ebp    // k: the first code is the group's k-th
+    movzbl %cs:.Lentry_code(%esi), %ebp  // k: the first code is the group's k-th
     imull %ebp, %ecx
     subl %ecx, %eax                      // the bit where the group's first code begins
     shrl $3, %eax
     shll $1, %ebp
-    subl %ebp, %ebx
+    subl %ebp, %ebx                      // the slot of the group's first code
     movl %eax, %ebp
     jmpw *%cs:.Lentry_body(,%esi,2)
 
@@ -139,7 +139,6 @@ vexo_lzw_run:
     movl run(%esp), %esi
     subl run_slot(%esi), %eax
     shrl $1, %eax                        // the codes taken
-.Lrun_finish:
     movl %edi, run_to(%esi)
 .Lrun_return:
     addl $8, %esp
