@@ -26,13 +26,13 @@ struct lzw_table_entry;  // defined by the target
 // Readies a table for a block (the host sets the single bytes' entries).
 inline void lzw_table_start(lzw_table_entry *table);
 
-// Notes in `slot` that the string written now starts at `start` in the output, right
-// behind the segment's previous string of `previous_length` bytes (0 for a segment's
-// first string): that completes the entry before `slot`.
-inline void lzw_note_start(lzw_table_entry *slot, uint16_t start, uint16_t previous_length);
+// Notes in `slot` that the string written now starts at out[start], right behind the
+// segment's previous string of `previous_length` bytes (0 for a segment's first
+// string): that completes the entry before `slot`.
+inline void lzw_note_start(lzw_table_entry *slot, const uint8_t *out, uint16_t start, uint16_t previous_length);
 
-// Where the string of a code from 256 on, at `entry`, starts in the output.
-inline uint16_t lzw_string_start(const lzw_table_entry *entry);
+// Where the string of a code from 256 on, at `entry`, starts in `out`.
+inline uint16_t lzw_string_start(const lzw_table_entry *entry, const uint8_t *out);
 
 // Whether `code` is a single byte that the decoder stores as its value, with no look
 // at the table: DOS's way; the host copies every code from the table alike.

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "host/payload_fixture.h"
+#include "payload/lzw_decode.h"
+#include "platform/dos.h"
 #include "platform/little_endian.h"
 #include "support/screens.h"
 #include "support/test_support.h"
@@ -886,6 +889,105 @@ TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
               "ok handlers\r\nok crc32\r\n");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(read_file(dos.c + "/RO.TXT"), "kept");
+}
+
+// A block for LZWCHECK: what it is, its stream, and the count to decode it to.
+struct LzwBlock {
+    std::string name, stream;
+    uint16_t count;
+};
+
+// Blocks that take every path of the decoder's run kernel: codes of every width and
+// segment, strings copied from just behind themselves, the refill, blocks cut at every
+// byte near the end of a long string; and damage within runs: an undefined code, and
+// the all-ones one, at each width on eight codes in a row (every bit of a byte),
+// strings past the count, streams that end early.
+std::vector<LzwBlock> decoder_blocks() {
+    using namespace fixture;
+    std::vector<uint16_t> codes = random_codes(9000, 16384, 61);
+    uint16_t whole = (uint16_t)meaning(codes).size();
+    std::string text = text_bytes(16384, 62), random = lzw(random_bytes(16384, 63));
+    std::string program = read_file(dos_dir + "/SETUP.EXE").substr(0, 16384);
+    std::vector<LzwBlock> blocks = {
+        {"codes of every width and segment", pack(codes) + "\xFF\xFF", whole},
+        {"text", lzw(text), 16384},
+        {"random bytes, with the refill", random, 16384},
+        {"a program", lzw(program), 16384},
+        {"a code above the next free code", pack({65, 258}), 2},
+        {"a first code of 256", pack({256}), 1},
+        {"a string past the count at the end", lzw(text), 16384 - 3},
+        {"a stream that ends early", random.substr(0, 5000), 16384},
+        {"a stream that ends in the read-ahead's last bytes", random.substr(0, 16385), 16384},
+        {"a stream that ends after the refill", random.substr(0, 16400), 16384},
+        {"a stream that ends one byte early", random.substr(0, random.size() - 1), 16384},
+    };
+    for (uint16_t count = 8000; count < 8008; ++count)  // some end a string there, some do not
+        blocks.push_back({"text to " + std::to_string(count) + " bytes", lzw(text), count});
+    for (size_t period : {1, 7, 33}) {
+        std::string pattern, data;
+        for (size_t i = 0; i < period; ++i) pattern += (char)('A' + i * 5 % 26);
+        while (data.size() < 16384) data += pattern;
+        for (size_t n = 16384 - 12; n <= 16384; ++n)
+            blocks.push_back({"period " + std::to_string(period) + ", " + std::to_string(n) + " bytes",
+                              lzw(data.substr(0, n)), (uint16_t)n});
+    }
+    for (size_t from : {100, 500, 1200, 3000, 3940}) {
+        for (size_t place = from; place < from + 8; ++place) {
+            for (bool all_ones : {false, true}) {
+                blocks.push_back({(all_ones ? "the all-ones code at code " : "an undefined code at code ") +
+                                      std::to_string(place),
+                                  pack(with_undefined_code(codes, place, all_ones)) + "\xFF\xFF", whole});
+            }
+        }
+    }
+    return blocks;
+}
+
+// What the host's decoder makes of block n as LZWCHECK reads it, in LZWCHECK's words.
+std::string host_decodes(const std::string &path, size_t n, std::string *bytes) {
+    int16_t in = fixture::open_handle(path);
+    uint8_t head[2];
+    EXPECT_EQ(::read(in, head, 2), 2);
+    uint16_t count = vexo::get_u16(head);
+    std::vector<uint8_t> out(vexo::lzw_block_max + 64, 0xA5);
+    int32_t result = vexo::lzw_decode_block(in, out.data(), count);
+    int32_t position = vexo::tell(in);
+    vexo::_close(in);
+    bool intact = std::all_of(out.begin() + count, out.end(), [](uint8_t b) { return b == 0xA5; });
+    bytes->assign(out.begin(), out.begin() + std::max<int32_t>(result, 0));
+    return std::to_string(n) + " " + std::to_string(result) + " " + std::to_string(position) +
+           (intact ? " 1" : " 0");
+}
+
+// The decoder on DOS, whose runs of codes are the back end's own assembly, gives the
+// same result, position and bytes as the host's portable loop, for sound and damaged
+// blocks alike, and writes nothing behind the count.
+TEST(DosDecoder, DecodesAndRefusesBlocksAsTheHostDoes) {
+    Dos dos;
+    std::filesystem::copy_file(dos_dir + "/LZWCHECK.EXE", dos.c + "/LZWCHECK.EXE");
+    std::vector<LzwBlock> blocks = decoder_blocks();
+    std::vector<std::string> expected, bytes(blocks.size());
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        std::string file;
+        fixture::put_u16(&file, blocks[n].count);
+        write_file(dos.c + "/C" + std::to_string(n) + ".LZW", file + blocks[n].stream);
+        expected.push_back(host_decodes(dos.c + "/C" + std::to_string(n) + ".LZW", n, &bytes[n]));
+    }
+    dos.run("LZWCHECK > C:\\OUT.TXT", {});
+    std::string lines = read_file(dos.c + "/OUT.TXT");
+    size_t at = 0;
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        SCOPED_TRACE(blocks[n].name);
+        size_t end = lines.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "LZWCHECK stopped early";
+        EXPECT_EQ(lines.substr(at, end - at), expected[n]);
+        at = end + 2;
+        std::string decoded = dos.c + "/O" + std::to_string(n) + ".BIN";
+        if (!bytes[n].empty()) {
+            EXPECT_TRUE(file_exists(decoded) && read_file(decoded) == bytes[n]);
+        }
+    }
+    EXPECT_EQ(at, lines.size());
 }
 
 }  // namespace
