@@ -247,9 +247,9 @@ TEST_F(Mkinstall, Refusals) {
         {"a device", [](const std::string &p) { vexo_test::write_file(p + "/con.txt", "x"); }, {}, "con.txt: not a DOS 8.3 name (its name is that of a DOS device); try CON_.TXT,"},
         {"another device", [](const std::string &p) { vexo_test::write_file(p + "/COM1", "x"); }, {}, "COM1: not a DOS 8.3 name (its name is that of a DOS device); try COM1_,"},
         {"no letter left to make a name of", [](const std::string &p) { vexo_test::write_file(p + "/+++", "x"); }, {}, "+++: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); name it in a manifest"},
-        {"a link to nothing", [](const std::string &p) { symlink("/nonexistent", (p + "/GONE.TXT").c_str()); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
+        {"a link to nothing", [](const std::string &p) { ASSERT_EQ(symlink("/nonexistent", (p + "/GONE.TXT").c_str()), 0); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
         {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
-        {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); truncate((p + "/HUGE.DAT").c_str(), 1LL << 31); }, {}, "HUGE.DAT: is 2 GiB or larger"},
+        {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); ASSERT_EQ(truncate((p + "/HUGE.DAT").c_str(), 1LL << 31), 0); }, {}, "HUGE.DAT: is 2 GiB or larger"},
         {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "default directory \"C:\\A*B\": it holds the character *"},
         {"two backslashes", nullptr, {"--default-dir", "C:\\A\\\\B"}, "two backslashes in a row"},
         {"a second colon", nullptr, {"--default-dir", "C:\\A:B"}, "a colon may only follow the drive letter"},
@@ -262,7 +262,7 @@ TEST_F(Mkinstall, Refusals) {
         {"a missing stub", nullptr, {"--stub", "nostub.exe"}, "nostub.exe: cannot be read: No such file or directory"},
         {"a missing output folder", nullptr, {}, "nodir/SETUP.EXE: cannot be written: No such file or directory", dir / "nodir/SETUP.EXE"},
         // Sparse files: refused before anything is read.
-        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 214748"},
+        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); ASSERT_EQ(truncate((p + n).c_str(), 1LL << 30), 0); } }, {"--method", "store"}, "the installer would have at least 214748"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,9 +500,9 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
         const char *message;         // "": A.TXT is replaced
     } cases[] = {
         {"an older file", [&] { vexo_test::write_file(target, "older"); }, ""},
-        {"a link to a file outside", [&] { symlink(victim.c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
-        {"a dangling link", [&] { symlink((dir / "nothing").c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
-        {"a hard link to a file outside", [&] { link(victim.c_str(), target.c_str()); }, "x/A.TXT: has other hard links"},
+        {"a link to a file outside", [&] { ASSERT_EQ(symlink(victim.c_str(), target.c_str()), 0); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a dangling link", [&] { ASSERT_EQ(symlink((dir / "nothing").c_str(), target.c_str()), 0); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a hard link to a file outside", [&] { ASSERT_EQ(link(victim.c_str(), target.c_str()), 0); }, "x/A.TXT: has other hard links"},
         {"a read-only file", [&] { vexo_test::write_file(target, "older"); chmod(target.c_str(), 0444); }, "x/A.TXT: is read-only; not extracted"},
         {"a directory", [&] { fs::create_directory(target); }, "x/A.TXT: exists and is not a regular file; not extracted"},
         {"a FIFO", [&] { mkfifo(target.c_str(), 0644); }, "x/A.TXT: exists and is not a regular file; not extracted"},
@@ -681,7 +681,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
     add("Notes.TXT", "n");
     add("NOTES.txt", "n");
     fs::create_directory(product + "/SUB");
-    symlink("/nonexistent", (product + "/GONE.TXT").c_str());
+    ASSERT_EQ(symlink("/nonexistent", (product + "/GONE.TXT").c_str()), 0);
     vexo_test::write_file(dir / "bad.mft",
                           "readme.markdown  product/README.MAR\n"
                           "OK.TXT  product/README.MAR  fast\n"

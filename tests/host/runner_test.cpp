@@ -27,7 +27,7 @@ TEST(Runner, OwnErrorsAndInformation) {
         {"drive folder missing", {"--drive", "D=/nonexistent/x", "SETUP.EXE"}, 2, "is not a directory"},
         {"no terminal", {"SETUP.EXE"}, 2, "a terminal is needed"},
         {"help", {"--help"}, 0, "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]"},
-        {"version", {"--version"}, 0, "vexo-setup 1.0"},
+        {"version", {"--version"}, 0, "vexo-setup (VEXO) 1.0\nCopyright (C) 2026 The VEXO installer team\nLicense: MIT"},
         {"parameters go to the installer", {"SETUP.EXE", "--help"}, 1, "does not need any parameters"},
     };
     for (auto &c : cases) {

@@ -1,17 +1,22 @@
 // mkinstall: builds VEXO installer files, and lists, tests and extracts them.
 // Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
+#include <ctype.h>
+#include <errno.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
+#include "about.h"
 #include "build.h"
 #include "embedded_stub.h"
 #include "inspect.h"
 #include "manifest.h"
+#include "plain_help.h"
 
 namespace {
 
@@ -63,8 +68,10 @@ std::string unknown_command(int argc, char **argv) {
 }
 
 // Refuses what a command was given beyond its arguments and options, by the first word.
+// A "--" that ended the options is no extra (CLI11 keeps it among them).
 bool check_extras(const CLI::App *command, std::string *what) {
     std::vector<std::string> extras = command->remaining();
+    extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
     if (extras.empty()) return true;
     const std::string &word = extras[0];
     *what = (word.size() > 1 && word[0] == '-' ? "unknown option '" : "unexpected argument '") + word + "'";
@@ -79,7 +86,7 @@ CLI::Validator method_check() {
             return mkinstall::method_named(word, &method) ? std::string()
                                                           : "'" + word + "' is not a method; use auto, lzw or store";
         },
-        "{auto,lzw,store}");
+        "");
 }
 
 // The check of --date: a DOS date and time.
@@ -90,7 +97,22 @@ CLI::Validator date_check() {
             std::string why;
             return mkinstall::parse_stamp(text, &stamp, &why) ? std::string() : why;
         },
-        "'YYYY-MM-DD HH:MM:SS'");
+        "");
+}
+
+// The check of --jobs: a number of threads from 1 to jobs_max.
+CLI::Validator jobs_check() {
+    return CLI::Validator(
+        [](std::string &text) {
+            char *end;
+            errno = 0;
+            long value = strtol(text.c_str(), &end, 10);
+            bool ok = !text.empty() && isdigit((unsigned char)text[0]) && !*end && !errno && value >= 1 &&
+                      value <= (long)mkinstall::jobs_max;
+            return ok ? std::string()
+                      : "'" + text + "' is not a number of threads from 1 to " + std::to_string(mkinstall::jobs_max);
+        },
+        "");
 }
 
 // SOURCE_DATE_EPOCH, when set: seconds since 1970 in UTC; false when it is malformed.
@@ -112,27 +134,40 @@ int main(int argc, char **argv) {
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
                  "and lists, tests and extracts them.\n"
                  "Exit status: 0 done, 1 the work failed, 2 a usage error."};
-    app.set_version_flag("--version", "mkinstall 1.0");
+    app.formatter(std::make_shared<vexo_tools::plain_help>());  // the subcommands take it on
+    app.set_help_flag("-h,--help", "Show this help and exit");
+    app.set_version_flag("--version", vexo_tools::version_text("mkinstall"),
+                         "Show the version, the copyright and the licence, and exit");
     app.require_subcommand(1);
 
     mkinstall::build_options build;
     std::string method = "auto", date;
     CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
-    build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required();
+    build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required()->type_name("FILE");
     build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
-        ->capture_default_str();
-    build_cmd->add_option("--space", build.space_kb, "Required space in KB (default: the files' total)")
-        ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX));
-    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)");
+        ->capture_default_str()
+        ->type_name("DIR");
+    build_cmd->add_option("--space", build.space_kb, "Free space in KB the product needs (default: the files' total)")
+        ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX).description(""))
+        ->type_name("KB");
+    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)")->type_name("FILE");
     build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
         ->check(method_check())
-        ->default_str("auto");
+        ->default_str("auto")
+        ->type_name("auto|lzw|store");
     build_cmd->add_option("--date", date,
                           "One date and time for every file (default: each file's modification time,\n"
                           "in UTC and at most SOURCE_DATE_EPOCH when that is set, else local time)")
-        ->check(date_check());
+        ->check(date_check())
+        ->type_name("'YYYY-MM-DD HH:MM:SS'");
     build_cmd->add_option("--manifest", build.manifest,
-                          "File listing the files to install: DOS name, host file, [method], [date]");
+                          "File listing the files to install: DOS name, host file, [method], [date]")
+        ->type_name("FILE");
+    build_cmd->add_option("--jobs", build.jobs,
+                          "Code on N threads (default: the CPUs this process may run on);\n"
+                          "the installer's bytes are the same for any N")
+        ->check(jobs_check())
+        ->type_name("N");
     bool best = false, greedy = false;
     CLI::Option *best_flag =
         build_cmd->add_flag("--best", best, "Code LZW harder: a little smaller, several times slower");
@@ -157,7 +192,7 @@ int main(int argc, char **argv) {
 
     std::string stub_output;
     CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
-    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required();
+    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required()->type_name("FILE");
     for (CLI::App *command : app.get_subcommands({})) command->allow_extras();
 
     std::string unknown = unknown_command(argc, argv);
