@@ -567,6 +567,85 @@ TEST_F(Mkinstall, HelpAndVersion) {
     EXPECT_NE(v.out.find("mkinstall"), std::string::npos);
 }
 
+// The conventions of tar and the GNU tools, each a command line with its status and
+// what it prints (on standard output for status 0, else on standard error): "--" ends
+// the options of every command, so that names starting with "-" can follow it;
+// --version names the version, the copyright and the licence; --jobs takes 1 to 256;
+// --help speaks plain words. The cases run in order (the list reads the build).
+TEST_F(Mkinstall, CommandLineConventions) {
+    vexo_test::write_file(dir / "-R.TXT", "read me");
+    const std::string version = "mkinstall (VEXO) " VEXO_VERSION "\n"
+                                "Copyright (C) 2026 The VEXO installer team\n"
+                                "License: MIT <https://opensource.org/licenses/MIT>\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // a part of what it prints, or all of it when `whole`
+        bool whole = false;
+    } cases[] = {
+        {{"build", "-o", "-X.EXE", "--stub", stub, "--", "-R.TXT"}, 0, ""},
+        {{"build", "-o", "-X.EXE", "--stub", stub, "-R.TXT"}, 2, "mkinstall: unknown option '-R.TXT'"},
+        {{"list", "--", "-X.EXE"}, 0, "-R.TXT                7  stored"},
+        {{"list", "--json", "--", "-X.EXE"}, 0, "\"name\": \"-R.TXT\""},
+        {{"test", "--", "-X.EXE"}, 0, "-X.EXE: 1 file ok"},
+        {{"extract", "--", "-X.EXE", "-out"}, 0, ""},
+        {{"stub", "-o", "S.EXE", "--"}, 0, ""},
+        {{"list", "--", "-X.EXE", "-Y.EXE"}, 2, "mkinstall: unexpected argument '-Y.EXE'"},
+        {{"build", "-o", "Y.EXE", "--", "-R.TXT", "--"}, 1, "mkinstall: --: cannot be read"},  // a second -- is a name
+        {{"--version"}, 0, version, true},
+        {{"build", "--jobs", "0", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '0' is not a number of threads from 1 to 256\n"},
+        {{"build", "--jobs", "257", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '257' is not a number"},
+        {{"build", "--jobs", "2x", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '2x' is not a number"},
+        {{"build", "--jobs", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '-o' is not a number"},
+        {{"build", "--help"}, 0, "  -o,--output FILE            Installer file to write (required)\n"},
+        {{"build", "--help"}, 0, "  --space KB                  "},
+        {{"build", "--help"}, 0, "  --jobs N                    "},
+        {{"build", "--help"}, 0, "  --method auto|lzw|store     auto: LZW where it is smaller; lzw; store (default: auto)\n"},
+        {{"build", "--help"}, 0, "cannot be used with --greedy\n"},
+        {{"extract", "--help"}, 0, "Usage: " + vexo_test::mkinstall_path() + " extract [OPTIONS] FILE DIR [NAME...]\n"},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const auto &a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        vexo_test::Run r = mk(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string &shown = c.status == 0 ? r.out : r.err;
+        if (c.whole) {
+            EXPECT_EQ(shown, c.said);
+        } else {
+            EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(vexo_test::read_file(dir / "-out/-R.TXT"), "read me");
+    EXPECT_EQ(vexo_test::read_file(dir / "S.EXE").substr(0, 2), "MZ");
+    EXPECT_FALSE(vexo_test::file_exists(dir / "Y.EXE"));
+    // No parser jargon in any command's help.
+    for (const char *command : {"build", "list", "test", "extract", "stub"}) {
+        std::string help = mk({command, "--help"}).out;
+        for (const char *jargon : {"TEXT", "INT", "REQUIRED", "Excludes", "[0 -", "......"})
+            EXPECT_EQ(help.find(jargon), std::string::npos) << command << ": " << jargon << " in\n" << help;
+    }
+}
+
+// The installer's bytes do not depend on the number of threads that code it.
+TEST_F(Mkinstall, SameBytesForAnyNumberOfJobs) {
+    add("TEXT.TXT", text_bytes(200000, 11));  // 13 blocks
+    add("RANDOM.BIN", random_bytes(40000, 12));
+    std::string first;
+    for (const char *jobs : {"1", "2", "5", "256", ""}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> args = {"build", "-o", out, "--stub", stub, product};
+        if (*jobs) args.insert(args.begin() + 1, {"--jobs", jobs});
+        ASSERT_EQ(mk(args).status, 0);
+        std::string bytes = vexo_test::read_file(out);
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first);
+    }
+}
+
 // The same sources give the same bytes in any time zone and from copies checked out
 // at different times: with SOURCE_DATE_EPOCH each date is the file's modification
 // time clamped to it, in UTC; with --date every file has that date.

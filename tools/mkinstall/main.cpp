@@ -68,13 +68,17 @@ std::string unknown_command(int argc, char **argv) {
 }
 
 // Refuses what a command was given beyond its arguments and options, by the first word.
-// A "--" that ended the options is no extra (CLI11 keeps it among them).
+// The "--" that ended the options is no extra (CLI11 keeps it among them), and what
+// follows it is never an option.
 bool check_extras(const CLI::App *command, std::string *what) {
     std::vector<std::string> extras = command->remaining();
-    extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
+    auto end_of_options = std::find(extras.begin(), extras.end(), "--");
+    bool after = end_of_options == extras.begin();
+    if (end_of_options != extras.end()) extras.erase(end_of_options);
     if (extras.empty()) return true;
     const std::string &word = extras[0];
-    *what = (word.size() > 1 && word[0] == '-' ? "unknown option '" : "unexpected argument '") + word + "'";
+    bool option = !after && word.size() > 1 && word[0] == '-';
+    *what = (option ? "unknown option '" : "unexpected argument '") + word + "'";
     return false;
 }
 
