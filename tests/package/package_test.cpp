@@ -263,4 +263,25 @@ TEST_F(UnpackedPackage, ManPagesNameEveryOption) {
     }
 }
 
+// Each man page has the sections a reader looks for, and they say what matters: the
+// exit statuses, the environment each program reads, the manifest and the DOS names.
+TEST_F(UnpackedPackage, ManPagesHaveTheSectionsReadersLookFor) {
+    struct Page {
+        std::string name;
+        std::vector<std::string> holds;
+    } pages[] = {
+        {"mkinstall", {".SH \"EXIT STATUS\"", ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES", ".SH MANIFEST",
+                       ".SH \"DOS NAMES\"", ".SH COPYRIGHT", ".B SOURCE_DATE_EPOCH", "License: MIT",
+                       "1 to 8 characters", "mkinstall build -o SETUP.EXE -- -R.TXT"}},
+        {"vexo-setup", {".SH \"EXIT STATUS\"", ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES", ".SH COPYRIGHT",
+                        ".B TERM", ".BR LANG", "License: MIT", "vexo-setup -- -SETUP.EXE"}},
+    };
+    for (auto &[name, holds] : pages) {
+        auto r = tool({"gzip", "-dc", root / ("usr/share/man/man1/" + name + ".1.gz")});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        std::string page = unroff(r.out);
+        for (auto &text : holds) EXPECT_NE(page.find(text), std::string::npos) << name << ": " << text;
+    }
+}
+
 }  // namespace
