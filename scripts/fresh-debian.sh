@@ -30,7 +30,8 @@ if ! command -v mmdebstrap >/dev/null; then
 fi
 
 commit=$(git -C "$here" rev-parse --short HEAD)
-echo "Fresh Debian bookworm (minbase) with the checkout at $commit: ./setup.sh --build ${flags[*]}, ./test.sh ${flags[*]}"
+shown=${flags[*]:+ ${flags[*]}}
+echo "Fresh Debian bookworm (minbase), the checkout at $commit: ./setup.sh --build$shown, then ./test.sh$shown"
 start=$SECONDS
 # The hooks run with the new system's /proc, /sys and /dev mounted: the first clones
 # the checkout into it, the second runs the two commands there as root and counts the
@@ -41,4 +42,4 @@ mmdebstrap --variant=minbase --quiet \
       cd /root/vexo && ./setup.sh --build ${flags[*]} && ./test.sh ${flags[*]} &&
       echo \"setup.sh installed \$((\$(dpkg-query -W | wc -l) - before)) packages\"'" \
   bookworm /dev/null "$mirror"
-echo "The fresh Debian passed: ./setup.sh --build and ./test.sh in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+echo "The fresh Debian passed ./setup.sh --build$shown and ./test.sh$shown in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
