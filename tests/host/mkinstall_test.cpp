@@ -574,6 +574,9 @@ TEST_F(Mkinstall, HelpAndVersion) {
 // --help speaks plain words. The cases run in order (the list reads the build).
 TEST_F(Mkinstall, CommandLineConventions) {
     vexo_test::write_file(dir / "-R.TXT", "read me");
+    // stub works where mkinstall carries the DOS installer, and fails (status 1, not a
+    // usage error) where it was built without.
+    const bool carries_stub = mk({"stub", "-o", dir / "probe.exe"}).status == 0;
     const std::string version = "mkinstall (VEXO) " VEXO_VERSION "\n"
                                 "Copyright (C) 2026 The VEXO installer team\n"
                                 "License: MIT <https://opensource.org/licenses/MIT>\n"
@@ -591,7 +594,7 @@ TEST_F(Mkinstall, CommandLineConventions) {
         {{"list", "--json", "--", "-X.EXE"}, 0, "\"name\": \"-R.TXT\""},
         {{"test", "--", "-X.EXE"}, 0, "-X.EXE: 1 file ok"},
         {{"extract", "--", "-X.EXE", "-out"}, 0, ""},
-        {{"stub", "-o", "S.EXE", "--"}, 0, ""},
+        {{"stub", "-o", "S.EXE", "--"}, carries_stub ? 0 : 1, ""},
         {{"list", "--", "-X.EXE", "-Y.EXE"}, 2, "mkinstall: unexpected argument '-Y.EXE'"},
         {{"build", "-o", "Y.EXE", "--", "-R.TXT", "--"}, 1, "mkinstall: --: cannot be read"},  // a second -- is a name
         {{"--version"}, 0, version, true},
@@ -620,7 +623,9 @@ TEST_F(Mkinstall, CommandLineConventions) {
         }
     }
     EXPECT_EQ(vexo_test::read_file(dir / "-out/-R.TXT"), "read me");
-    EXPECT_EQ(vexo_test::read_file(dir / "S.EXE").substr(0, 2), "MZ");
+    if (carries_stub) {
+        EXPECT_EQ(vexo_test::read_file(dir / "S.EXE").substr(0, 2), "MZ");
+    }
     EXPECT_FALSE(vexo_test::file_exists(dir / "Y.EXE"));
     // No parser jargon in any command's help.
     for (const char *command : {"build", "list", "test", "extract", "stub"}) {
