@@ -199,7 +199,12 @@ int main(int argc, char **argv) {
     std::string stub_output;
     CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
     stub_cmd->add_option("-o,--output", stub_output, "File to write")->required()->type_name("FILE");
-    for (CLI::App *command : app.get_subcommands({})) command->allow_extras();
+    const std::string ends_options = "-- ends the options: a file whose name starts with - may follow it.";
+    for (CLI::App *command : app.get_subcommands({})) {
+        command->allow_extras();
+        command->footer(ends_options);
+    }
+    app.footer("In every command " + ends_options + "\n'mkinstall COMMAND --help' shows a command's options.");
 
     std::string unknown = unknown_command(argc, argv);
     if (!unknown.empty()) return usage("unknown command '" + unknown + "' " + command_list(), "");
