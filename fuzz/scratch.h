@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // A scratch drive for the fuzz targets that create files and folders: drive C on a
 // folder with links planted inside it that point outside, to a folder that must stay
 // as it is. Each input starts from the same state.

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The copy loop: creates each file of the payload in the current directory, unpacks
 // its data, dates and closes it, and keeps the progress list in window rows 5 to 11.
 //

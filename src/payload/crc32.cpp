@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // CRC-32 a block of bytes at a time through as many 256-entry tables (on DOS slicing
 // by 16; the loop itself is the back end's crc32_slices, and the host's hands every
 // byte to zlib), made on first use: 16 KB of the DOS data segment's uninitialised

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The rules of a DOS destination path.
 #include "payload/dos_path.h"
 

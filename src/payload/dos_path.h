@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The rules a DOS destination path keeps: the form [X:][\]NAME\NAME...[\], the
 // characters no path may hold, and how long it and its directory names may be. The
 // installer's editor and directory preparation and mkinstall's check of a default

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // Unpacking one file's data from the installer file into an output file.
 //
 // Both routines move the data in pieces of at most 16,384 bytes through the one

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The LZW block decoder: reads a block from the installer file in at most two large
 // pieces, writes each code's string into the output, and puts the handle back on the
 // byte after the block.

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // Decoder of one block of the payload's LZW stream (the format: lzw_format.h). Where
 // a block ends is found only by decoding it; the decoder leaves the handle on the byte
 // after the block.

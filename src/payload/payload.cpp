@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // Finding the payload behind the MZ relocation table and reading its header and records.
 #include "payload/payload.h"
 

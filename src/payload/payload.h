@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // Where the payload lies in the installer's own file, and its header and records.
 //
 // The payload starts right after the MZ relocation table: an install_header, then a

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The check of a file_record's name: the installer creates files by these names in
 // the destination directory, so a name must not reach outside it or name a device.
 #include "payload/record_name.h"

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The CRC-32's inner loop: whole blocks of crc32_slice bytes through as many tables
 // (slicing by 16 on DOS; zlib on the host), the step that runs for every byte installed. Each back end gives
 // it in the form its machine runs fastest; it is declared here once, and the target's

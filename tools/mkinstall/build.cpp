@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // Building an installer: the stub's image and relocation table, the install header,
 // a record and the data of each file (LZW-coded or stored), the terminating record.
 // The output is written to a temporary file beside it and renamed into place.

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The key primitives: keys read through INT 16h and tested for through DOS.
 #include "platform/dos/arch.h"
 #include "platform/dos/internal.h"

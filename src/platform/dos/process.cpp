@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // Process services: exit and execl, which loads a program over ours. Both ways out
 // put the critical-error handler of before back.
 //

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The speaker and the delay that console.h declares: timer channel 2 and the BIOS's
 // wait, or its tick count.
 #include "platform/console.h"

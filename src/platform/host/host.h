@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The Linux back end's own controls: the drive map, the terminal, and what tests use
 // to drive the installer (scripted keys, a virtual clock, the cells read back).
 // Not part of the installer's code: only the host entry, host tools and tests use it.

@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // The vexo-setup command: options, the drive map and the installer's arguments.
 #ifndef VEXO_PLATFORM_HOST_RUNNER_H
 #define VEXO_PLATFORM_HOST_RUNNER_H

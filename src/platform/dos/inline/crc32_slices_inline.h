@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // crc32_slices on DOS: slicing by 16, 38 instructions a block of 16 bytes, which is
 // what a slow machine (and DOSBox, which charges about a cycle an instruction) pays for
 // the check; by 8 it took 21 for 8 bytes, and gcc makes some 34. 16 KB of tables in

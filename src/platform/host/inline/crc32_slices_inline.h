@@ -1,5 +1,3 @@
-// SPDX-FileCopyrightText: 2026 The VEXO installer team
-// SPDX-License-Identifier: MIT
 // crc32_slices on the host: zlib's crc32, the same CRC-32 (polynomial 0xEDB88320)
 // computed several bytes a step by a well-kept library, about twice as fast here as
 // slicing by 8. It takes every byte, so the payload's table is not used here.
