@@ -184,7 +184,7 @@ TEST_F(DosServices, UnlinkRemovesOnlyFilesInTheDrive) {
     vexo_test::write_file(c / "Games/LOCKED.TXT", "keep");
     chmod((c / "Games/LOCKED.TXT").c_str(), 0444);
     vexo_test::write_file(c / "ReadMe.txt", "above the drive");
-    symlink((c / "ReadMe.txt").c_str(), (c / "Games/LINK.TXT").c_str());
+    ASSERT_EQ(symlink((c / "ReadMe.txt").c_str(), (c / "Games/LINK.TXT").c_str()), 0);
     EXPECT_EQ(vexo::unlink("C:\\README.TXT"), 0);
     EXPECT_FALSE(vexo_test::file_exists(c / "Games/ReadMe.txt"));
     EXPECT_EQ(vexo::unlink("C:\\README.TXT"), -1);               // gone

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <thread>
 #include <set>
 #include <string>
@@ -446,6 +447,34 @@ TEST(InstallTerminal, SignalWhileAFileIsWrittenRemovesIt) {
         }
         EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/A.TXT"}));
     }
+
+// In a terminal larger than 80 x 25 the screen is centred, and the margin around it
+// keeps the terminal's own colours (no colour is set there).
+TEST(InstallTerminal, ScreenIsCentredInALargerTerminal) {
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(build_sample(dir));
+    Tmux t(setup_command(dir), 101, 31);
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    // (101 - 80) / 2 = 10 columns and (31 - 25) / 2 = 3 rows before the screen.
+    std::vector<std::string> rows = t.screen();
+    ASSERT_GE(rows.size(), 28u);
+    for (int y : {0, 1, 2}) EXPECT_EQ(rows[y], "") << y;
+    EXPECT_EQ(rows[3].find("VEXO Installation"), 10u + 20u) << rows[3];
+    EXPECT_EQ(rows[27], std::string(10, ' ') + " Enter - Continue  ESC - Exit") << rows[27];
+    EXPECT_EQ(rows[4].rfind(std::string(10, ' ') + "\u2592", 0), 0u) << rows[4];
+    // The styled rows: what sets the terminal's default colours (39, 49) or resets
+    // all (0) taken out, each framed row starts with the ten blanks of the margin and
+    // only then a colour of the screen's own.
+    std::vector<std::string> styled = t.styled_screen();
+    ASSERT_GE(styled.size(), 28u);
+    for (int y = 3; y <= 27; ++y) {
+        std::string row = std::regex_replace(styled[y], std::regex("\x1b\\[(39|49|0)?m"), "");
+        EXPECT_EQ(row.substr(0, 11), std::string(10, ' ') + "\x1b") << y << ": " << styled[y];
+    }
+    // The dialogue's window moved with it.
+    EXPECT_NE(rows[5 + 3 - 1 + 3].find(welcome_shown), std::string::npos) << rows[10];
+    t.keys({"Escape"});
+    EXPECT_NE(t.wait_exit(10), -1);
 }
 
 }  // namespace

@@ -253,9 +253,9 @@ TEST_F(Mkinstall, Refusals) {
         {"a device", [](const std::string &p) { vexo_test::write_file(p + "/con.txt", "x"); }, {}, "con.txt: not a DOS 8.3 name (its name is that of a DOS device); try CON_.TXT,"},
         {"another device", [](const std::string &p) { vexo_test::write_file(p + "/COM1", "x"); }, {}, "COM1: not a DOS 8.3 name (its name is that of a DOS device); try COM1_,"},
         {"no letter left to make a name of", [](const std::string &p) { vexo_test::write_file(p + "/+++", "x"); }, {}, "+++: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); name it in a manifest"},
-        {"a link to nothing", [](const std::string &p) { symlink("/nonexistent", (p + "/GONE.TXT").c_str()); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
+        {"a link to nothing", [](const std::string &p) { ASSERT_EQ(symlink("/nonexistent", (p + "/GONE.TXT").c_str()), 0); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
         {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
-        {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); truncate((p + "/HUGE.DAT").c_str(), 1LL << 31); }, {}, "HUGE.DAT: is 2 GiB or larger"},
+        {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); ASSERT_EQ(truncate((p + "/HUGE.DAT").c_str(), 1LL << 31), 0); }, {}, "HUGE.DAT: is 2 GiB or larger"},
         {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "default directory \"C:\\A*B\": it holds the character *"},
         {"two backslashes", nullptr, {"--default-dir", "C:\\A\\\\B"}, "two backslashes in a row"},
         {"a second colon", nullptr, {"--default-dir", "C:\\A:B"}, "a colon may only follow the drive letter"},
@@ -268,7 +268,7 @@ TEST_F(Mkinstall, Refusals) {
         {"a missing stub", nullptr, {"--stub", "nostub.exe"}, "nostub.exe: cannot be read: No such file or directory"},
         {"a missing output folder", nullptr, {}, "nodir/SETUP.EXE: cannot be written: No such file or directory", dir / "nodir/SETUP.EXE"},
         // Sparse files: refused before anything is read.
-        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 214748"},
+        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); ASSERT_EQ(truncate((p + n).c_str(), 1LL << 30), 0); } }, {"--method", "store"}, "the installer would have at least 214748"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,9 +506,9 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
         const char *message;         // "": A.TXT is replaced
     } cases[] = {
         {"an older file", [&] { vexo_test::write_file(target, "older"); }, ""},
-        {"a link to a file outside", [&] { symlink(victim.c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
-        {"a dangling link", [&] { symlink((dir / "nothing").c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
-        {"a hard link to a file outside", [&] { link(victim.c_str(), target.c_str()); }, "x/A.TXT: has other hard links"},
+        {"a link to a file outside", [&] { ASSERT_EQ(symlink(victim.c_str(), target.c_str()), 0); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a dangling link", [&] { ASSERT_EQ(symlink((dir / "nothing").c_str(), target.c_str()), 0); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a hard link to a file outside", [&] { ASSERT_EQ(link(victim.c_str(), target.c_str()), 0); }, "x/A.TXT: has other hard links"},
         {"a read-only file", [&] { vexo_test::write_file(target, "older"); chmod(target.c_str(), 0444); }, "x/A.TXT: is read-only; not extracted"},
         {"a directory", [&] { fs::create_directory(target); }, "x/A.TXT: exists and is not a regular file; not extracted"},
         {"a FIFO", [&] { mkfifo(target.c_str(), 0644); }, "x/A.TXT: exists and is not a regular file; not extracted"},
@@ -571,6 +571,90 @@ TEST_F(Mkinstall, HelpAndVersion) {
     vexo_test::Run v = mk({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_NE(v.out.find("mkinstall"), std::string::npos);
+}
+
+// The conventions of tar and the GNU tools, each a command line with its status and
+// what it prints (on standard output for status 0, else on standard error): "--" ends
+// the options of every command, so that names starting with "-" can follow it;
+// --version names the version, the copyright and the licence; --jobs takes 1 to 256;
+// --help speaks plain words. The cases run in order (the list reads the build).
+TEST_F(Mkinstall, CommandLineConventions) {
+    vexo_test::write_file(dir / "-R.TXT", "read me");
+    // stub works where mkinstall carries the DOS installer, and fails (status 1, not a
+    // usage error) where it was built without.
+    const bool carries_stub = mk({"stub", "-o", dir / "probe.exe"}).status == 0;
+    const std::string version = "mkinstall (VEXO) " VEXO_VERSION "\n"
+                                "Copyright (C) 2026 The VEXO installer team\n"
+                                "License: MIT <https://opensource.org/licenses/MIT>\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // a part of what it prints, or all of it when `whole`
+        bool whole = false;
+    } cases[] = {
+        {{"build", "-o", "-X.EXE", "--stub", stub, "--", "-R.TXT"}, 0, ""},
+        {{"build", "-o", "-X.EXE", "--stub", stub, "-R.TXT"}, 2, "mkinstall: unknown option '-R.TXT'"},
+        {{"list", "--", "-X.EXE"}, 0, "-R.TXT                7  stored"},
+        {{"list", "--json", "--", "-X.EXE"}, 0, "\"name\": \"-R.TXT\""},
+        {{"test", "--", "-X.EXE"}, 0, "-X.EXE: 1 file ok"},
+        {{"extract", "--", "-X.EXE", "-out"}, 0, ""},
+        {{"stub", "-o", "S.EXE", "--"}, carries_stub ? 0 : 1, ""},
+        {{"list", "--", "-X.EXE", "-Y.EXE"}, 2, "mkinstall: unexpected argument '-Y.EXE'"},
+        {{"build", "-o", "Y.EXE", "--", "-R.TXT", "--"}, 1, "mkinstall: --: cannot be read"},  // a second -- is a name
+        {{"--version"}, 0, version, true},
+        {{"build", "--jobs", "0", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '0' is not a number of threads from 1 to 256\n"},
+        {{"build", "--jobs", "257", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '257' is not a number"},
+        {{"build", "--jobs", "2x", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '2x' is not a number"},
+        {{"build", "--jobs", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '-o' is not a number"},
+        {{"build", "--help"}, 0, "  -o,--output FILE            Installer file to write (required)\n"},
+        {{"build", "--help"}, 0, "  --space KB                  "},
+        {{"build", "--help"}, 0, "  --jobs N                    "},
+        {{"build", "--help"}, 0, "  --method auto|lzw|store     auto: LZW where it is smaller; lzw; store (default: auto)\n"},
+        {{"build", "--help"}, 0, "cannot be used with --greedy\n"},
+        {{"extract", "--help"}, 0, "Usage: " + vexo_test::mkinstall_path() + " extract [OPTIONS] FILE DIR [NAME...]\n"},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const auto &a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        vexo_test::Run r = mk(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string &shown = c.status == 0 ? r.out : r.err;
+        if (c.whole) {
+            EXPECT_EQ(shown, c.said);
+        } else {
+            EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(vexo_test::read_file(dir / "-out/-R.TXT"), "read me");
+    if (carries_stub) {
+        EXPECT_EQ(vexo_test::read_file(dir / "S.EXE").substr(0, 2), "MZ");
+    }
+    EXPECT_FALSE(vexo_test::file_exists(dir / "Y.EXE"));
+    // No parser jargon in any command's help.
+    for (const char *command : {"build", "list", "test", "extract", "stub"}) {
+        std::string help = mk({command, "--help"}).out;
+        for (const char *jargon : {"TEXT", "INT", "REQUIRED", "Excludes", "[0 -", "......"})
+            EXPECT_EQ(help.find(jargon), std::string::npos) << command << ": " << jargon << " in\n" << help;
+    }
+}
+
+// The installer's bytes do not depend on the number of threads that code it.
+TEST_F(Mkinstall, SameBytesForAnyNumberOfJobs) {
+    add("TEXT.TXT", text_bytes(200000, 11));  // 13 blocks
+    add("RANDOM.BIN", random_bytes(40000, 12));
+    std::string first;
+    for (const char *jobs : {"1", "2", "5", "256", ""}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> args = {"build", "-o", out, "--stub", stub, product};
+        if (*jobs) args.insert(args.begin() + 1, {"--jobs", jobs});
+        ASSERT_EQ(mk(args).status, 0);
+        std::string bytes = vexo_test::read_file(out);
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first);
+    }
 }
 
 // The same sources give the same bytes in any time zone and from copies checked out
@@ -687,7 +771,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
     add("Notes.TXT", "n");
     add("NOTES.txt", "n");
     fs::create_directory(product + "/SUB");
-    symlink("/nonexistent", (product + "/GONE.TXT").c_str());
+    ASSERT_EQ(symlink("/nonexistent", (product + "/GONE.TXT").c_str()), 0);
     vexo_test::write_file(dir / "bad.mft",
                           "readme.markdown  product/README.MAR\n"
                           "OK.TXT  product/README.MAR  fast\n"

@@ -1,5 +1,5 @@
-// The vexo-setup command line: its own errors end with status 2 and a message, and
-// everything after the installer file is the installer's.
+// The vexo-setup command line: its own errors end with status 2 and a message, "--"
+// ends its options, and everything after the installer file is the installer's.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ namespace {
 TEST(VexoSetup, OwnErrorsAndInformation) {
     TempDir dir;
     vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
+    vexo_test::write_file(dir / "-S.EXE", "MZ" + std::string(62, '\x01'));
     vexo_test::write_file(dir / "NOTES.TXT", "VEXO 1.0C\n");
     struct { const char *name; std::vector<std::string> args; int status; const char *said; } cases[] = {
         {"no installer file", {}, 2, "no installer file given"},
@@ -27,8 +28,15 @@ TEST(VexoSetup, OwnErrorsAndInformation) {
         {"drive folder missing", {"--drive", "D=/nonexistent/x", "SETUP.EXE"}, 2, "is not a directory"},
         {"no terminal", {"SETUP.EXE"}, 2, "a terminal is needed"},
         {"help", {"--help"}, 0, "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]"},
-        {"version", {"--version"}, 0, "vexo-setup " VEXO_VERSION},
+        {"version", {"--version"}, 0, "vexo-setup (VEXO) " VEXO_VERSION "\nCopyright (C) 2026 The VEXO installer team\nLicense: MIT"},
         {"parameters go to the installer", {"SETUP.EXE", "--help"}, 1, "does not need any parameters"},
+        // "--" ends vexo-setup's options; after the installer file it is a parameter.
+        {"-- before the installer file", {"--", "-S.EXE", "/Q"}, 1, "does not need any parameters"},
+        {"-- after the drives", {"--drive", "C=.", "--", "SETUP.EXE", "--"}, 1, "does not need any parameters"},
+        {"-- and no installer file", {"--"}, 2, "no installer file given"},
+        {"-- then a missing file", {"--", "-N.EXE"}, 2, "-N.EXE: no such installer file"},
+        {"an option-like name without --", {"-S.EXE"}, 2, "unknown option -S.EXE"},
+        {"help in plain words", {"--help"}, 0, "  --drive X=DIR               Map DOS drive X to folder DIR (repeatable)\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -252,10 +252,11 @@ void put_header(std::vector<uint8_t> *out, int32_t space_kb, const std::string &
 }
 
 // One file's record and data, coded as the method asks.
-void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data, lzw_effort effort) {
+void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data,
+              const build_options &options) {
     coding method = f.method;
     std::vector<uint8_t> packed;
-    if (method != coding::store) lzw_encode_parsed(data.data(), data.size(), effort, &packed);
+    if (method != coding::store) lzw_encode_parsed(data.data(), data.size(), options.effort, &packed, options.jobs);
     bool lzw = method == coding::lzw || (method == coding::automatic && packed.size() < data.size());
     append_u32(out, (uint32_t)data.size());
     std::string name = f.name;
@@ -417,7 +418,7 @@ std::vector<uint8_t> installer_bytes(const build_options &options, const std::ve
         if (data.empty() || data.size() > (uint64_t)largest_size) throw refusal{f.path + ": changed while it was read"};
         total += data.size();
         checks.push_back({(uint32_t)(out.size() - header_at), vexo::crc32_add(0, data.data(), (uint32_t)data.size())});
-        put_file(&out, f, data, options.effort);
+        put_file(&out, f, data, options);
         check_size(out.size() + behind);
     }
     out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list

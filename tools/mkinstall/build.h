@@ -17,6 +17,9 @@ namespace mkinstall {
 // installer reads them as signed 32-bit numbers (2 GiB less a byte).
 const int64_t largest_size = INT32_MAX;
 
+// The most threads --jobs may ask for.
+const unsigned jobs_max = 256;
+
 struct build_options {
     std::string output;
     std::string default_dir = "C:\\VEXO";
@@ -25,6 +28,7 @@ struct build_options {
     coding method = coding::automatic;
     std::string manifest;              // "": none; its files come before the sources'
     lzw_effort effort = lzw_effort::normal;
+    unsigned jobs = 0;                 // threads of the LZW coder; 0: usable_cpus()
     std::vector<std::string> sources;  // files and directories of files
     // Each file's date: the manifest's for it, else `date` when `has_date`, else its
     // modification time, clamped to `epoch` (SOURCE_DATE_EPOCH) and in UTC when that

@@ -8,6 +8,7 @@
 // keeps the smallest of those and greedy's own coding.
 #include "lzw_parse.h"
 
+#include <sched.h>
 #include <string.h>
 
 #include <algorithm>
@@ -265,10 +266,16 @@ size_t code_block(parser *p, const uint8_t *data, uint32_t n, lzw_effort effort,
 
 }  // namespace
 
+unsigned usable_cpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
+    return (unsigned)std::max(1, CPU_COUNT(&set));
+}
+
 void lzw_encode_parsed(const uint8_t *data, size_t size, lzw_effort effort, std::vector<uint8_t> *out,
                        unsigned threads) {
     size_t blocks = (size + block_size - 1) / block_size;
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = usable_cpus();
     threads = (unsigned)std::min<size_t>(threads, blocks);
     std::vector<uint8_t> coded(blocks * (block_bytes_max + 8));
     std::vector<size_t> lengths(blocks);

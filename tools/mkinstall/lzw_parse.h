@@ -16,8 +16,11 @@ namespace mkinstall {
 // look-ahead runs per block for the last few tenths of a percent.
 enum class lzw_effort { greedy, normal, best };
 
+// The CPUs this process may run on (its affinity mask, as taskset sets it), at least 1.
+unsigned usable_cpus();
+
 // Appends the stream of data[0..size) (all its blocks) to `out`. Blocks are coded on
-// up to `threads` threads (0: one per processor); the bytes do not depend on it.
+// up to `threads` threads (0: usable_cpus()); the bytes do not depend on it.
 void lzw_encode_parsed(const uint8_t *data, size_t size, lzw_effort effort, std::vector<uint8_t> *out,
                        unsigned threads = 0);
 

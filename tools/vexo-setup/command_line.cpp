@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "about.h"
+#include "plain_help.h"
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
 
@@ -26,7 +28,7 @@ const char description[] =
 
 // CLI11's help with our usage line first (the installer file and its parameters are
 // not CLI11's to describe), then what the command does.
-class help_format : public CLI::Formatter {
+class help_format : public vexo_tools::plain_help {
 public:
     std::string make_description(const CLI::App *) const override { return usage; }
     std::string make_usage(const CLI::App *, std::string) const override {
@@ -47,13 +49,16 @@ bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive
 int parse_command_line(int argc, char **argv, command_line *options) {
     CLI::App app(description, "vexo-setup");
     app.formatter(std::make_shared<help_format>());
-    app.set_version_flag("--version", "vexo-setup " VEXO_VERSION);
+    app.set_help_flag("-h,--help", "Show this help and exit");
+    app.set_version_flag("--version", vexo_tools::version_text("vexo-setup"),
+                         "Show the version, the copyright and the licence, and exit");
     std::vector<std::string> drives;
     app.add_option("--drive", drives, "Map DOS drive X to folder DIR (repeatable)")
         ->type_name("X=DIR")
         ->allow_extra_args(false);
     app.footer("Arguments:\n  SETUP.EXE                   the installer file to run\n"
-               "  param...                    handed to the installer (which refuses them)\n\n"
+               "  param...                    handed to the installer (which refuses them)\n"
+               "  --                          ends the options: the next word is the installer file\n\n"
                "Example: vexo-setup --drive C=$HOME/dos SETUP.EXE\n");
     app.prefix_command();  // the installer file and all after it are not ours
     try {
@@ -81,11 +86,15 @@ int parse_command_line(int argc, char **argv, command_line *options) {
         options->drives.push_back(drive);
     }
     std::vector<std::string> rest = app.remaining();
+    // "--" before the installer file ends our options (CLI11 keeps it among the rest);
+    // after the file it is one of the installer's parameters.
+    bool options_ended = !rest.empty() && rest[0] == "--";
+    if (options_ended) rest.erase(rest.begin());
     if (rest.empty()) {
         std::cerr << "vexo-setup: no installer file given\nRun vexo-setup --help for usage.\n";
         return 2;
     }
-    if (rest[0].size() > 1 && rest[0][0] == '-') {  // options come before the installer file
+    if (!options_ended && rest[0].size() > 1 && rest[0][0] == '-') {  // options come before the installer file
         std::cerr << "vexo-setup: unknown option " << rest[0] << "\nRun vexo-setup --help for usage.\n";
         return 2;
     }

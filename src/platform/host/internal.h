@@ -39,9 +39,14 @@ bool stat_beneath(const resolved_path &r, int flags, struct stat *st);
 int open_parent(const char *dos_path, std::string *name);
 int open_parent(const resolved_path &r, std::string *name);
 
-// Checks that standard input and output are a terminal of at least 80 x 25; false
-// with a message otherwise.
+// Checks that standard input and output are a terminal that TERM names, that can
+// place the cursor and shows at least 80 x 25; false with a message naming TERM
+// otherwise.
 bool terminal_usable(std::string *error);
+// Terminfo's entry for TERM's terminal on standard output (terminfo.cpp): false when
+// there is none; else whether it can place the cursor, and its size, which ncurses
+// takes from the terminal itself where it can (window size, LINES, COLUMNS).
+bool terminfo_screen(bool *places_cursor, int *width, int *height);
 // Console: true while tests drive it (no terminal).
 bool headless();
 // Empties the key script and forgets the key hook (keys.cpp).
