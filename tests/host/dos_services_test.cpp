@@ -148,9 +148,9 @@ TEST_F(DosServices, CreatMakesANewFileWhereANameExists) {
         bool replaced;
     } cases[] = {
         {"a file", [&] { vexo_test::write_file(name, "older"); }, true},
-        {"a hard link to a file outside", [&] { std::filesystem::remove(name); link(victim.c_str(), name.c_str()); }, true},
-        {"a link to a file outside", [&] { std::filesystem::remove(name); symlink(victim.c_str(), name.c_str()); }, true},
-        {"a dangling link", [&] { std::filesystem::remove(name); symlink((outside / "none").c_str(), name.c_str()); }, true},
+        {"a hard link to a file outside", [&] { std::filesystem::remove(name); std::filesystem::create_hard_link(victim, name); }, true},
+        {"a link to a file outside", [&] { std::filesystem::remove(name); std::filesystem::create_symlink(victim, name); }, true},
+        {"a dangling link", [&] { std::filesystem::remove(name); std::filesystem::create_symlink(outside / "none", name); }, true},
         {"a FIFO", [&] { std::filesystem::remove(name); mkfifo(name.c_str(), 0644); }, false},
     };
     for (const auto &k : cases) {

@@ -447,6 +447,7 @@ TEST(InstallTerminal, SignalWhileAFileIsWrittenRemovesIt) {
         }
         EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/A.TXT"}));
     }
+}
 
 // In a terminal larger than 80 x 25 the screen is centred, and the margin around it
 // keeps the terminal's own colours (no colour is set there).
