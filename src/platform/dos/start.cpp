@@ -1,7 +1,8 @@
 // Start-up: the program's arguments in the DOS manner, then main, then exit.
 //
 // argv[0] is the program's full path, which DOS leaves behind the environment
-// strings; the parameters are the blank-separated words of the command tail. While
+// strings, noted as the file that _creat never empties; the parameters are the
+// blank-separated words of the command tail. While
 // main runs, critical errors are answered by our own handler (start.S).
 #include <stdint.h>
 
@@ -85,6 +86,7 @@ void restore_critical_error_handler() {
 extern "C" [[noreturn]] void vexo_dos_start(uint32_t psp_segment) {
     vexo::dos::psp = (uint16_t)psp_segment;
     vexo::dos::read_program_path();
+    vexo::dos::note_own_file(vexo::dos::program_path);
     int argc = vexo::dos::read_arguments();
     vexo::dos::hook_critical_error();
     vexo::exit((int16_t)vexo::main(argc, vexo::dos::args));
