@@ -2,8 +2,8 @@
 //
 // argv[0] is the program's full path, which DOS leaves behind the environment
 // strings, noted as the file that _creat never empties; the parameters are the
-// blank-separated words of the command tail. While
-// main runs, critical errors are answered by our own handler (start.S).
+// blank-separated words of the command tail. While main runs, critical errors are
+// answered by our own handler (start.S).
 #include <stdint.h>
 
 #include "platform/dos.h"
