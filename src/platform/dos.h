@@ -1,7 +1,10 @@
 // DOS file, directory, heap and process services, with the Borland run-time names.
 //
 // Every file, drive and directory routine returns -1 on failure and keeps the DOS
-// error code to itself; _creat alone tells one failure apart (creat_device). Handles are 16-bit; file positions are signed 32-bit.
+// error code to itself; _creat alone tells one failure apart (creat_device). _creat
+// never creates a file over the program's own file (the path its start-up handed to
+// the entry as argv[0], under any name that leads to it): that is -1 before anything
+// is opened for writing. Handles are 16-bit; file positions are signed 32-bit.
 #ifndef VEXO_PLATFORM_DOS_H
 #define VEXO_PLATFORM_DOS_H
 

@@ -578,6 +578,38 @@ TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
     expect_shut_down(out);
 }
 
+// A product file named like the installer, installed into the installer's own folder
+// (started as VEXO\SETUP.EXE from C:\): that file "could not be created", status 3,
+// and the installer file stays byte for byte.
+TEST(DosInstaller, ProductFileNamedLikeTheInstallerInItsOwnFolder) {
+    Dos dos;
+    std::string product = dos.tmp / "product";
+    std::filesystem::create_directory(product);
+    write_file(product + "/A.TXT", "alpha\r\n");
+    write_file(product + "/SETUP.EXE", "the product's own setup\r\n");
+    write_file(product + "/Z.TXT", "zulu\r\n");
+    std::string dest = dos.c + "/VEXO";
+    std::filesystem::create_directory(dest);
+    ::chmod(dest.c_str(), 0777);
+    vexo_test::Run r = vexo_test::run(
+        {vexo_test::mkinstall_path(), "build", "-o", dest + "/SETUP.EXE", "--default-dir", "C:\\VEXO", product});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ::chmod((dest + "/SETUP.EXE").c_str(), 0666);  // writable for DOS (DOSBox runs as nobody under root)
+    const std::string before = read_file(dest + "/SETUP.EXE");
+    Outcome out = dos.run("VEXO\\SETUP.EXE", {enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 3);
+    ASSERT_EQ(out.waits.size(), 4u);
+    expect_page(out.waits[3], {{3, warning_heading},
+                               {5, "  The file SETUP.EXE could not be created."},
+                               {6, "  The installation has been stopped."},
+                               {8, "  Press Enter or ESC to end installation."}},
+                "failure");
+    EXPECT_TRUE(read_file(dest + "/SETUP.EXE") == before) << "the installer file changed";
+    EXPECT_EQ(product_names(dest), (std::vector<std::string>{"A.TXT", "SETUP.EXE"}));
+    expect_installed(product, dest, {"A.TXT"});
+    expect_shut_down(out);
+}
+
 TEST(DosInstaller, RecordNamedAfterADriversDeviceIsDamage) {
     Dos dos;
     std::string product = make_product(dos.tmp);
@@ -879,6 +911,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
     Dos dos;
     std::filesystem::copy_file(dos_dir + "/SERVICES.EXE", dos.c + "/SERVICES.EXE");
+    ::chmod((dos.c + "/SERVICES.EXE").c_str(), 0666);  // its own file is refused, not merely read-only
     write_file(dos.c + "/RO.TXT", "kept");
     ::chmod((dos.c + "/RO.TXT").c_str(), 0444);
     write_file(dos.c + "/TEXT.EXE", "not a program\r\n");

@@ -98,6 +98,12 @@ void files() {
     EXPECT("files", _creat("EMMXXXX0", attribute_archive) == creat_device);
     h = _open("RO.TXT", access_read);
     EXPECT("files", h != -1 && _read(h, buf, 8) == 4 && _close(h) == 0);
+    // The program's own file, by any name DOS takes for it, is never emptied.
+    EXPECT("files", _creat("SERVICES.EXE", attribute_archive) == -1);
+    EXPECT("files", _creat(".\\services.exe", attribute_archive) == -1);
+    EXPECT("files", _creat("C:/SERVICES.EXE", attribute_archive) == -1);
+    h = _open("SERVICES.EXE", access_read);
+    EXPECT("files", h != -1 && lseek(h, 0, seek_end) > 4096 && _close(h) == 0);
     say("ok files\r\n");
 }
 

@@ -174,6 +174,45 @@ TEST_F(DosServices, CreatMakesANewFileWhereANameExists) {
     }
 }
 
+// _creat never creates a file over the installer's own file, noted at start: not by
+// its own name, in another case or by another path, nor by another hard link; also
+// when the installer lies outside the drives (an alias). The file stays as it was. A
+// symbolic link to it, or a copy of it, is only a name or another file: replaced.
+TEST_F(DosServices, CreatRefusesTheInstallersOwnFile) {
+    TempDir outside;
+    const std::string inside = c / "Games/SETUP.EXE", beyond = outside / "setup.exe";
+    for (const std::string &own : {inside, beyond}) {
+        SCOPED_TRACE(own);
+        vexo_test::write_file(own, "MZ the installer");
+        ASSERT_EQ(link(own.c_str(), (c / "Games/COPY.EXE").c_str()), 0);
+        ASSERT_EQ(symlink(own.c_str(), (c / "Games/LINK.EXE").c_str()), 0);
+        vexo_test::write_file(c / "Games/TWIN.EXE", "MZ the installer");
+        std::string self = own == inside ? "C:\\GAMES\\SETUP.EXE" : "SETUP.EXE";
+        if (own == beyond) h::alias_file(self, own);
+        h::note_own_file(self.c_str());
+        struct {
+            const char *name;
+            bool refused;
+        } cases[] = {
+            {"\\GAMES\\SETUP.EXE", own == inside}, {"games\\setup.exe", own == inside},
+            {"C:\\GAMES\\PROD\\..\\SETUP.EXE", own == inside}, {"\\GAMES\\COPY.EXE", true},
+            {"\\GAMES\\LINK.EXE", false}, {"\\GAMES\\TWIN.EXE", false},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.name);
+            int16_t out = vexo::_creat(k.name, vexo::attribute_archive);
+            EXPECT_EQ(out == -1, k.refused);
+            vexo::_write(out, "new", 3);
+            vexo::_close(out);
+            EXPECT_EQ(vexo_test::read_file(own), "MZ the installer");
+        }
+        EXPECT_EQ(vexo_test::read_file(c / "Games/LINK.EXE"), "new");  // a file in the link's place
+        for (const char *name : {"Games/SETUP.EXE", "Games/COPY.EXE", "Games/LINK.EXE", "Games/TWIN.EXE"})
+            std::filesystem::remove(c / name);
+        std::filesystem::remove(beyond);
+    }
+}
+
 // unlink removes a file inside its drive's folder, found without regard to case; not
 // a read-only file, a directory or anything outside the drive.
 TEST_F(DosServices, UnlinkRemovesOnlyFilesInTheDrive) {

@@ -244,6 +244,37 @@ TEST(InstallTerminal, DosProgramWithoutPayload) {
     EXPECT_TRUE(listing(dir / "c").empty());
 }
 
+// A product file named like the installer, installed into the folder that holds the
+// installer (C:\VEXO, the default): that file "could not be created", status 3, and
+// the installer file stays byte for byte; the file before it is installed, none after.
+TEST(InstallTerminal, ProductFileNamedLikeTheInstallerInItsOwnFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "product");
+    std::filesystem::create_directories(dir / "c/VEXO");
+    vexo_test::write_file(dir / "product/A.TXT", "alpha");
+    vexo_test::write_file(dir / "product/SETUP.EXE", "the product's own setup");
+    vexo_test::write_file(dir / "product/Z.TXT", "zulu");
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
+    const std::string installer = dir / "c/VEXO/SETUP.EXE";
+    auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", installer, "--stub", dir / "stub.exe",
+                             dir / "product"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string before = vexo_test::read_file(installer);
+    Tmux t("cd " + quote(dir / "c/VEXO") + " && " + quote(vexo_test::vexo_setup_path()) + " --drive " +
+               quote("C=" + (dir / "c")) + " SETUP.EXE",
+           80, 25);
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
+    ASSERT_TRUE(press(t, "Enter", confirm_shown));
+    ASSERT_TRUE(press(t, "Enter", "could not be created")) << t.text();
+    EXPECT_EQ(window_row(t, 5), "  The file SETUP.EXE could not be created.");
+    EXPECT_EQ(window_row(t, 6), "  The installation has been stopped.");
+    t.keys({"Enter"});
+    EXPECT_EQ(t.wait_exit(), 3);
+    EXPECT_TRUE(vexo_test::read_file(installer) == before) << "the installer file changed";
+    EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/A.TXT", "VEXO/SETUP.EXE"}));
+}
+
 // True once process `pid` has ended (gone, or a zombie that nobody reaps here).
 bool ended(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

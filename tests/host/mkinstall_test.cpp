@@ -564,6 +564,36 @@ TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
     }
 }
 
+// A product file with the name the installer is written under, as DOS compares names
+// (a host file's name or a manifest's, in either case): the build warns and succeeds.
+TEST_F(Mkinstall, ProductFileNamedLikeTheInstaller) {
+    add("A.TXT", "alpha");
+    add("setup.exe", "the product's own setup");
+    vexo_test::write_file(dir / "files.mft", "INSTALL.EXE  product/A.TXT\n");
+    const std::string warned = "mkinstall: warning: " + product + "/setup.exe: has the installer's own name SETUP.EXE";
+    struct {
+        std::vector<std::string> args;
+        std::string warning;  // "": none
+    } cases[] = {
+        {{"-o", dir / "SETUP.EXE", product}, warned},
+        {{"-o", dir / "out/Setup.Exe", product}, warned},
+        {{"-o", dir / "INSTALL.EXE", product}, ""},
+        {{"-o", dir / "install.exe", "--manifest", dir / "files.mft"}, "files.mft:1: \"INSTALL.EXE\": has the installer's own name INSTALL.EXE"},
+        {{"-o", dir / "SETUP.BIN", product}, ""},
+    };
+    fs::create_directory(dir / "out");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"build", "--stub", stub};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        vexo_test::Run b = mk(args);
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_TRUE(fs::exists(c.args[1]));
+        EXPECT_EQ(b.err.find("warning") != std::string::npos, !c.warning.empty()) << b.err;
+        EXPECT_NE(b.err.find(c.warning), std::string::npos) << b.err;
+    }
+}
+
 TEST_F(Mkinstall, HelpAndVersion) {
     vexo_test::Run h = mk({"--help"});
     EXPECT_EQ(h.status, 0);

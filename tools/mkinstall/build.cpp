@@ -369,6 +369,20 @@ std::string output_problem(const std::string &path) {
     return path + ": is " + kind + "; the output must be a regular file or a new name";
 }
 
+// Warns of each product file with the name the installer is written under (as DOS
+// compares names, without regard to case): installed into the folder that holds the
+// installer, that file cannot be created, since the installer never writes over its
+// own file.
+void warn_of_the_installers_name(const std::vector<product_file> &files, const std::string &output) {
+    const std::string own = ascii_upper(fs::path(output).filename().string());
+    for (const product_file &f : files)
+        if (!f.name.empty() && f.name == own)
+            fprintf(stderr,
+                    "mkinstall: warning: %s: has the installer's own name %s; installed into the installer's "
+                    "folder, it cannot be created\n",
+                    f.name_where.c_str(), f.name.c_str());
+}
+
 // Every problem of the inputs, checked before anything is read or written.
 problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
                           std::vector<uint8_t> *stub) {
@@ -384,6 +398,7 @@ problem_list check_inputs(const build_options &options, std::vector<product_file
                 dir.c_str(), warning.c_str());
     *files = gather(options, &problems);
     check_names(*files, &problems);
+    warn_of_the_installers_name(*files, options.output);
     if (is_output_file(options.stub, options.output)) {
         problems.push_back(options.stub + ": is the output file " + options.output);
         return problems;

@@ -126,12 +126,14 @@ bool prepare_run(const command_line &options, std::vector<std::string> *dos_argv
     if (!have_c && !host::map_drive('C', ".", error)) return false;
     host::set_current_drive(2);
     // DOS hands a program its own full path; a file outside every drive is reached
-    // through an alias under the name it was given.
+    // through an alias under the name it was given. Either way it is the program's own
+    // file, which no file of the installation replaces.
     std::string self = host::dos_path_of(options.installer);
     if (self.empty()) {
         self = options.installer;
         host::alias_file(self, options.installer);
     }
+    host::note_own_file(self.c_str());
     dos_argv->assign(1, self);
     dos_argv->insert(dos_argv->end(), options.params.begin(), options.params.end());
     return true;

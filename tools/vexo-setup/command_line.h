@@ -21,8 +21,9 @@ struct command_line {
 int parse_command_line(int argc, char **argv, command_line *options);
 
 // Checks the installer file, maps the drives (C is the current directory unless
-// given) and makes the installer's arguments: its own path as DOS would give it, then
-// the parameters. Returns false with a message on an error.
+// given) and makes the installer's arguments: its own path as DOS would give it (noted
+// as the program's own file), then the parameters. Returns false with a message on an
+// error.
 bool prepare_run(const command_line &options, std::vector<std::string> *dos_argv, std::string *error);
 
 }  // namespace vexo_setup

@@ -27,6 +27,11 @@ inline bool device_word(int16_t handle, uint16_t *word) {
     return true;
 }
 
+// Notes `path`, the program's own path as DOS gave it, as the file that _creat never
+// empties: its canonical name is taken now, while a relative path still means what it
+// meant when the program was started.
+void note_own_file(const char *path);
+
 // Puts the break (INT 23h) and critical-error (INT 24h) handlers that were there before
 // ours back: before the process is handed to another program, which would inherit the
 // vectors into code that is about to be overwritten, and at exit. Does nothing once done.

@@ -1,8 +1,9 @@
 // Start-up: the program's arguments in the DOS manner, then main, then exit.
 //
 // argv[0] is the program's full path, which DOS leaves behind the environment
-// strings; the parameters are the blank-separated words of the command tail. While
-// main runs, critical errors and breaks are answered by our own handlers (start.S).
+// strings, noted as the file that _creat never empties; the parameters are the
+// blank-separated words of the command tail. While main runs, critical errors and
+// breaks are answered by our own handlers (start.S).
 #include <stdint.h>
 
 #include "platform/dos.h"
@@ -96,6 +97,7 @@ void clear_break_note() { arch::far_write8(arch::code_segment(), (uint16_t)(uint
 extern "C" [[noreturn]] void vexo_dos_start(uint32_t psp_segment) {
     vexo::dos::psp = (uint16_t)psp_segment;
     vexo::dos::read_program_path();
+    vexo::dos::note_own_file(vexo::dos::program_path);
     int argc = vexo::dos::read_arguments();
     vexo::dos::hook_handlers();
     vexo::exit((int16_t)vexo::main(argc, vexo::dos::args));

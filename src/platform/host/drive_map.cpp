@@ -41,6 +41,10 @@ int current = -1;
 std::map<std::string, std::string> aliases;  // upper-case DOS name -> host file
 std::map<std::string, int> memory_files;     // upper-case DOS name -> its memfd
 bool walk_only = false;  // openat2 is missing (older kernels) or switched off by a test
+// The installer's own file, as it was at start: its device and inode.
+bool own_known = false;
+dev_t own_device;
+ino_t own_inode;
 
 // The fallback for kernels without openat2: one directory handle after another, no
 // link followed anywhere along the path (stricter than RESOLVE_BENEATH, which follows
@@ -143,6 +147,7 @@ void clear_drives() {
     aliases.clear();
     for (auto &m : memory_files) ::close(m.second);
     memory_files.clear();
+    own_known = false;  // its inode may be another file's once the drives are gone
 }
 
 void set_current_drive(int drive) {
@@ -294,6 +299,21 @@ bool memory_file(const std::string &dos_name, const void *data, size_t size) {
 std::string aliased(const char *dos_name) {
     auto it = aliases.find(upper(dos_name ? dos_name : ""));
     return it == aliases.end() ? "" : it->second;
+}
+
+// Found as _open would open it: an aliased host file, or beneath its drive's root.
+void note_own_file(const char *dos_path) {
+    std::string file = aliased(dos_path);
+    resolved_path r;
+    struct stat st = {};
+    own_known = !file.empty() ? ::stat(file.c_str(), &st) == 0
+                              : resolve(dos_path, &r) && stat_beneath(r, 0, &st);
+    own_device = st.st_dev;
+    own_inode = st.st_ino;
+}
+
+bool is_own_file(const struct stat &st) {
+    return own_known && st.st_dev == own_device && st.st_ino == own_inode;
 }
 
 std::string current_dos_directory() {

@@ -141,11 +141,14 @@ static bool program_name(const std::string &name) {
 // way for the new file, so that another name of the old file keeps its content. As on
 // DOS, a read-only file (no write permission for anyone) is not replaced, nor is a
 // folder or any other node (-1); a character device is refused unopened, as the DOS
-// back end refuses one (creat_device). 0 once the name is free.
+// back end refuses one (creat_device). The installer's own file, by this name or
+// another hard link, stays too (-1): where DOS would empty it, the host would take
+// its name from it. 0 once the name is free.
 static int clear_name(int folder, const char *name) {
     struct stat st;
     if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (S_ISCHR(st.st_mode)) return creat_device;
+    if (host::is_own_file(st)) return -1;
     bool replaceable = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0);
     return replaceable && ::unlinkat(folder, name, 0) == 0 ? 0 : -1;
 }

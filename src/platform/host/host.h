@@ -26,6 +26,11 @@ std::string dos_path_of(const std::string &host_file);
 // Lets _open("name") open host_file directly: how the installer finds its own file
 // when that lies outside every mapped drive.
 void alias_file(const std::string &dos_name, const std::string &host_file);
+// Notes the file at `dos_path` (a drive's or an alias's), the installer's own path that
+// the start-up hands to the entry as argv[0], as the file that _creat never creates a
+// file over, under any of its names; until clear_drives. The start-up notes it once the
+// drives are mapped, as the DOS start-up code does with DOS's program path.
+void note_own_file(const char *dos_path);
 // The current drive's current directory as a DOS path ("C:\GAMES\VEXO").
 std::string current_dos_directory();
 // ---- Files being written ---------------------------------------------------------

@@ -34,6 +34,9 @@ int open_beneath(int drive, const std::string &relative, int flags, mode_t mode 
 // The status of `r`'s file found beneath its drive's root (O_PATH and `flags`, such as
 // O_NOFOLLOW or O_DIRECTORY); false when there is none or it lies outside.
 bool stat_beneath(const resolved_path &r, int flags, struct stat *st);
+// Whether `st` is the status of the installer's own file (note_own_file), reached by
+// any of its names.
+bool is_own_file(const struct stat &st);
 // The folder that holds the DOS path's last name, opened beneath its drive's root
 // (O_PATH), and that name in *name; -1 for an unmapped drive or the root itself.
 int open_parent(const char *dos_path, std::string *name);
