@@ -3,26 +3,39 @@
 # sample product's installation in this terminal.
 #   ./setup.sh            build, then run the sample installation
 #   ./setup.sh --build    build only
+#   ./setup.sh --no-dos   the Linux programs only: no DOSBox, no DOS SETUP.EXE (and so
+#                         no DOSBox or package tests); combines with --build
 #   ./setup.sh --fuzz     also installs clang and libFuzzer and builds the fuzz targets
 #                         in build-fuzz (so does VEXO_FUZZ=1 in the environment)
+# It builds with as many jobs as this process has CPUs to run on (nproc counts those
+# of its affinity mask, as taskset sets it, not the machine's).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_only=false
+dos=ON
 fuzz=${VEXO_FUZZ:-0}
 for arg in "$@"; do
   case "$arg" in
     --build) build_only=true ;;
+    --no-dos) dos=OFF ;;
     --fuzz) fuzz=1 ;;
-    *) echo "usage: ./setup.sh [--build] [--fuzz]" >&2; exit 2 ;;
+    *) echo "usage: ./setup.sh [--build] [--no-dos] [--fuzz]" >&2; exit 2 ;;
   esac
 done
 
-# Debian packages the build, the tests and the benchmarks need (help2man for the man
-# pages, dpkg-dev for the Debian package's library dependencies, strace to hold a system
-# call back in the tests).
-packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev tmux dosbox mtools dosfstools
-          ncompress gzip help2man dpkg-dev zlib1g-dev strace)
+# Debian packages the build and the tests need on a fresh Debian: the compiler and
+# libraries, help2man for the man pages, dpkg-dev and file for the Debian package
+# (CPack's DEB generator runs dpkg-shlibdeps and file), tmux for the terminal tests,
+# gzip and ncompress for the benchmarks, strace for the tests
+# that slow down or hold back a system call.
+packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
+          help2man dpkg-dev file tmux gzip ncompress strace)
+# The DOS side: DOSBox and the floppy tools for the DOS tests, lintian for the package
+# test (the package is only built with the DOS SETUP.EXE in it).
+if [ "$dos" = ON ]; then
+  packages+=(dosbox mtools dosfstools lintian)
+fi
 # The fuzz targets: clang, and libFuzzer of clang's own version.
 if [ "$fuzz" = 1 ]; then
   clang_major() {
@@ -46,20 +59,21 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" >/dev/null
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   else
     echo "Missing Debian packages. Install them as root, for instance:"
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}"
     exit 1
   fi
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_DOS="$dos" >/dev/null
+cmake --build build -j"$jobs"
 if [ "$fuzz" = 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON \
     >/dev/null
-  cmake --build build-fuzz -j"$(nproc)"
+  cmake --build build-fuzz -j"$jobs"
   build_only=true
 fi
 

@@ -7,7 +7,10 @@
 # The time is the BIOS timer's (0040:006C, 18.2 ticks a second) between the installer's
 # key wait on the confirmation screen and the one on the final screen, as KEYFEED.COM
 # notes it in each saved screen: the copying itself, to within a tick.
-#   ./bench/dos_speed.sh [--keep DIR]   (DIR: keep the products and DOSBox's folders)
+#   ./bench/dos_speed.sh [--keep DIR] [--against SETUP.EXE]
+# DIR keeps the products and DOSBox's folders. --against holds the build's SETUP.EXE
+# against another bare installer (an older build's, say) at cycles=3000: each product
+# installed by one and the other in turn, three times, and the ratio of their ticks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,8 +19,15 @@ cmake --build build -j"$(nproc)" --target vexo_dos mkinstall vexo_com_KEYFEED >/
 
 work=$(mktemp -d)
 chmod 0755 "$work"  # DOSBox may run as nobody (below)
-keep=""
-if [ "${1:-}" = "--keep" ]; then keep=$2; mkdir -p "$keep"; work=$keep; fi
+keep="" against=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --keep) keep=$2; mkdir -p "$keep"; work=$keep ;;
+    --against) against=$(realpath "$2") ;;
+    *) echo "usage: $0 [--keep DIR] [--against SETUP.EXE]" >&2; exit 2 ;;
+  esac
+  shift 2
+done
 [ -z "$keep" ] && trap 'rm -rf "$work"' EXIT
 size=$((1024 * 1024))
 pieces=4  # the product's files, 256 KB each
@@ -35,13 +45,15 @@ product() {
 head -c "$size" /dev/urandom | product stored
 
 
-# run NAME METHOD CYCLES: installs product NAME in DOSBox; prints the copying's ticks.
+# run NAME METHOD CYCLES [STUB]: installs product NAME in DOSBox, built around STUB
+# (default: the build's SETUP.EXE); prints the copying's ticks.
 run() {
-  local name=$1 method=$2 cycles=$3 dir="$work/dosbox-$1-${3// /}"
+  local name=$1 method=$2 cycles=$3 dir="$work/dosbox-$1-${3// /}" stub=()
+  [ -n "${4:-}" ] && stub=(--stub "$4")
   rm -rf "$dir" && mkdir -p "$dir/c"
   chmod 0777 "$dir" "$dir/c"
   "$root/build/mkinstall" build -o "$dir/c/SETUP.EXE" --method "$method" --default-dir 'C:\VEXO' \
-    "$work/$name" >/dev/null
+    "${stub[@]}" "$work/$name" >/dev/null
   cp "$root/build/dos/KEYFEED.COM" "$dir/c/"
   # Enter on the welcome, directory and confirmation screens; Esc on the final one.
   printf '\r\x1c\xff\xff\r\x1c\xff\xff\r\x1c\xff\xff\x1b\x01\xff\xff' > "$dir/c/KEYS.BIN"
@@ -92,3 +104,25 @@ for cycles in 3000 max; do
   done
 done
 echo "(one tick is 55 ms: at max the stored copy takes a few ticks only, so its figures are coarse)"
+
+if [ -n "$against" ]; then
+  echo
+  printf '%-10s %-9s %15s %15s %8s\n' cycles product "ticks (build)" "ticks (other)" "ratio"
+  declare -A mine=() theirs=()
+  for name in text programs stored; do mine[$name]="" theirs[$name]=""; done
+  for round in 1 2 3; do
+    for name in text programs stored; do
+      method=lzw
+      [ "$name" = stored ] && method=store
+      mine[$name]+=" $(run "$name" "$method" 3000)"
+      theirs[$name]+=" $(run "$name" "$method" 3000 "$against")"
+    done
+  done
+  for name in text programs stored; do
+    awk -v n="$name" -v a="${mine[$name]}" -v b="${theirs[$name]}" 'BEGIN {
+      na = split(a, x, " "); split(b, y, " "); sa = 0; sb = 0
+      for (i = 1; i <= na; ++i) { sa += x[i]; sb += y[i] }
+      printf "%-10s %-9s %15s %15s %8s\n", 3000, n, a, b, (sb > 0 ? sprintf("%.3f", sa / sb) : "-") }'
+  done
+  echo "(ratio: the build's ticks over the other's, all three rounds together)"
+fi

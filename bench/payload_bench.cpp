@@ -399,7 +399,7 @@ int main(int argc, char **argv) {
     for (const auto &[name, files] : benched) {
         std::string data = work + "/" + name + ".bin";
         concatenate(files, data);
-        if (name == "mixed") truncate(data.c_str(), (off_t)budget);
+        if (name == "mixed" && truncate(data.c_str(), (off_t)budget) != 0) perror(data.c_str());
         if (!extract_only) bench_corpus(name, data, work, stub, runs, cpu);
     }
     for (const char *name : {"zeros", "pattern", "log"}) {

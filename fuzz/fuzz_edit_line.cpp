@@ -8,7 +8,7 @@
 
 #include "front_end/edit_line.h"
 #include "platform/console.h"
-#include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vexo::host::console_headless();

@@ -12,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 
 namespace fuzz {
 

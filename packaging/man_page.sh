@@ -12,16 +12,17 @@ name=$(basename "$program")
 PATH=$(dirname "$program"):$PATH
 commands=$output.commands.h2m
 trap 'rm -f "$commands" "$output.tmp"' EXIT
-set -- "--include=$extra"   # the includes, from here on
+set --   # the includes, from here on: the commands first, so that their section
+         # comes right after the options
 
 subcommands=$("$name" --help | awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [^ ]/ { print $1 }')
 if [ -n "$subcommands" ]; then
     echo "[COMMANDS]" > "$commands"
-    set -- "$@" "--include=$commands"
+    set -- "--include=$commands"
     for sub in $subcommands; do
         "$name" "$sub" --help | awk -f "$here/help_to_roff.awk" >> "$commands"
     done
 fi
 
-"$help2man" --no-info --name="$summary" "$@" --output="$output.tmp" "$program"
+"$help2man" --no-info --name="$summary" "$@" "--include=$extra" --output="$output.tmp" "$program"
 gzip -9n < "$output.tmp" > "$output"

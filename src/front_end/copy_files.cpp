@@ -29,6 +29,7 @@ enum copy_failure {
     failure_memory,   // no room for the decoder's table
     failure_read,     // the installer file could not be read
     failure_damaged,  // the payload is damaged
+    failure_break,    // Ctrl-C or Ctrl-Break: the installation ends as on Esc
 };
 
 enum {
@@ -43,6 +44,7 @@ copy_failure failure_of(extract_result r) {
     case extract_no_memory: return failure_memory;
     case extract_write_failed: return failure_write;
     case extract_read_failed: return failure_read;
+    case extract_interrupted: return failure_break;
     case extract_bad_size:
     case extract_data_short:
     case extract_bad_code:
@@ -118,7 +120,8 @@ void show_failure(copy_failure failure, const char *name, const char *consequenc
         break;
     case failure_read: cputs("\n  The installation file could not be read.\r\n"); break;
     case failure_damaged: cputs("\n  The installation file is damaged.\r\n"); break;
-    case failure_none: break;  // never shown: nothing failed
+    case failure_none:
+    case failure_break: break;  // never shown: nothing failed, or the user stopped it
     }
     cputs(consequence);
     cputs("\n  Press Enter or ESC to end installation.\r\n");
@@ -169,6 +172,7 @@ copy_outcome copy_files(int16_t file, const payload_trailer *trailer) {
         if (trailer && !entry_in_place(file, trailer, index, &entry)) return fail(failure_damaged, "");
         cprintf("  %s", record.name);
         copy_failure failure = install_file(file, &record, trailer ? &entry : 0);
+        if (failure == failure_break) return copy_aborted;  // the file is removed
         if (failure != failure_none) {
             cputs(" [failed]\r\n");
             delay(failure_pause_ms);

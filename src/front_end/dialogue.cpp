@@ -17,7 +17,7 @@ namespace vexo {
 namespace {
 
 // Where the dialogue goes after a screen.
-enum step { step_check, step_welcome, step_directory, step_directory_warning, step_space_check,
+enum step { step_installer_check, step_welcome, step_directory, step_directory_warning, step_space_check,
             step_confirm, step_copy, step_final, step_end, step_run_config, step_failed };
 
 const char continue_or_abort[] =
@@ -33,7 +33,7 @@ char destination[80];
 
 // Before the welcome: an installer file that its own checks find damaged is refused
 // at once, before anything is asked or created.
-step check(int16_t file, payload_trailer *trailer, bool *checked) {
+step installer_check(int16_t file, payload_trailer *trailer, bool *checked) {
     window(dialogue_left, dialogue_top, dialogue_right, dialogue_bottom);
     textattr(window_attribute);
     return check_installer_file(file, trailer, checked) ? step_welcome : step_failed;
@@ -164,10 +164,10 @@ void warning_heading(void) {
 dialogue_outcome run_dialogue(int16_t file, const install_header *header) {
     payload_trailer trailer;
     bool checked = false;
-    step s = step_check;
+    step s = step_installer_check;
     for (;;) {
         switch (s) {
-        case step_check: s = check(file, &trailer, &checked); break;
+        case step_installer_check: s = installer_check(file, &trailer, &checked); break;
         case step_welcome: s = welcome(); break;
         case step_directory: s = directory(header); break;
         case step_directory_warning: s = directory_warning(); break;

@@ -2,9 +2,9 @@
 // full after every key, with the cursor shown only while a key is awaited.
 #include "front_end/edit_line.h"
 
-#include "payload/dos_path.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/keys.h"
 
 namespace vexo {

@@ -2,8 +2,8 @@
 // by component with chdir, creating what is missing.
 #include "front_end/prepare_directory.h"
 
-#include "payload/dos_path.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 
 namespace vexo {
 
@@ -26,8 +26,7 @@ int prepare_directory(const char *path) {
     if (dos_path_check(path, nullptr) != dos_path_ok) return prepare_malformed;
     int at = 0;
     if (path[1] == ':') {
-        // The drive letter's code minus 'A': anything but a letter names no drive.
-        int16_t drive = (int16_t)(toupper((uint8_t)path[0]) - 'A');
+        int16_t drive = dos_drive_number(path[0]);  // anything but a letter names no drive
         setdisk(drive);
         if (getdisk() != drive) return prepare_no_drive;
         at = 2;

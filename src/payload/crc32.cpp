@@ -1,12 +1,12 @@
-// CRC-32 a block of bytes at a time through as many 256-entry tables (on DOS slicing
-// by 16; the loop itself is the back end's crc32_slices, and the host's hands every
-// byte to zlib), made on first use: 16 KB of the DOS data segment's uninitialised
-// part rather than as much more of the program file. Against one byte at a time it
-// takes under a third of the instructions, which is what a slow machine pays for the
-// check.
+// CRC-32 a block of bytes at a time through as many 256-entry tables: the target's
+// crc32_slices.h gives the block loop (DOS: slicing by 16 in 386 assembly) and the
+// block's size. Against one byte at a time it takes under a third of the
+// instructions, which is what a slow machine pays for the check. The tables are made
+// on first use: 16 KB of the DOS data segment's uninitialised part rather than as much
+// more of the program file. The host has its own crc32.cpp (payload/host), zlib's.
 #include "payload/crc32.h"
 
-#include "platform/crc32_slices.h"
+#include "crc32_slices.h"
 
 namespace vexo {
 

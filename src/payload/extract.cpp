@@ -48,6 +48,7 @@ extract_result copy_stored(int16_t input, int16_t output, int32_t size, uint32_t
     int16_t n = _read(input, transfer_buffer, piece_size(remaining));
     while (n > 0 && remaining > 0) {
         if (!write_piece(output, (uint16_t)n, crc)) return extract_write_failed;
+        if (break_pressed()) return extract_interrupted;  // between two pieces
         remaining -= n;
         n = _read(input, transfer_buffer, piece_size(remaining));
     }
@@ -64,6 +65,7 @@ extract_result copy_compressed(int16_t input, int16_t output, int32_t size, uint
     if (size < 0) return extract_bad_size;
     int32_t remaining = size;
     while (remaining > 0) {
+        if (break_pressed()) return extract_interrupted;  // between two blocks
         uint16_t piece = piece_size(remaining);
         int32_t n = lzw_decode_block(input, transfer_buffer, piece);
         if (n < 0) return block_failure((lzw_failure)n);

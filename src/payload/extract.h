@@ -1,7 +1,7 @@
 // Unpacking one file's data from the installer file into an output file.
 //
-// Both routines move the data in pieces of at most 16,384 bytes through the one
-// transfer_buffer and, on success, leave the installer file on the first byte after
+// Each routine moves the data in pieces of at most 16,384 bytes through the one
+// transfer_buffer and, on success, leaves the installer file on the first byte after
 // the file's data, where the next file_record begins.
 #ifndef VEXO_PAYLOAD_EXTRACT_H
 #define VEXO_PAYLOAD_EXTRACT_H
@@ -23,6 +23,7 @@ enum extract_result {
     extract_no_memory,       // no room for the decoder's string table
     extract_write_failed,    // a write failed or was short (a full disk)
     extract_read_failed,     // the installer file could not be read
+    extract_interrupted,     // the user pressed Ctrl-C or Ctrl-Break (break_pressed)
     // From here on the payload itself is damaged.
     extract_bad_size,        // the record's size is negative
     extract_data_short,      // the installer file ends inside the file's data

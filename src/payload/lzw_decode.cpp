@@ -5,18 +5,19 @@
 // Every string of a block already stands whole in the output: a code's entry is the
 // previous code's string plus the first byte of its own, and those lie side by side.
 // So the table notes where each string starts (each back end lays it out its own
-// way: platform/lzw_table.h), and a code's string runs from its entry's start to the
+// way: payload/lzw_table.h), and a code's string runs from its entry's start to the
 // first byte of the string noted after it.
 //
 // Every code is checked before it is used, so that damaged data never makes the
 // decoder read or write outside the table, the input buffer or `count`. Most checks
-// are made once for a run of codes: where the input, the width and the room in the
-// block are known to suffice for all of them, only the code's own value is checked.
+// are made once for a run of codes: where the input and the width are known to
+// suffice for all of them, the target's run kernel (payload/lzw_run.h) checks only
+// each code's value and the room for its string.
 #include "payload/lzw_decode.h"
 
 #include "platform/dos.h"
-#include "platform/lzw_table.h"
-#include "platform/string_copy.h"
+#include "payload/lzw_run.h"
+#include "payload/lzw_table.h"
 
 namespace vexo {
 
@@ -44,8 +45,6 @@ struct lzw_state {
                              // at which the width grows (lzw_growth_point)
     uint16_t has_previous;   // 0 at a segment's start (no previous code), else 1; the
                              // previous code's string starts at table[next_free]
-    uint16_t longest;        // longer than any string that a code defined so far stands
-                             // for: bounds the strings of a run of codes (run_length)
 
     // Input: the stream in lzw_input_buffer.
     uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
@@ -61,10 +60,6 @@ struct lzw_state {
     uint16_t produced;       // bytes written to `out` so far
 };
 
-// Codes taken in one run without the checks of the input, the width and the room;
-// few enough that the room a run needs stays small beside a block.
-enum { run_codes_max = 64 };
-
 // Sets how far codes may be taken without looking at the input's end or the refill.
 void set_checked_below(lzw_state *s) {
     uint16_t whole = s->available > 2 ? (uint16_t)(s->available - 2) : 0;
@@ -78,7 +73,6 @@ inline void start_segment(lzw_state *s) {
     s->width = lzw_first_width;
     s->mask = lzw_growth_point(lzw_first_width);
     s->has_previous = 0;
-    s->longest = 2;  // the first code is a single byte; the one after it, two bytes at most
 }
 
 // Sets the state for a block's start.
@@ -142,8 +136,9 @@ inline uint16_t next_code(lzw_state *s) {
 inline int32_t write_string(lzw_state *s, uint16_t code) {
     uint8_t *to = s->out + s->produced;
     // The previous code's string, if any, ends where this one starts.
-    uint16_t previous_length = s->has_previous ? (uint16_t)(s->produced - lzw_string_start(s->table + s->next_free)) : 0;
-    lzw_note_start(s->table + s->next_free + s->has_previous, s->produced, previous_length);
+    uint16_t previous_length =
+        s->has_previous ? (uint16_t)(s->produced - lzw_string_start(s->table + s->next_free, s->out)) : 0;
+    lzw_note_start(s->table + s->next_free + s->has_previous, s->out, s->produced, previous_length);
     if (code < lzw_first_free_code) {
         *to = (uint8_t)code;
         return 1;
@@ -162,12 +157,10 @@ inline int32_t write_string(lzw_state *s, uint16_t code) {
     return length;
 }
 
-// Defines the next free code with the string just written (`length` bytes), which
-// completes the previous code's string and the first byte of this one; widens the
-// codes and resets the table at a segment's end.
-inline void define_entry(lzw_state *s, uint16_t length) {
-    // The next code may stand for this string and one byte more.
-    if (length >= s->longest) s->longest = (uint16_t)(length + 1);
+// Defines the next free code with the string just written, which completes the
+// previous code's string and the first byte of this one; widens the codes and resets
+// the table at a segment's end.
+inline void define_entry(lzw_state *s) {
     if (!s->has_previous) {
         s->has_previous = 1;
         return;
@@ -187,10 +180,10 @@ inline void define_entry(lzw_state *s, uint16_t length) {
     }
 }
 
-// How many of the next codes may be taken by take_run: each lies whole below
-// checked_below, none of their definitions reaches the next width, and their strings
-// fit in the block with string_copy's slack even at their longest (the k-th of a
-// run, from 0, is at most longest + k bytes). 0 where the next code needs the full
+// How many of the next codes may be taken by the run kernel: each lies whole below
+// checked_below, none of their definitions reaches the next width, and they are at
+// most half the room left in the block (a kernel that checks only its strings keeps
+// a byte for each single byte still to come). 0 where the next code needs the full
 // checks: a segment's first code, a width's last, the input's or block's end.
 inline uint16_t run_length(const lzw_state *s) {
     if (!s->has_previous || (uint32_t)s->index + 1u >= s->checked_below) return 0;
@@ -198,60 +191,30 @@ inline uint16_t run_length(const lzw_state *s) {
     uint32_t n = ((uint32_t)(s->checked_below - s->index) * 8u - 8u) / s->width;
     uint32_t before_widening = (uint32_t)(s->mask - s->next_free - 1u);  // mask > next_free
     if (n > before_widening) n = before_widening;
-    if (n > run_codes_max) n = run_codes_max;
-    uint32_t room = (uint32_t)(s->count - s->produced);
-    while (n > 0 && n * ((uint32_t)s->longest + n) + string_copy_slack > room) n >>= 1;
+    uint32_t half_room = (uint32_t)(s->count - s->produced) / 2u;
+    if (n > half_room) n = half_room;
     return (uint16_t)n;
 }
 
-// Takes `n` codes that run_length allows, with the checks that it made left out;
-// a code beyond the one that it defines itself is still found as damage. The state
-// is kept in locals for the run, the input's place as one bit position and the next
-// free code as the place of its string's end in the table.
+// Takes up to `n` codes that run_length allows through the run kernel; returns the
+// codes taken (0 where the first needs the full checks) or lzw_damaged.
 inline int32_t take_run(lzw_state *s, uint16_t n) {
-    uint32_t position = (uint32_t)s->index * 8u + s->bit;  // bits from the buffer's start
-    const uint32_t width = s->width, mask = s->mask;
-    uint8_t *const out = s->out;
-    lzw_table_entry *const table = s->table;
-    uint32_t produced = s->produced;
-    // Where the start of the string being written goes, table[next_free + 1]: the
-    // entries of the codes defined so far, and of the next free code, lie below it.
-    lzw_table_entry *slot = table + s->next_free + 1;
-    lzw_table_entry *const run_end = slot + n;
-    uint32_t longest = s->longest;
-    uint32_t previous_length = s->produced - lzw_string_start(s->table + s->next_free);
-    int32_t result = 0;
-    do {
-        const uint8_t *at = lzw_input_buffer + (position >> 3);
-        uint32_t four = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
-        uint32_t code = (four >> (position & 7)) & mask;
-        position += width;
-        // A run never begins a segment: there is a previous code, whose string this
-        // start completes (as in write_string).
-        lzw_note_start(slot, (uint16_t)produced, (uint16_t)previous_length);
-        if (lzw_stored_as_value(code)) {
-            out[produced] = (uint8_t)code;
-            produced += 1;
-            previous_length = 1;
-        } else {
-            const lzw_table_entry *entry = table + code;
-            if (entry >= slot) {
-                result = lzw_damaged;
-                break;
-            }
-            uint32_t length = lzw_string_length(entry);
-            string_copy(out + produced, lzw_string_source(entry, code, out), length);
-            produced += length;
-            previous_length = length;
-            if (length >= longest) longest = length + 1;
-        }
-    } while (++slot != run_end);
-    s->index = (uint16_t)(position >> 3);
-    s->bit = (uint16_t)(position & 7);
-    s->next_free = (uint16_t)(slot - table - 1);
-    s->longest = (uint16_t)longest;
-    s->produced = (uint16_t)produced;
-    return result;
+    lzw_run run;
+    run.input = lzw_input_buffer;
+    run.position = (uint32_t)s->index * 8u + s->bit;  // bits from the buffer's start
+    run.width = s->width;
+    run.codes = n;
+    run.out = s->out;
+    run.to = s->out + s->produced;
+    run.end = s->out + s->count;
+    run.table = s->table;
+    run.slot = s->table + s->next_free + 1;
+    int32_t taken = lzw_take_run(&run);
+    s->index = (uint16_t)(run.position >> 3);
+    s->bit = (uint16_t)(run.position & 7);
+    s->next_free = (uint16_t)(run.slot - s->table - 1);
+    s->produced = (uint16_t)(run.to - s->out);
+    return taken;
 }
 
 // Takes codes until `count` bytes are written or the data proves damaged; returns
@@ -264,8 +227,12 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
     while (s.produced < s.count) {
         uint16_t run = run_length(&s);
         if (run != 0) {
-            if ((result = take_run(&s, run)) != 0) break;
-            continue;
+            int32_t taken = take_run(&s, run);
+            if (taken < 0) {
+                result = taken;
+                break;
+            }
+            if (taken != 0) continue;
         }
         if (s.index >= s.checked_below && (result = check_input(&s, handle)) != 0) break;
         int32_t length = write_string(&s, next_code(&s));
@@ -274,7 +241,7 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
             break;
         }
         s.produced = (uint16_t)(s.produced + length);
-        define_entry(&s, (uint16_t)length);
+        define_entry(&s);
     }
     *state = s;
     return result != 0 ? result : s.produced;

@@ -5,13 +5,12 @@
 namespace vexo {
 
 // True when the 13-byte name field holds a name that is safe to create in the
-// current directory: not empty, NUL-terminated within the field, no drive, no path
-// separator, not . or .., no control codes, and no DOS device (CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, CLOCK$), with or without an extension.
+// current directory: NUL-terminated within the field, and a DOS 8.3 name as DOS keeps
+// it in a directory (platform/dos_names.h: capitals, digits and DOS's punctuation
+// only, so no drive, path, wildcard, blank or control code, and no device), which DOS
+// creates as it is written. mkinstall builds only such names, and the installer
+// creates no other.
 bool record_name_valid(const char *name);
-
-// True when the name's part before its first dot names a DOS device.
-bool record_name_is_device(const char *name);
 
 }  // namespace vexo
 

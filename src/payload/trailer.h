@@ -57,8 +57,6 @@ enum trailer_status {
     trailer_bad_head,     // its head's magic, count or payload length do not fit
 };
 
-inline bool trailer_damaged(trailer_status s) { return s >= trailer_bad_length; }
-
 // A sound trailer's head, where it lies.
 struct payload_trailer {
     int32_t payload_start;   // file offset of the install header

@@ -1,7 +1,10 @@
 // DOS file, directory, heap and process services, with the Borland run-time names.
 //
 // Every file, drive and directory routine returns -1 on failure and keeps the DOS
-// error code to itself; _creat alone tells one failure apart (creat_device). Handles are 16-bit; file positions are signed 32-bit.
+// error code to itself; _creat alone tells one failure apart (creat_device). _creat
+// never creates a file over the program's own file (the path its start-up handed to
+// the entry as argv[0], under any name that leads to it): that is -1 before anything
+// is opened for writing. Handles are 16-bit; file positions are signed 32-bit.
 #ifndef VEXO_PLATFORM_DOS_H
 #define VEXO_PLATFORM_DOS_H
 
@@ -58,6 +61,11 @@ void free(void *block);
 // Runs `path` from the current directory in place of the installer (arguments end
 // with a null pointer); returns -1 with nothing changed when it cannot be run.
 int16_t execl(const char *path, const char *arg0, ...);
+// Whether the user pressed Ctrl-C or Ctrl-Break since the last look, the break then
+// taken: the installer acts on it as on Esc. On DOS a break ends no program of ours
+// (our INT 23h handler only notes it); on the host it is a signal, which ends
+// vexo-setup, and this is always false.
+bool break_pressed(void);
 void exit(int16_t status);
 int16_t toupper(int16_t c);
 

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "host/payload_fixture.h"
+#include "payload/lzw_decode.h"
+#include "platform/dos.h"
 #include "platform/little_endian.h"
 #include "support/screens.h"
 #include "support/test_support.h"
@@ -60,6 +63,10 @@ struct Screen {
     bool cursor_visible() const { return !(word(4002) & 0x2000); }
     int video_mode() const { return (uint8_t)raw[4016]; }
     int video_columns() const { return (uint8_t)raw[4017]; }
+    uint32_t ticks() const { return word(4012) | (uint32_t)word(4014) << 16; }
+    // DOS's break flag (a break DOS has yet to report), the keys left in the BIOS buffer.
+    bool break_flag() const { return raw[4018] != 0; }
+    int keys_waiting() const { return word(4020); }
     // Blank light grey on black everywhere: the installer's final wipe.
     bool wiped() const {
         for (int y = 1; y <= 25; ++y)
@@ -70,11 +77,13 @@ struct Screen {
 };
 
 // What a run left: the exit status, the screens at the installer's key waits, the
-// screen after it ended.
+// screens just before it started and after it ended, and MEMSNAP's records of DOS's
+// memory chain and the interrupt vectors, before and after.
 struct Outcome {
     int status = -1;
     std::vector<Screen> waits;
-    Screen end;
+    Screen start, end;
+    std::vector<std::string> memory;
 };
 
 // The rows of a dialogue screen: text by window row; every other row is blank, and
@@ -129,6 +138,7 @@ public:
     std::string c_options;                 // options of drive C's mount, e.g. " -freesize 1"
     std::vector<std::string> before_start;  // autoexec lines ahead of the run, e.g. imgmount
     std::string machine = "svga_s3";       // DOSBox's machine: its video adapter
+    std::string keyfeed_options;           // " B": DOS's BREAK=ON
 
     Dos() {
         std::filesystem::create_directory(c);
@@ -137,6 +147,8 @@ public:
         std::filesystem::copy_file(dos_dir + "/KEYFEED.COM", c + "/KEYFEED.COM");
         std::filesystem::copy_file(dos_dir + "/CRITERR.COM", c + "/CRITERR.COM");
         std::filesystem::copy_file(dos_dir + "/VMODE.COM", c + "/VMODE.COM");
+        std::filesystem::copy_file(dos_dir + "/NOWAIT.COM", c + "/NOWAIT.COM");
+        std::filesystem::copy_file(dos_dir + "/MEMSNAP.COM", c + "/MEMSNAP.COM");
         write_file(c + "/STATUS.BAT", status_batch());
     }
 
@@ -148,10 +160,12 @@ public:
         write_file(c + "/KEYS.BIN", script);
         std::filesystem::remove(c + "/SCREENS.BIN");
         std::filesystem::remove(c + "/STATUS.TXT");
+        std::filesystem::remove(c + "/SNAPS.BIN");
         std::string autoexec = "@echo off\nmount c " + c + c_options + "\n";
         for (const std::string &line : before_start) autoexec += line + "\n";
         // Absolute paths after the run: the installer leaves its destination current.
-        autoexec += "c:\nKEYFEED\n" + command + "\ncall C:\\STATUS.BAT\nC:\\KEYFEED D\nexit\n";
+        autoexec += "c:\nKEYFEED" + keyfeed_options + "\nMEMSNAP\nKEYFEED D\n" + command +
+                    "\ncall C:\\STATUS.BAT\nC:\\MEMSNAP\nC:\\KEYFEED D\nexit\n";
         write_file(tmp / "dosbox.conf",
                    "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\nmachine=" + machine + "\n[cpu]\ncore=normal\ncycles=max\n"
                    "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n" + autoexec);
@@ -169,11 +183,15 @@ public:
         std::string screens = read_file(c + "/SCREENS.BIN");
         for (size_t at = 0; at + 4096 <= screens.size(); at += 4096) {
             Screen s{screens.substr(at, 4096)};
-            if (s.word(4006) == 0xFFFE) out.end = s;
-            else out.waits.push_back(s);
+            if (s.word(4006) != 0xFFFE) out.waits.push_back(s);
+            else if (out.start.raw.empty()) out.start = s;
+            else out.end = s;
         }
         EXPECT_EQ(out.end.raw.size(), 4096u) << "no screen saved after the run";
+        if (out.start.raw.size() != 4096) out.start.raw.assign(4096, 0);
         if (out.end.raw.size() != 4096) out.end.raw.assign(4096, 0);
+        std::string snaps = read_file(c + "/SNAPS.BIN");
+        for (size_t at = 0; at + 2048 <= snaps.size(); at += 2048) out.memory.push_back(snaps.substr(at, 2048));
         return out;
     }
 };
@@ -214,11 +232,25 @@ void expect_installed(const std::string &product, const std::string &dest,
         EXPECT_EQ(read_file(dest + "/" + name), read_file(product + "/" + name)) << name;
 }
 
+// DOS's memory chain and the interrupt vectors as they were before the run: every
+// block given back, every vector put back. (A mode set may move the BIOS's font
+// pointers, INT 1Fh and 43h.)
+void expect_memory_as_before(const Outcome &out) {
+    ASSERT_EQ(out.memory.size(), 2u) << "MEMSNAP did not run before and after";
+    const std::string &before = out.memory[0], &after = out.memory[1];
+    for (int v = 0; v < 256; ++v) {
+        if (v == 0x1F || v == 0x43) continue;
+        EXPECT_EQ(after.substr(v * 4, 4), before.substr(v * 4, 4)) << "vector " << std::hex << v;
+    }
+    EXPECT_EQ(after.substr(1024), before.substr(1024)) << "the memory chain";
+}
+
 void expect_shut_down(const Outcome &out) {
     EXPECT_TRUE(out.end.wiped());
     EXPECT_EQ(out.end.cursor_x(), 1);
     EXPECT_EQ(out.end.cursor_y(), 1);
     EXPECT_TRUE(out.end.cursor_visible());
+    expect_memory_as_before(out);
 }
 
 TEST(DosInstaller, InstallsTheSampleProduct) {
@@ -328,27 +360,105 @@ TEST(DosInstaller, RedirectedInputDoesNotStopTheCopying) {
     expect_installed(product, dos.c + "/VEXO", product_names(product));
 }
 
-TEST(DosInstaller, CtrlCTypedDuringTheCopyingEndsTheInstallerThroughDos) {
+// Ctrl-C and Ctrl-Break, delivered as the BIOS and DOS deliver them (KEYFEED), with
+// BREAK=OFF (DOS looks for a break at its console calls only) or BREAK=ON (at nearly
+// every call): the installation stops as Esc stops it, at once, on any screen or
+// between two blocks of a file, whose part written is removed; the screen is wiped
+// with the cursor back, the status is 0, and the break is gone: nothing of it reaches
+// the next program.
+struct BreakCase {
+    const char *name;
+    const char *keyfeed_options;
+    std::vector<Key> keys;
+    bool big_file;                     // the product has BIG.DAT (716,800 bytes, stored) first
+    std::vector<std::string> installed;  // what C:\VEXO then holds; "-": no C:\VEXO at all
+};
+
+void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
+
+class BreakPressed : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakPressed, StopsAsEscDoes) {
+    const BreakCase &t = GetParam();
     Dos dos;
+    dos.keyfeed_options = t.keyfeed_options;
     std::string product = make_product(dos.tmp);
-    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
-    // Ctrl-C waits at the copy loop's second question. DOS finds it there (KEYFEED does
-    // this part of DOS, which DOSBox leaves out) and ends the program at once: no key
-    // is read, the screen stays as the copying left it.
-    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, typed_ahead(Key{0x2E03}, 1)});
-    EXPECT_EQ(out.status, 0);  // DOS ends a program on Ctrl-C with exit code 0
-    ASSERT_EQ(out.waits.size(), 3u);
-    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE", "README.TXT"});
-    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.DAT"));
-    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.EXE"));
-    expect_page(out.end, {{3, "  Installing..."}, {5, "  CONFIG.EXE [ok]"}, {6, "  README.TXT [ok]"}},
-                "copying");
-    for (int y : {1, 2, 3, 4, 5, 21, 22, 23, 24, 25})
-        EXPECT_EQ(out.end.row(y), out.waits[2].row(y)) << "frame row " << y;
-    EXPECT_FALSE(out.end.cursor_visible());
-    EXPECT_EQ(out.end.cursor_x(), 16);  // window row 7, where the next name would go
-    EXPECT_EQ(out.end.cursor_y(), 12);
+    std::vector<std::string> options = {"--default-dir", "C:\\VEXO"};
+    if (t.big_file) {
+        std::string big;
+        for (uint32_t i = 0, x = 1; i < 716800; ++i) big += (char)((x = x * 1103515245u + 12345u) >> 24);
+        write_file(product + "/BIG.DAT", big);
+        options.insert(options.end(), {"--method", "store"});
+    }
+    build_installer(dos, product, options);
+    Outcome out = dos.run("SETUP.EXE", t.keys);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.waits.size(), t.keys.size() - (t.big_file || t.keys.back().ahead != 0xFFFF ? 1 : 0));
+    if (t.installed == std::vector<std::string>{"-"}) {
+        EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
+    } else {
+        EXPECT_EQ(product_names(dos.c + "/VEXO"), t.installed);
+        expect_installed(product, dos.c + "/VEXO", t.installed);
+    }
+    expect_shut_down(out);
+    EXPECT_FALSE(out.end.break_flag()) << "a break left for the next program";
+    EXPECT_EQ(out.end.keys_waiting(), 0);
 }
+
+const Key ctrl_c{0x2E03}, ctrl_break{0x0000}, dos_break_flag{0xFFFF};
+// A key typed just before the installer's 21st write: 20 pieces of 16,384 bytes of
+// BIG.DAT (327,680 of its 716,800 bytes) are written.
+Key at_write_21(Key k) { return Key{k.word, 0x8000 | 20}; }
+const std::vector<std::string> all_files = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"};
+
+INSTANTIATE_TEST_SUITE_P(
+    DosInstaller, BreakPressed,
+    testing::Values(
+        BreakCase{"ctrl_break_on_the_welcome", "", {ctrl_break}, false, {"-"}},
+        BreakCase{"ctrl_c_on_the_welcome", "", {ctrl_c}, false, {"-"}},
+        BreakCase{"ctrl_break_on_the_directory", "", {enter, ctrl_break}, false, {"-"}},
+        BreakCase{"ctrl_break_on_the_confirmation", "", {enter, enter, ctrl_break}, false, {}},
+        // Esc on the final screen: CONFIG.EXE is not started (it would end with 42).
+        BreakCase{"ctrl_break_on_the_final_screen", "", {enter, enter, enter, ctrl_break}, false, all_files},
+        // DOS finds the Ctrl-C at the copy loop's second look for a key, after two files.
+        BreakCase{"ctrl_c_between_files", "", {enter, enter, enter, typed_ahead(ctrl_c, 1)}, false,
+                  {"CONFIG.EXE", "README.TXT"}},
+        // Inside BIG.DAT: the installer finds the key itself (BREAK=OFF) or DOS reports
+        // it at the write (BREAK=ON); the flag alone only DOS can report.
+        BreakCase{"ctrl_c_inside_a_file", "", {enter, enter, enter, at_write_21(ctrl_c)}, true, {}},
+        BreakCase{"ctrl_break_inside_a_file", "", {enter, enter, enter, at_write_21(ctrl_break)}, true, {}},
+        BreakCase{"ctrl_c_inside_a_file_break_on", " B", {enter, enter, enter, at_write_21(ctrl_c)}, true, {}},
+        BreakCase{"ctrl_break_inside_a_file_break_on", " B", {enter, enter, enter, at_write_21(ctrl_break)}, true,
+                  {}},
+        BreakCase{"dos_break_flag_inside_a_file_break_on", " B", {enter, enter, enter, at_write_21(dos_break_flag)},
+                  true, {}}),
+    [](const testing::TestParamInfo<BreakCase> &i) { return std::string(i.param.name); });
+
+// The wipes' pauses (104 of 10 ms: a second each) with the BIOS's wait call working,
+// missing, or coming back at once (NOWAIT): the timer chip times them instead of the
+// 55 ms ticks they used to round up to (5.7 s a wipe).
+class PausesOnAnyBios : public testing::TestWithParam<const char *> {};
+
+TEST_P(PausesOnAnyBios, WipeTakesASecond) {
+    Dos dos;
+    build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
+    if (*GetParam()) dos.before_start = {std::string("C:\\") + GetParam()};
+    Outcome out = dos.run("SETUP.EXE", {esc});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 1u);
+    uint32_t painting = out.waits[0].ticks() - out.start.ticks(), wiping = out.end.ticks() - out.waits[0].ticks();
+    EXPECT_GE(painting, 18u);  // 18.9 ticks in all
+    EXPECT_LE(painting, 25u);
+    EXPECT_GE(wiping, 18u);
+    EXPECT_LE(wiping, 25u);
+    expect_shut_down(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosInstaller, PausesOnAnyBios, testing::Values("", "NOWAIT", "NOWAIT 0"),
+                         [](const testing::TestParamInfo<const char *> &i) {
+                             std::string n = i.param;
+                             return n.empty() ? std::string("bios_wait") : n == "NOWAIT" ? "missing" : "at_once";
+                         });
 
 TEST(DosInstaller, LaunchesConfigFromTheDestination) {
     Dos dos;
@@ -468,6 +578,38 @@ TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
     expect_shut_down(out);
 }
 
+// A product file named like the installer, installed into the installer's own folder
+// (started as VEXO\SETUP.EXE from C:\): that file "could not be created", status 3,
+// and the installer file stays byte for byte.
+TEST(DosInstaller, ProductFileNamedLikeTheInstallerInItsOwnFolder) {
+    Dos dos;
+    std::string product = dos.tmp / "product";
+    std::filesystem::create_directory(product);
+    write_file(product + "/A.TXT", "alpha\r\n");
+    write_file(product + "/SETUP.EXE", "the product's own setup\r\n");
+    write_file(product + "/Z.TXT", "zulu\r\n");
+    std::string dest = dos.c + "/VEXO";
+    std::filesystem::create_directory(dest);
+    ::chmod(dest.c_str(), 0777);
+    vexo_test::Run r = vexo_test::run(
+        {vexo_test::mkinstall_path(), "build", "-o", dest + "/SETUP.EXE", "--default-dir", "C:\\VEXO", product});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ::chmod((dest + "/SETUP.EXE").c_str(), 0666);  // writable for DOS (DOSBox runs as nobody under root)
+    const std::string before = read_file(dest + "/SETUP.EXE");
+    Outcome out = dos.run("VEXO\\SETUP.EXE", {enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 3);
+    ASSERT_EQ(out.waits.size(), 4u);
+    expect_page(out.waits[3], {{3, warning_heading},
+                               {5, "  The file SETUP.EXE could not be created."},
+                               {6, "  The installation has been stopped."},
+                               {8, "  Press Enter or ESC to end installation."}},
+                "failure");
+    EXPECT_TRUE(read_file(dest + "/SETUP.EXE") == before) << "the installer file changed";
+    EXPECT_EQ(product_names(dest), (std::vector<std::string>{"A.TXT", "SETUP.EXE"}));
+    expect_installed(product, dest, {"A.TXT"});
+    expect_shut_down(out);
+}
+
 TEST(DosInstaller, RecordNamedAfterADriversDeviceIsDamage) {
     Dos dos;
     std::string product = make_product(dos.tmp);
@@ -517,6 +659,62 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     // The half-written VEXO.DAT was removed.
     EXPECT_NE(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image, "::VEXO.DAT"}).status, 0);
     expect_shut_down(out);
+}
+
+// The installer on a floppy image of its own (mkinstall image) in drive A: installed
+// onto C:, and onto that floppy itself, which fills up during the copying (a 360 KB
+// disk with a filler file on it and 7 KB left): there VEXO.DAT cannot be written in
+// full and is removed. (DOSBox 0.74 mixes two floppy images up once both are mounted:
+// writes on the second follow the first one's FAT, so the filling disk is the first.)
+TEST(DosInstaller, InstallsFromAFloppyImage) {
+    const struct {
+        const char *name, *destination, *size;
+        std::vector<Key> keys;
+        int status;
+    } cases[] = {
+        {"onto C:", "C:\\VEXO", "1440", {enter, enter, enter, esc}, 0},
+        // Welcome, directory, the space warning (Enter: go on), confirmation, failure.
+        {"onto the filling floppy", "A:\\VEXO", "360", {enter, enter, enter, enter, enter}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dos dos;
+        std::string product = make_product(dos.tmp);
+        std::string installer = dos.tmp / "SETUP.EXE", floppy = dos.tmp / "a.img";
+        ASSERT_EQ(vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", installer, "--default-dir",
+                                  c.destination, product}).status, 0);
+        std::vector<std::string> image = {vexo_test::mkinstall_path(), "image", "-o", floppy, "--size", c.size,
+                                          installer};
+        if (c.status != 0) {
+            size_t clusters = (read_file(installer).size() + 1023) / 1024;
+            write_file(dos.tmp / "FILLER.BIN", std::string(362496 - (clusters + 7) * 1024, 'x'));
+            image.push_back(dos.tmp / "FILLER.BIN");
+        }
+        vexo_test::Run made = vexo_test::run(image);
+        ASSERT_EQ(made.status, 0) << made.err;
+        ::chmod(floppy.c_str(), 0666);
+        dos.before_start = {"imgmount a " + floppy + " -t floppy"};
+        Outcome out = dos.run("A:\\SETUP.EXE", c.keys);
+        EXPECT_EQ(out.status, c.status);
+        ASSERT_EQ(out.waits.size(), c.keys.size());
+        auto on_floppy = [&](const char *name) {
+            return vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", floppy, std::string("::") + name});
+        };
+        if (c.status == 0) {
+            expect_installed(product, dos.c + "/VEXO", product_names(product));
+        } else {
+            expect_page(out.waits.back(), {{3, warning_heading},
+                                           {5, "  The file VEXO.DAT could not be written"},
+                                           {6, "  in full: the disk may be full or not ready."},
+                                           {7, "  The installation has been stopped."},
+                                           {9, "  Press Enter or ESC to end installation."}},
+                        "failure");
+            EXPECT_EQ(on_floppy("VEXO/README.TXT").out, read_file(product + "/README.TXT"));
+            EXPECT_NE(on_floppy("VEXO/VEXO.DAT").status, 0);
+            EXPECT_TRUE(on_floppy("SETUP.EXE").out == read_file(installer));
+        }
+        expect_shut_down(out);
+    }
 }
 
 // The same damaged installers as the host's copy-loop test, with the same answers: a
@@ -577,9 +775,9 @@ struct ScreenCase {
     const char *machine;
     const char *start_mode;  // VMODE's parameter, "" to keep DOSBox's mode
     int mode;                // the mode the installer draws in and leaves
-    // Attributes of the window, the shaded background, the title bar, the key bar and
-    // the entry field.
-    int window, shade, title, key_bar, field;
+    // Attributes of the window, the shaded background, the title bar, the key bar, the
+    // entry field and a warning's heading.
+    int window, shade, title, key_bar, field, heading;
 };
 
 void PrintTo(const ScreenCase &c, std::ostream *os) { *os << c.name; }
@@ -593,10 +791,11 @@ TEST_P(StartingScreen, ShowsTheFrameReadably) {
     build_installer(dos, make_product(dos.tmp), {"--default-dir", "C:\\VEXO"});
     std::string command = "SETUP.EXE";
     if (*t.start_mode) command = std::string("VMODE ") + t.start_mode + "\n" + command;
-    Outcome out = dos.run(command, {enter, esc});
+    // "Q:\VEXO" (no drive Q) for the directory warning.
+    Outcome out = dos.run(command, {enter, home, del, typed('q'), enter, esc});
     EXPECT_EQ(out.status, 0);
-    ASSERT_EQ(out.waits.size(), 2u);
-    const Screen &welcome = out.waits[0], &directory = out.waits[1];
+    ASSERT_EQ(out.waits.size(), 6u);
+    const Screen &welcome = out.waits[0], &directory = out.waits[1], &warning = out.waits[5];
     for (const Screen *s : std::vector<const Screen *>{&welcome, &directory, &out.end}) {
         EXPECT_EQ(s->video_mode(), t.mode);
         EXPECT_EQ(s->video_columns(), 80);
@@ -613,17 +812,20 @@ TEST_P(StartingScreen, ShowsTheFrameReadably) {
     EXPECT_EQ(directory.attr(18, 13), t.field);
     EXPECT_EQ(directory.attr(63, 13), t.field);
     EXPECT_TRUE(directory.cursor_visible());
+    expect_page(warning, directory_warning_page, "directory warning", t.window);
+    EXPECT_EQ(warning.attr(18, 8), t.heading);  // "WARNING !"
+    EXPECT_EQ(warning.attr(18, 10), t.window);  // the text below it
     expect_shut_down(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DosInstaller, StartingScreen,
     testing::Values(
-        // Monochrome: the panels bright, the shade reverse, the key bar normal, the field
-        // underlined.
-        ScreenCase{"hercules", "hercules", "", 7, 0x0F, 0x70, 0x0F, 0x07, 0x09},
-        ScreenCase{"forty_columns", "svga_s3", "1", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F},
-        ScreenCase{"cga_graphics", "cga", "4", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F}),
+        // Monochrome: the panels' text normal, their white title and headings bright, the
+        // shade reverse, the field underlined.
+        ScreenCase{"hercules", "hercules", "", 7, 0x07, 0x70, 0x0F, 0x07, 0x09, 0x0F},
+        ScreenCase{"forty_columns", "svga_s3", "1", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F, 0x1F},
+        ScreenCase{"cga_graphics", "cga", "4", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F, 0x1F}),
     [](const testing::TestParamInfo<ScreenCase> &i) { return std::string(i.param.name); });
 
 // Every cell outside the dialogue's window as on `frame`: nothing written over the frame.
@@ -709,6 +911,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
     Dos dos;
     std::filesystem::copy_file(dos_dir + "/SERVICES.EXE", dos.c + "/SERVICES.EXE");
+    ::chmod((dos.c + "/SERVICES.EXE").c_str(), 0666);  // its own file is refused, not merely read-only
     write_file(dos.c + "/RO.TXT", "kept");
     ::chmod((dos.c + "/RO.TXT").c_str(), 0444);
     write_file(dos.c + "/TEXT.EXE", "not a program\r\n");
@@ -716,9 +919,108 @@ TEST(DosBackEnd, ServicesCheckedFromInsideDos) {
                           {home, Key{0x47E0}, Key{0x1E61}, Key{0x00E0}, typed_ahead(typed('x'), 0)});
     EXPECT_EQ(read_file(dos.c + "/OUT.TXT"),
               "ok arguments\r\nok heap\r\nok files\r\nok drives\r\nok keys\r\nok execl\r\n"
-              "ok critical\r\nok crc32\r\n");
+              "ok handlers\r\nok crc32\r\n");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(read_file(dos.c + "/RO.TXT"), "kept");
+}
+
+// A block for LZWCHECK: what it is, its stream, and the count to decode it to.
+struct LzwBlock {
+    std::string name, stream;
+    uint16_t count;
+};
+
+// Blocks that take every path of the decoder's run kernel: codes of every width and
+// segment, strings copied from just behind themselves, the refill, blocks cut at every
+// byte near the end of a long string; and damage within runs: an undefined code, and
+// the all-ones one, at each width on eight codes in a row (every bit of a byte),
+// strings past the count, streams that end early.
+std::vector<LzwBlock> decoder_blocks() {
+    using namespace fixture;
+    std::vector<uint16_t> codes = random_codes(9000, 16384, 61);
+    uint16_t whole = (uint16_t)meaning(codes).size();
+    std::string text = text_bytes(16384, 62), random = lzw(random_bytes(16384, 63));
+    std::string program = read_file(dos_dir + "/SETUP.EXE").substr(0, 16384);
+    std::vector<LzwBlock> blocks = {
+        {"codes of every width and segment", pack(codes) + "\xFF\xFF", whole},
+        {"text", lzw(text), 16384},
+        {"random bytes, with the refill", random, 16384},
+        {"a program", lzw(program), 16384},
+        {"a code above the next free code", pack({65, 258}), 2},
+        {"a first code of 256", pack({256}), 1},
+        {"a string past the count at the end", lzw(text), 16384 - 3},
+        {"a stream that ends early", random.substr(0, 5000), 16384},
+        {"a stream that ends in the read-ahead's last bytes", random.substr(0, 16385), 16384},
+        {"a stream that ends after the refill", random.substr(0, 16400), 16384},
+        {"a stream that ends one byte early", random.substr(0, random.size() - 1), 16384},
+    };
+    for (uint16_t count = 8000; count < 8008; ++count)  // some end a string there, some do not
+        blocks.push_back({"text to " + std::to_string(count) + " bytes", lzw(text), count});
+    for (size_t period : {1, 7, 33}) {
+        std::string pattern, data;
+        for (size_t i = 0; i < period; ++i) pattern += (char)('A' + i * 5 % 26);
+        while (data.size() < 16384) data += pattern;
+        for (size_t n = 16384 - 12; n <= 16384; ++n)
+            blocks.push_back({"period " + std::to_string(period) + ", " + std::to_string(n) + " bytes",
+                              lzw(data.substr(0, n)), (uint16_t)n});
+    }
+    for (size_t from : {100, 500, 1200, 3000, 3940}) {
+        for (size_t place = from; place < from + 8; ++place) {
+            for (bool all_ones : {false, true}) {
+                blocks.push_back({(all_ones ? "the all-ones code at code " : "an undefined code at code ") +
+                                      std::to_string(place),
+                                  pack(with_undefined_code(codes, place, all_ones)) + "\xFF\xFF", whole});
+            }
+        }
+    }
+    return blocks;
+}
+
+// What the host's decoder makes of block n as LZWCHECK reads it, in LZWCHECK's words.
+std::string host_decodes(const std::string &path, size_t n, std::string *bytes) {
+    int16_t in = fixture::open_handle(path);
+    uint8_t head[2];
+    EXPECT_EQ(::read(in, head, 2), 2);
+    uint16_t count = vexo::get_u16(head);
+    std::vector<uint8_t> out(vexo::lzw_block_max + 64, 0xA5);
+    int32_t result = vexo::lzw_decode_block(in, out.data(), count);
+    int32_t position = vexo::tell(in);
+    vexo::_close(in);
+    bool intact = std::all_of(out.begin() + count, out.end(), [](uint8_t b) { return b == 0xA5; });
+    bytes->assign(out.begin(), out.begin() + std::max<int32_t>(result, 0));
+    return std::to_string(n) + " " + std::to_string(result) + " " + std::to_string(position) +
+           (intact ? " 1" : " 0");
+}
+
+// The decoder on DOS, whose runs of codes are the back end's own assembly, gives the
+// same result, position and bytes as the host's portable loop, for sound and damaged
+// blocks alike, and writes nothing behind the count.
+TEST(DosDecoder, DecodesAndRefusesBlocksAsTheHostDoes) {
+    Dos dos;
+    std::filesystem::copy_file(dos_dir + "/LZWCHECK.EXE", dos.c + "/LZWCHECK.EXE");
+    std::vector<LzwBlock> blocks = decoder_blocks();
+    std::vector<std::string> expected, bytes(blocks.size());
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        std::string file;
+        fixture::put_u16(&file, blocks[n].count);
+        write_file(dos.c + "/C" + std::to_string(n) + ".LZW", file + blocks[n].stream);
+        expected.push_back(host_decodes(dos.c + "/C" + std::to_string(n) + ".LZW", n, &bytes[n]));
+    }
+    dos.run("LZWCHECK > C:\\OUT.TXT", {});
+    std::string lines = read_file(dos.c + "/OUT.TXT");
+    size_t at = 0;
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        SCOPED_TRACE(blocks[n].name);
+        size_t end = lines.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "LZWCHECK stopped early";
+        EXPECT_EQ(lines.substr(at, end - at), expected[n]);
+        at = end + 2;
+        std::string decoded = dos.c + "/O" + std::to_string(n) + ".BIN";
+        if (!bytes[n].empty()) {
+            EXPECT_TRUE(file_exists(decoded) && read_file(decoded) == bytes[n]);
+        }
+    }
+    EXPECT_EQ(at, lines.size());
 }
 
 }  // namespace

@@ -98,6 +98,12 @@ void files() {
     EXPECT("files", _creat("EMMXXXX0", attribute_archive) == creat_device);
     h = _open("RO.TXT", access_read);
     EXPECT("files", h != -1 && _read(h, buf, 8) == 4 && _close(h) == 0);
+    // The program's own file, by any name DOS takes for it, is never emptied.
+    EXPECT("files", _creat("SERVICES.EXE", attribute_archive) == -1);
+    EXPECT("files", _creat(".\\services.exe", attribute_archive) == -1);
+    EXPECT("files", _creat("C:/SERVICES.EXE", attribute_archive) == -1);
+    h = _open("SERVICES.EXE", access_read);
+    EXPECT("files", h != -1 && lseek(h, 0, seek_end) > 4096 && _close(h) == 0);
     say("ok files\r\n");
 }
 
@@ -134,24 +140,29 @@ void launching() {
     say("ok execl\r\n");
 }
 
-// While the program runs, our handler answers critical errors; once restored, INT 24h
-// is again the handler that DOS noted in our PSP when it started us (offset 12h), the
-// one a child or the parent must find.
-void critical_error() {
-    enum { vector = 0x24 };
-    arch::vector v = arch::get_vector(vector);
-    EXPECT("critical", v.segment == arch::code_segment());
-    dos::restore_critical_error_handler();
-    v = arch::get_vector(vector);
-    EXPECT("critical", v.offset == arch::far_read16(dos::psp, dos::psp_int24) &&
-                           v.segment == arch::far_read16(dos::psp, dos::psp_int24 + 2));
-    EXPECT("critical", v.segment != arch::code_segment());
-    say("ok critical\r\n");
+// While the program runs, our handlers answer breaks and critical errors; once
+// restored, INT 23h and INT 24h are again the handlers that DOS noted in our PSP when
+// it started us (offsets 0Eh and 12h), the ones a child or the parent must find.
+void handlers() {
+    const struct {
+        uint8_t vector;
+        uint16_t psp_copy;
+    } hooked[] = {{0x23, dos::psp_int23}, {0x24, dos::psp_int24}};
+    for (const auto &h : hooked) EXPECT("handlers", arch::get_vector(h.vector).segment == arch::code_segment());
+    dos::restore_handlers();
+    for (const auto &h : hooked) {
+        arch::vector v = arch::get_vector(h.vector);
+        EXPECT("handlers", v.offset == arch::far_read16(dos::psp, h.psp_copy) &&
+                               v.segment == arch::far_read16(dos::psp, h.psp_copy + 2));
+        EXPECT("handlers", v.segment != arch::code_segment());
+    }
+    say("ok handlers\r\n");
 }
 
-// The CRC-32 as the installer computes it on DOS (the back end's block loop in
-// assembly): the check value, and every length from 0 to 40 at every alignment to 8
-// and a long run, against the same CRC one bit at a time.
+// The CRC-32 as the installer computes it on DOS (16-byte blocks through the tables
+// in assembly, payload/dos/crc32_slices.h): the check value, and every length from 0
+// to 40 from each start within a block and a long run, against the same CRC one bit
+// at a time.
 uint32_t crc32_bitwise(const uint8_t *data, uint32_t count) {
     uint32_t c = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < count; ++i) {
@@ -166,7 +177,7 @@ void crc32() {
     static uint8_t data[3000];
     uint32_t x = 1;
     for (uint8_t &b : data) b = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
-    for (uint32_t start = 0; start < 8; ++start)
+    for (uint32_t start = 0; start < 16; ++start)
         for (uint32_t length = 0; length <= 40; ++length)
             EXPECT("crc32", crc32_add(0, data + start, length) == crc32_bitwise(data + start, length));
     uint32_t whole = crc32_add(0, data + 3, 2997);
@@ -184,7 +195,7 @@ int main(int argc, char **argv) {
     drives();
     keys();
     launching();
-    critical_error();
+    handlers();
     crc32();
     return failures;
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
-#include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 
 using namespace vexo;
 namespace h = vexo::host;

@@ -13,12 +13,13 @@
 #include <functional>
 
 #include "front_end/copy_files.h"
+#include "host/payload_fixture.h"
 #include "payload/crc32.h"
 #include "payload/payload.h"
-#include "host/payload_fixture.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/mz_stub.h"
 #include "support/test_support.h"
 

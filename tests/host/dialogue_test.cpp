@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/mz_stub.h"
 #include "support/screens.h"
 #include "support/test_support.h"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "front_end/prepare_directory.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 namespace h = vexo::host;
@@ -52,8 +54,8 @@ TEST_F(DosServices, PathsMatchExistingNamesWithoutCaseAndStayInTheDrive) {
 
 // What another program does in the drive's folders between two of the installer's
 // calls is seen at the next: a name it made in another case is the one written, a
-// name it took away or renamed is made afresh, and a folder it renamed and made
-// again (with the one beneath) is the new one. The same with every folder read at
+// name it took away or renamed is made afresh (in capitals, as DOS makes names), and
+// a folder it renamed and made again (with the one beneath) is the new one. The same with every folder read at
 // each look.
 TEST_F(DosServices, NamesMadeBehindTheInstallersBackAreFound) {
     struct {
@@ -64,7 +66,8 @@ TEST_F(DosServices, NamesMadeBehindTheInstallersBackAreFound) {
         std::string host;    // the file that gets it
     } cases[] = {
         {"a file in another case", "C:\\GAMES\\A.TXT", "echo other > Games/b.txt", "C:\\GAMES\\B.TXT", c / "Games/b.txt"},
-        {"a file renamed away", "C:\\GAMES\\A.TXT", "mv Games/A.TXT Games/old", "C:\\GAMES\\a.txt", c / "Games/a.txt"},
+        {"a file renamed away", "C:\\GAMES\\A.TXT", "mv Games/A.TXT Games/old", "C:\\GAMES\\a.txt", c / "Games/A.TXT"},
+        {"a file renamed away and made in another case", "C:\\GAMES\\A.TXT", "mv Games/A.TXT Games/old; echo x > Games/a.Txt", "C:\\GAMES\\A.TXT", c / "Games/a.Txt"},
         {"a file removed and made in another case", "C:\\GAMES\\A.TXT", "rm Games/A.TXT; echo x > Games/a.Txt", "C:\\GAMES\\A.TXT", c / "Games/a.Txt"},
         {"a folder made again in another case", "C:\\GAMES\\A.TXT", "mv Games old; mkdir GAMES", "C:\\GAMES\\B.TXT", c / "GAMES/B.TXT"},
         {"the folder above made again", "C:\\GAMES\\PROD\\A.TXT", "mv Games old; mkdir -p games/pROD", "C:\\GAMES\\PROD\\B.TXT", c / "games/pROD/B.TXT"},
@@ -117,7 +120,7 @@ TEST_F(DosServices, MkdirRefusesWhatDosRefuses) {
     struct { const char *name; int result; } cases[] = {
         {"A\x01" "B", -1}, {"A\x7F", -1}, {"CON", -1}, {"con.x", -1}, {"LPT1", -1}, {"CLOCK$", -1},
         {"A B", -1}, {"A|B", -1}, {"A,B", -1}, {"A.B.C", -1}, {".HIDDEN", -1},
-        {"GOOD.EXT", 0}, {"CONFIG", 0}, {"A_B~1", 0}, {"\x82T\xE9", 0},
+        {"GOOD.EXT", 0}, {"CONFIG", 0}, {"A_B~1", 0}, {"\x82T\xE9", -1}, {"EVIL.", -1},
     };
     for (auto &k : cases) {
         EXPECT_EQ(vexo::mkdir(k.name), k.result) << k.name;
@@ -175,6 +178,83 @@ TEST_F(DosServices, ReadOnlyFileCannotBeReplaced) {
     EXPECT_EQ(vexo::_creat("\\NEW.TXT", vexo::attribute_archive), -1);
 }
 
+// _creat where the name exists makes a new file in its place: another hard link of
+// the old file, or the file a symbolic link names, keeps its content. What DOS would
+// not replace (a read-only file, above) and nodes that are no file stay as they are.
+TEST_F(DosServices, CreatMakesANewFileWhereANameExists) {
+    TempDir outside;
+    const std::string name = c / "Games/README.TXT", victim = outside / "victim";
+    struct {
+        const char *what;
+        std::function<void()> make;  // puts something at C:\GAMES\README.TXT
+        bool replaced;
+    } cases[] = {
+        {"a file", [&] { vexo_test::write_file(name, "older"); }, true},
+        {"a hard link to a file outside", [&] { std::filesystem::remove(name); std::filesystem::create_hard_link(victim, name); }, true},
+        {"a link to a file outside", [&] { std::filesystem::remove(name); std::filesystem::create_symlink(victim, name); }, true},
+        {"a dangling link", [&] { std::filesystem::remove(name); std::filesystem::create_symlink(outside / "none", name); }, true},
+        {"a FIFO", [&] { std::filesystem::remove(name); mkfifo(name.c_str(), 0644); }, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        vexo_test::write_file(victim, "victim");
+        k.make();
+        int16_t out = vexo::_creat("\\GAMES\\README.TXT", vexo::attribute_archive);
+        EXPECT_EQ(out >= 0, k.replaced);
+        vexo::_write(out, "new", 3);
+        vexo::_close(out);
+        EXPECT_EQ(vexo_test::read_file(victim), "victim");
+        EXPECT_FALSE(vexo_test::file_exists(outside / "none"));
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        if (k.replaced) {
+            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1);
+            EXPECT_EQ(vexo_test::read_file(name), "new");
+        } else {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+    }
+}
+
+// _creat never creates a file over the installer's own file, noted at start: not by
+// its own name, in another case or by another path, nor by another hard link; also
+// when the installer lies outside the drives (an alias). The file stays as it was. A
+// symbolic link to it, or a copy of it, is only a name or another file: replaced.
+TEST_F(DosServices, CreatRefusesTheInstallersOwnFile) {
+    TempDir outside;
+    const std::string inside = c / "Games/SETUP.EXE", beyond = outside / "setup.exe";
+    for (const std::string &own : {inside, beyond}) {
+        SCOPED_TRACE(own);
+        vexo_test::write_file(own, "MZ the installer");
+        ASSERT_EQ(link(own.c_str(), (c / "Games/COPY.EXE").c_str()), 0);
+        ASSERT_EQ(symlink(own.c_str(), (c / "Games/LINK.EXE").c_str()), 0);
+        vexo_test::write_file(c / "Games/TWIN.EXE", "MZ the installer");
+        std::string self = own == inside ? "C:\\GAMES\\SETUP.EXE" : "SETUP.EXE";
+        if (own == beyond) h::alias_file(self, own);
+        h::note_own_file(self.c_str());
+        struct {
+            const char *name;
+            bool refused;
+        } cases[] = {
+            {"\\GAMES\\SETUP.EXE", own == inside}, {"games\\setup.exe", own == inside},
+            {"C:\\GAMES\\PROD\\..\\SETUP.EXE", own == inside}, {"\\GAMES\\COPY.EXE", true},
+            {"\\GAMES\\LINK.EXE", false}, {"\\GAMES\\TWIN.EXE", false},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.name);
+            int16_t out = vexo::_creat(k.name, vexo::attribute_archive);
+            EXPECT_EQ(out == -1, k.refused);
+            vexo::_write(out, "new", 3);
+            vexo::_close(out);
+            EXPECT_EQ(vexo_test::read_file(own), "MZ the installer");
+        }
+        EXPECT_EQ(vexo_test::read_file(c / "Games/LINK.EXE"), "new");  // a file in the link's place
+        for (const char *name : {"Games/SETUP.EXE", "Games/COPY.EXE", "Games/LINK.EXE", "Games/TWIN.EXE"})
+            std::filesystem::remove(c / name);
+        std::filesystem::remove(beyond);
+    }
+}
+
 // unlink removes a file inside its drive's folder, found without regard to case; not
 // a read-only file, a directory or anything outside the drive.
 TEST_F(DosServices, UnlinkRemovesOnlyFilesInTheDrive) {
@@ -185,7 +265,7 @@ TEST_F(DosServices, UnlinkRemovesOnlyFilesInTheDrive) {
     vexo_test::write_file(c / "Games/LOCKED.TXT", "keep");
     chmod((c / "Games/LOCKED.TXT").c_str(), 0444);
     vexo_test::write_file(c / "ReadMe.txt", "above the drive");
-    symlink((c / "ReadMe.txt").c_str(), (c / "Games/LINK.TXT").c_str());
+    ASSERT_EQ(symlink((c / "ReadMe.txt").c_str(), (c / "Games/LINK.TXT").c_str()), 0);
     EXPECT_EQ(vexo::unlink("C:\\README.TXT"), 0);
     EXPECT_FALSE(vexo_test::file_exists(c / "Games/ReadMe.txt"));
     EXPECT_EQ(vexo::unlink("C:\\README.TXT"), -1);               // gone

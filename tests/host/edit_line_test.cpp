@@ -7,7 +7,7 @@
 
 #include "front_end/edit_line.h"
 #include "platform/console.h"
-#include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 
 namespace h = vexo::host;
 

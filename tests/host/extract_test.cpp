@@ -9,7 +9,7 @@
 #include "payload/payload.h"
 #include "payload/record_name.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 using namespace fixture;
@@ -171,7 +171,8 @@ TEST(RecordName, SafeAndUnsafeNames) {
     } cases[] = {
         {"README.TXT", true}, {"A", true}, {"CONFIG.EXE", true}, {"12345678.123", true},
         {"CONX", true}, {"COM", true}, {"COM10", true}, {"LPT0", true}, {"NULL.TXT", true},
-        {"CLOCK", true}, {"X.CON", true}, {"...X", true},
+        {"CLOCK", true}, {"X.CON", true}, {"...X", false}, {"readme.txt", false}, {"EVIL.", false},
+        {"A.B.C", false}, {"ABCDEFGHI", false}, {"\x82T\xE9", false},
         {"", false}, {"C:X", false}, {"A\\B", false}, {"A/B", false}, {".", false}, {"..", false},
         {"A\x01" "B", false}, {"A\x7F", false}, {"TAB\tX", false},
         {"CON", false}, {"con", false}, {"CON.TXT", false}, {"Nul.dat", false}, {"AUX", false},

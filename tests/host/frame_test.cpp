@@ -6,6 +6,7 @@
 #include "front_end/installer.h"
 #include "platform/console.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 namespace h = vexo::host;

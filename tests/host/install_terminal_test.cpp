@@ -2,12 +2,16 @@
 // (tmux, 80 x 25): typed into as a person would, read back from the pane, and the
 // installed files and the exit status checked afterwards.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <thread>
 #include <set>
 #include <string>
@@ -240,6 +244,37 @@ TEST(InstallTerminal, DosProgramWithoutPayload) {
     EXPECT_TRUE(listing(dir / "c").empty());
 }
 
+// A product file named like the installer, installed into the folder that holds the
+// installer (C:\VEXO, the default): that file "could not be created", status 3, and
+// the installer file stays byte for byte; the file before it is installed, none after.
+TEST(InstallTerminal, ProductFileNamedLikeTheInstallerInItsOwnFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "product");
+    std::filesystem::create_directories(dir / "c/VEXO");
+    vexo_test::write_file(dir / "product/A.TXT", "alpha");
+    vexo_test::write_file(dir / "product/SETUP.EXE", "the product's own setup");
+    vexo_test::write_file(dir / "product/Z.TXT", "zulu");
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
+    const std::string installer = dir / "c/VEXO/SETUP.EXE";
+    auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", installer, "--stub", dir / "stub.exe",
+                             dir / "product"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string before = vexo_test::read_file(installer);
+    Tmux t("cd " + quote(dir / "c/VEXO") + " && " + quote(vexo_test::vexo_setup_path()) + " --drive " +
+               quote("C=" + (dir / "c")) + " SETUP.EXE",
+           80, 25);
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
+    ASSERT_TRUE(press(t, "Enter", confirm_shown));
+    ASSERT_TRUE(press(t, "Enter", "could not be created")) << t.text();
+    EXPECT_EQ(window_row(t, 5), "  The file SETUP.EXE could not be created.");
+    EXPECT_EQ(window_row(t, 6), "  The installation has been stopped.");
+    t.keys({"Enter"});
+    EXPECT_EQ(t.wait_exit(), 3);
+    EXPECT_TRUE(vexo_test::read_file(installer) == before) << "the installer file changed";
+    EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/A.TXT", "VEXO/SETUP.EXE"}));
+}
+
 // True once process `pid` has ended (gone, or a zombie that nobody reaps here).
 bool ended(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -329,6 +364,149 @@ TEST(InstallTerminal, NameOfABigFileShowsWhileItIsUnpacked) {
     ASSERT_TRUE(t.wait_for("VEXO is now installed in the specified", 60)) << t.text();
     t.keys({"Escape"});
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// True when strace can trace here (a container may bar ptrace): the slowed writes
+// need it.
+bool strace_works() { return vexo_test::run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
+
+// A product of A.TXT, BIG.DAT (2 MB of stored noise: 128 writes) and Z.TXT as
+// dir/SETUP.EXE, and an empty dir/c for drive C.
+void build_slow_product(const TempDir &dir) {
+    std::filesystem::create_directories(dir / "product");
+    std::mt19937 noise(7);
+    std::string big(2 << 20, '\0');
+    for (char &c : big) c = (char)(noise() & 0xFF);
+    vexo_test::write_file(dir / "product/A.TXT", "alpha");
+    vexo_test::write_file(dir / "product/BIG.DAT", big);
+    vexo_test::write_file(dir / "product/Z.TXT", "zulu");
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
+    auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub", dir / "stub.exe",
+                             "--method", "store", dir / "product"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::filesystem::create_directories(dir / "c");
+}
+
+// The installer with drive C on dir/c, each of its writes to C:\VEXO\BIG.DAT slowed
+// by 20 ms (strace), its process id (kept across the exec) in dir/pid. The leak
+// check of a sanitizer build cannot run under ptrace: it is left out there.
+std::string slowed_setup_command(const TempDir &dir) {
+    std::string run = "echo $$ > pid; ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec " +
+                      quote(vexo_test::vexo_setup_path()) + " --drive " +
+                      quote("C=" + (dir / "c")) + " SETUP.EXE";
+    std::string big = std::filesystem::weakly_canonical(dir / "c").string() + "/VEXO/BIG.DAT";
+    return "cd " + quote(dir.path()) + " && strace -f -qq -o /dev/null -P " + quote(big) +
+           " -e trace=write -e inject=write:delay_exit=20000 sh -c " + quote(run);
+}
+
+// True once the file at `path` has some of its content.
+bool begun(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// Enter on each screen up to the copy, then waits until BIG.DAT is being written;
+// the installer's process id, or 0 (with a failure) when that did not come.
+int install_until_big_file(const Tmux &t, const TempDir &dir) {
+    if (!t.wait_for(welcome_shown, 20) || !press(t, "Enter", directory_shown)) return 0;
+    t.keys({"Enter"});
+    if (!t.wait_for(confirm_shown, 20)) return 0;
+    t.keys({"Enter"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!begun(dir / "c/VEXO/BIG.DAT") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int pid = 0;
+    std::ifstream(dir / "pid") >> pid;
+    if (begun(dir / "c/VEXO/BIG.DAT") && pid > 0) return pid;
+    ADD_FAILURE() << "BIG.DAT was not begun:\n" << t.text();
+    return 0;
+}
+
+// Names in the destination that are hard links to files outside the drive, one
+// planted before the installation and one swapped in while it copies the file in
+// front: each name gets a new file, the files outside keep their content.
+TEST(InstallTerminal, HardLinksInTheDestinationAreReplacedNotWrittenThrough) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    TempDir dir;
+    build_slow_product(dir);
+    std::filesystem::create_directories(dir / "c/VEXO");
+    vexo_test::write_file(dir / "backup-a", "backup of A");
+    vexo_test::write_file(dir / "backup-z", "backup of Z");
+    ASSERT_EQ(link((dir / "backup-a").c_str(), (dir / "c/VEXO/A.TXT").c_str()), 0);
+    vexo_test::write_file(dir / "c/VEXO/Z.TXT", "an older Z");
+    Tmux t(slowed_setup_command(dir), 80, 25);
+    ASSERT_GT(install_until_big_file(t, dir), 0);
+    ASSERT_EQ(link((dir / "backup-z").c_str(), (dir / "c/VEXO/Z.NEW").c_str()), 0);
+    ASSERT_EQ(rename((dir / "c/VEXO/Z.NEW").c_str(), (dir / "c/VEXO/Z.TXT").c_str()), 0);
+    ASSERT_TRUE(t.wait_for(final_shown, 30)) << t.text();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(vexo_test::read_file(dir / "backup-a"), "backup of A");
+    EXPECT_EQ(vexo_test::read_file(dir / "backup-z"), "backup of Z");
+    for (const char *name : {"A.TXT", "BIG.DAT", "Z.TXT"}) {
+        EXPECT_TRUE(vexo_test::read_file(dir / ("c/VEXO/" + std::string(name))) ==
+                    vexo_test::read_file(dir / ("product/" + std::string(name))))
+            << name;
+    }
+}
+
+// A signal while BIG.DAT is written, or the terminal gone (the tmux server killed):
+// BIG.DAT is removed, A.TXT before it stays, Z.TXT is never begun, and the installer
+// ends by the signal.
+TEST(InstallTerminal, SignalWhileAFileIsWrittenRemovesIt) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    struct {
+        const char *name;
+        int sig;  // 0: the terminal goes away
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"a lost terminal", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        build_slow_product(dir);
+        Tmux t(slowed_setup_command(dir), 80, 25);
+        int pid = install_until_big_file(t, dir);
+        if (pid == 0) continue;
+        if (c.sig) kill(pid, c.sig);
+        else t.kill_server();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(ended(pid));
+        if (!ended(pid)) kill(pid, SIGKILL);
+        if (c.sig) {
+            EXPECT_EQ(t.wait_exit(), 128 + c.sig);
+        }
+        EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/A.TXT"}));
+    }
+}
+
+// In a terminal larger than 80 x 25 the screen is centred, and the margin around it
+// keeps the terminal's own colours (no colour is set there).
+TEST(InstallTerminal, ScreenIsCentredInALargerTerminal) {
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(build_sample(dir));
+    Tmux t(setup_command(dir), 101, 31);
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    // (101 - 80) / 2 = 10 columns and (31 - 25) / 2 = 3 rows before the screen.
+    std::vector<std::string> rows = t.screen();
+    ASSERT_GE(rows.size(), 28u);
+    for (int y : {0, 1, 2}) EXPECT_EQ(rows[y], "") << y;
+    EXPECT_EQ(rows[3].find("VEXO Installation"), 10u + 20u) << rows[3];
+    EXPECT_EQ(rows[27], std::string(10, ' ') + " Enter - Continue  ESC - Exit") << rows[27];
+    EXPECT_EQ(rows[4].rfind(std::string(10, ' ') + "\u2592", 0), 0u) << rows[4];
+    // The styled rows: what sets the terminal's default colours (39, 49) or resets
+    // all (0) taken out, each framed row starts with the ten blanks of the margin and
+    // only then a colour of the screen's own.
+    std::vector<std::string> styled = t.styled_screen();
+    ASSERT_GE(styled.size(), 28u);
+    for (int y = 3; y <= 27; ++y) {
+        std::string row = std::regex_replace(styled[y], std::regex("\x1b\\[(39|49|0)?m"), "");
+        EXPECT_EQ(row.substr(0, 11), std::string(10, ' ') + "\x1b") << y << ": " << styled[y];
+    }
+    // The dialogue's window moved with it.
+    EXPECT_NE(rows[5 + 3 - 1 + 3].find(welcome_shown), std::string::npos) << rows[10];
+    t.keys({"Escape"});
+    EXPECT_NE(t.wait_exit(10), -1);
 }
 
 }  // namespace

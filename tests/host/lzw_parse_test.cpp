@@ -3,6 +3,7 @@
 // number of threads, smaller than greedy where the data repeats, and the best effort
 // no larger than the default.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <fstream>
 #include <iterator>
@@ -119,6 +120,24 @@ TEST(LzwParse, RoundTripsNeverLargerThanGreedy) {
         }
         EXPECT_TRUE(coded(c.data, lzw_effort::greedy, 0) == greedy) << c.name;
     }
+}
+
+// The coder's default number of threads is the CPUs this process may run on (as
+// taskset limits them), not the machine's.
+TEST(LzwParse, DefaultThreadsFollowTheAffinityMask) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(mkinstall::coding_threads(0), (unsigned)CPU_COUNT(&saved));
+    // One CPU of those, then two where there are two.
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&fewer) < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &saved)) continue;
+        CPU_SET(cpu, &fewer);
+        ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+        EXPECT_EQ(mkinstall::coding_threads(0), (unsigned)CPU_COUNT(&fewer));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 }  // namespace

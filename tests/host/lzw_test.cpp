@@ -9,7 +9,7 @@
 #include "host/payload_fixture.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "support/test_support.h"
 
 using namespace fixture;
@@ -220,6 +220,25 @@ TEST_F(Lzw, DamagedBlocks) {
         decoded d = decode(c.damaged, c.count);
         EXPECT_EQ(d.result, c.result);
         EXPECT_TRUE(d.guard_intact);
+    }
+}
+
+// Damage within runs of codes, where only each code's own value is checked: an
+// undefined code and the all-ones one at each width and after a reset, on eight codes
+// in a row so that the code begins at every bit of a byte.
+TEST_F(Lzw, DamageWithinRuns) {
+    std::vector<uint16_t> codes = random_codes(9000, 16384, 51);
+    uint16_t count = (uint16_t)meaning(codes).size();
+    ASSERT_EQ(decode(pack(codes) + "\xFF\xFF", count).result, count);
+    for (size_t from : {100, 500, 1200, 3000, 3940}) {
+        for (size_t place = from; place < from + 8; ++place) {
+            for (bool all_ones : {false, true}) {
+                SCOPED_TRACE((all_ones ? "all ones at code " : "undefined code at code ") + std::to_string(place));
+                decoded d = decode(pack(with_undefined_code(codes, place, all_ones)) + "\xFF\xFF", count);
+                EXPECT_EQ(d.result, vexo::lzw_damaged);
+                EXPECT_TRUE(d.guard_intact);
+            }
+        }
     }
 }
 

@@ -1,10 +1,15 @@
 // mkinstall as its users run it: a build, list, test and extract round trip, the
 // layout behind an MZ stub with relocations, the coding methods, every refusal, and
 // damaged installers found by test and extract.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -248,9 +253,9 @@ TEST_F(Mkinstall, Refusals) {
         {"a device", [](const std::string &p) { vexo_test::write_file(p + "/con.txt", "x"); }, {}, "con.txt: not a DOS 8.3 name (its name is that of a DOS device); try CON_.TXT,"},
         {"another device", [](const std::string &p) { vexo_test::write_file(p + "/COM1", "x"); }, {}, "COM1: not a DOS 8.3 name (its name is that of a DOS device); try COM1_,"},
         {"no letter left to make a name of", [](const std::string &p) { vexo_test::write_file(p + "/+++", "x"); }, {}, "+++: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); name it in a manifest"},
-        {"a link to nothing", [](const std::string &p) { symlink("/nonexistent", (p + "/GONE.TXT").c_str()); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
+        {"a link to nothing", [](const std::string &p) { ASSERT_EQ(symlink("/nonexistent", (p + "/GONE.TXT").c_str()), 0); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
         {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
-        {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); truncate((p + "/HUGE.DAT").c_str(), 1LL << 31); }, {}, "HUGE.DAT: is 2 GiB or larger"},
+        {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); ASSERT_EQ(truncate((p + "/HUGE.DAT").c_str(), 1LL << 31), 0); }, {}, "HUGE.DAT: is 2 GiB or larger"},
         {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "default directory \"C:\\A*B\": it holds the character *"},
         {"two backslashes", nullptr, {"--default-dir", "C:\\A\\\\B"}, "two backslashes in a row"},
         {"a second colon", nullptr, {"--default-dir", "C:\\A:B"}, "a colon may only follow the drive letter"},
@@ -263,7 +268,7 @@ TEST_F(Mkinstall, Refusals) {
         {"a missing stub", nullptr, {"--stub", "nostub.exe"}, "nostub.exe: cannot be read: No such file or directory"},
         {"a missing output folder", nullptr, {}, "nodir/SETUP.EXE: cannot be written: No such file or directory", dir / "nodir/SETUP.EXE"},
         // Sparse files: refused before anything is read.
-        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); truncate((p + n).c_str(), 1LL << 30); } }, {"--method", "store"}, "the installer would have at least 214748"},
+        {"an installer of 2 GiB", [](const std::string &p) { for (const char *n : {"/B.DAT", "/C.DAT"}) { vexo_test::write_file(p + n, ""); ASSERT_EQ(truncate((p + n).c_str(), 1LL << 30), 0); } }, {"--method", "store"}, "the installer would have at least 214748"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,8 +428,8 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
 }
 
 // test and extract find damage and say which file; extract removes a damaged file and
-// refuses a record the installer would get wrong: a name that is not safe to create,
-// not an upper-case 8.3 name or that of an earlier file in any case, or a date or
+// refuses a record the installer would get wrong: a name that is not a DOS 8.3 name,
+// not in upper case or that of an earlier file in any case, or a date or
 // time out of range.
 TEST_F(Mkinstall, DamagedInstallers) {
     std::string text = text_bytes(50000, 6);
@@ -458,8 +463,8 @@ TEST_F(Mkinstall, DamagedInstallers) {
         {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its LZW data ends early", {"FIRST.TXT"}},
         {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its LZW data holds a code that cannot occur", {"FIRST.TXT"}},
         {"no terminating record", good.substr(0, good.size() - 22), "the payload ends before its terminating record", {"FIRST.TXT", "SECOND.TXT"}},
-        {"an unsafe name", with(payload + 4, std::string("..\\EVIL\0", 8)), "file \"..\\EVIL\": its name is not safe to create", {"SECOND.TXT"}},
-        {"wildcards", with(payload + 4, std::string("*.*\0", 4)), "file \"*.*\": its name is not safe to create", {"SECOND.TXT"}},
+        {"an unsafe name", with(payload + 4, std::string("..\\EVIL\0", 8)), "file \"..\\EVIL\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
+        {"wildcards", with(payload + 4, std::string("*.*\0", 4)), "file \"*.*\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
         {"no 8.3 name", with(payload + 4, std::string("...\0", 4)), "file \"...\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
         {"a lower-case name", with(payload + 4, "first.txt"), "file \"first.txt\": its name is not in upper case", {"SECOND.TXT"}},
         {"a name met before in another case", with(second + 4, std::string("first.txt\0", 10)), "file \"first.txt\": its name is that of an earlier file", {"FIRST.TXT"}},
@@ -501,9 +506,9 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
         const char *message;         // "": A.TXT is replaced
     } cases[] = {
         {"an older file", [&] { vexo_test::write_file(target, "older"); }, ""},
-        {"a link to a file outside", [&] { symlink(victim.c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
-        {"a dangling link", [&] { symlink((dir / "nothing").c_str(), target.c_str()); }, "x/A.TXT: is a symbolic link; not extracted"},
-        {"a hard link to a file outside", [&] { link(victim.c_str(), target.c_str()); }, "x/A.TXT: has other hard links"},
+        {"a link to a file outside", [&] { ASSERT_EQ(symlink(victim.c_str(), target.c_str()), 0); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a dangling link", [&] { ASSERT_EQ(symlink((dir / "nothing").c_str(), target.c_str()), 0); }, "x/A.TXT: is a symbolic link; not extracted"},
+        {"a hard link to a file outside", [&] { ASSERT_EQ(link(victim.c_str(), target.c_str()), 0); }, "x/A.TXT: has other hard links"},
         {"a read-only file", [&] { vexo_test::write_file(target, "older"); chmod(target.c_str(), 0444); }, "x/A.TXT: is read-only; not extracted"},
         {"a directory", [&] { fs::create_directory(target); }, "x/A.TXT: exists and is not a regular file; not extracted"},
         {"a FIFO", [&] { mkfifo(target.c_str(), 0644); }, "x/A.TXT: exists and is not a regular file; not extracted"},
@@ -545,7 +550,7 @@ TEST_F(Mkinstall, SourceSwappedAfterTheLook) {
         const char *message;
     } cases[] = {
         {"a FIFO", [&] { mkfifo(source.c_str(), 0644); }, "A.BIN: is not a regular file"},
-        {"a link to /dev/zero", [&] { symlink("/dev/zero", source.c_str()); }, "A.BIN: is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", source); }, "A.BIN: is not a regular file"},
         {"a longer file", [&] { vexo_test::write_file(source, random_bytes(40001, 9)); }, "A.BIN: changed while it was read"},
         {"a shorter file", [&] { vexo_test::write_file(source, "short"); }, "A.BIN: changed while it was read"},
     };
@@ -644,6 +649,36 @@ TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
     }
 }
 
+// A product file with the name the installer is written under, as DOS compares names
+// (a host file's name or a manifest's, in either case): the build warns and succeeds.
+TEST_F(Mkinstall, ProductFileNamedLikeTheInstaller) {
+    add("A.TXT", "alpha");
+    add("setup.exe", "the product's own setup");
+    vexo_test::write_file(dir / "files.mft", "INSTALL.EXE  product/A.TXT\n");
+    const std::string warned = "mkinstall: warning: " + product + "/setup.exe: has the installer's own name SETUP.EXE";
+    struct {
+        std::vector<std::string> args;
+        std::string warning;  // "": none
+    } cases[] = {
+        {{"-o", dir / "SETUP.EXE", product}, warned},
+        {{"-o", dir / "out/Setup.Exe", product}, warned},
+        {{"-o", dir / "INSTALL.EXE", product}, ""},
+        {{"-o", dir / "install.exe", "--manifest", dir / "files.mft"}, "files.mft:1: \"INSTALL.EXE\": has the installer's own name INSTALL.EXE"},
+        {{"-o", dir / "SETUP.BIN", product}, ""},
+    };
+    fs::create_directory(dir / "out");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"build", "--stub", stub};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        vexo_test::Run b = mk(args);
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_TRUE(fs::exists(c.args[1]));
+        EXPECT_EQ(b.err.find("warning") != std::string::npos, !c.warning.empty()) << b.err;
+        EXPECT_NE(b.err.find(c.warning), std::string::npos) << b.err;
+    }
+}
+
 TEST_F(Mkinstall, HelpAndVersion) {
     vexo_test::Run h = mk({"--help"});
     EXPECT_EQ(h.status, 0);
@@ -651,6 +686,90 @@ TEST_F(Mkinstall, HelpAndVersion) {
     vexo_test::Run v = mk({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_NE(v.out.find("mkinstall"), std::string::npos);
+}
+
+// The conventions of tar and the GNU tools, each a command line with its status and
+// what it prints (on standard output for status 0, else on standard error): "--" ends
+// the options of every command, so that names starting with "-" can follow it;
+// --version names the version, the copyright and the licence; --jobs takes 1 to 256;
+// --help speaks plain words. The cases run in order (the list reads the build).
+TEST_F(Mkinstall, CommandLineConventions) {
+    vexo_test::write_file(dir / "-R.TXT", "read me");
+    // stub works where mkinstall carries the DOS installer, and fails (status 1, not a
+    // usage error) where it was built without.
+    const bool carries_stub = mk({"stub", "-o", dir / "probe.exe"}).status == 0;
+    const std::string version = "mkinstall (VEXO) " VEXO_VERSION "\n"
+                                "Copyright (C) 2026 The VEXO installer team\n"
+                                "License: MIT <https://opensource.org/licenses/MIT>\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // a part of what it prints, or all of it when `whole`
+        bool whole = false;
+    } cases[] = {
+        {{"build", "-o", "-X.EXE", "--stub", stub, "--", "-R.TXT"}, 0, ""},
+        {{"build", "-o", "-X.EXE", "--stub", stub, "-R.TXT"}, 2, "mkinstall: unknown option '-R.TXT'"},
+        {{"list", "--", "-X.EXE"}, 0, "-R.TXT                7  stored"},
+        {{"list", "--json", "--", "-X.EXE"}, 0, "\"name\": \"-R.TXT\""},
+        {{"test", "--", "-X.EXE"}, 0, "-X.EXE: 1 file ok"},
+        {{"extract", "--", "-X.EXE", "-out"}, 0, ""},
+        {{"stub", "-o", "S.EXE", "--"}, carries_stub ? 0 : 1, ""},
+        {{"list", "--", "-X.EXE", "-Y.EXE"}, 2, "mkinstall: unexpected argument '-Y.EXE'"},
+        {{"build", "-o", "Y.EXE", "--", "-R.TXT", "--"}, 1, "mkinstall: --: cannot be read"},  // a second -- is a name
+        {{"--version"}, 0, version, true},
+        {{"build", "--jobs", "0", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '0' is not a number of threads from 1 to 256\n"},
+        {{"build", "--jobs", "257", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '257' is not a number"},
+        {{"build", "--jobs", "2x", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '2x' is not a number"},
+        {{"build", "--jobs", "-o", "Y.EXE", "--", "-R.TXT"}, 2, "mkinstall: --jobs: '-o' is not a number"},
+        {{"build", "--help"}, 0, "  -o,--output FILE            Installer file to write (required)\n"},
+        {{"build", "--help"}, 0, "  --space KB                  "},
+        {{"build", "--help"}, 0, "  --jobs N                    "},
+        {{"build", "--help"}, 0, "  --method auto|lzw|store     auto: LZW where it is smaller; lzw; store (default: auto)\n"},
+        {{"build", "--help"}, 0, "cannot be used with --greedy\n"},
+        {{"extract", "--help"}, 0, "Usage: " + vexo_test::mkinstall_path() + " extract [OPTIONS] FILE DIR [NAME...]\n"},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const auto &a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        vexo_test::Run r = mk(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string &shown = c.status == 0 ? r.out : r.err;
+        if (c.whole) {
+            EXPECT_EQ(shown, c.said);
+        } else {
+            EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(vexo_test::read_file(dir / "-out/-R.TXT"), "read me");
+    if (carries_stub) {
+        EXPECT_EQ(vexo_test::read_file(dir / "S.EXE").substr(0, 2), "MZ");
+    }
+    EXPECT_FALSE(vexo_test::file_exists(dir / "Y.EXE"));
+    // No parser jargon in any command's help.
+    for (const char *command : {"build", "list", "test", "extract", "stub"}) {
+        std::string help = mk({command, "--help"}).out;
+        for (const char *jargon : {"TEXT", "INT", "REQUIRED", "Excludes", "[0 -", "......"})
+            EXPECT_EQ(help.find(jargon), std::string::npos) << command << ": " << jargon << " in\n" << help;
+    }
+}
+
+// The installer's bytes do not depend on the number of threads that code it.
+TEST_F(Mkinstall, SameBytesForAnyNumberOfJobs) {
+    add("TEXT.TXT", text_bytes(200000, 11));  // 13 blocks
+    add("RANDOM.BIN", random_bytes(40000, 12));
+    std::string first;
+    for (const char *jobs : {"1", "2", "5", "256", ""}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> args = {"build", "-o", out, "--stub", stub, product};
+        if (*jobs) args.insert(args.begin() + 1, {"--jobs", jobs});
+        ASSERT_EQ(mk(args).status, 0);
+        std::string bytes = vexo_test::read_file(out);
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first);
+    }
 }
 
 // The same sources give the same bytes in any time zone and from copies checked out
@@ -767,7 +886,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
     add("Notes.TXT", "n");
     add("NOTES.txt", "n");
     fs::create_directory(product + "/SUB");
-    symlink("/nonexistent", (product + "/GONE.TXT").c_str());
+    ASSERT_EQ(symlink("/nonexistent", (product + "/GONE.TXT").c_str()), 0);
     vexo_test::write_file(dir / "bad.mft",
                           "readme.markdown  product/README.MAR\n"
                           "OK.TXT  product/README.MAR  fast\n"
@@ -807,8 +926,8 @@ TEST_F(Mkinstall, UsageErrors) {
         std::vector<std::string> args;
         std::string said;
     } cases[] = {
-        {{}, "mkinstall: no command given (build, list, test, extract, stub)\nRun 'mkinstall --help' for usage.\n"},
-        {{"buld", "-o", "X.EXE", "product"}, "mkinstall: unknown command 'buld' (build, list, test, extract, stub)\nRun 'mkinstall --help' for usage.\n"},
+        {{}, "mkinstall: no command given (build, list, test, extract, stub, image)\nRun 'mkinstall --help' for usage.\n"},
+        {{"buld", "-o", "X.EXE", "product"}, "mkinstall: unknown command 'buld' (build, list, test, extract, stub, image)\nRun 'mkinstall --help' for usage.\n"},
         {{"build", "-o", "X.EXE", "--fast", "product"}, "mkinstall: unknown option '--fast'\nRun 'mkinstall build --help' for usage.\n"},
         {{"build", "-o", "X.EXE", "--method", "0", "product"}, "mkinstall: --method: '0' is not a method; use auto, lzw or store\n"},
         {{"build", "-o", "X.EXE", "--method", "LZW", "product"}, "mkinstall: --method: 'LZW' is not a method; use auto, lzw or store\n"},
@@ -848,6 +967,187 @@ TEST_F(Mkinstall, ExtractNamedFiles) {
     EXPECT_EQ(x.status, 1);
     EXPECT_NE(x.err.find("mkinstall: " + out + ": holds no file NONE.TXT\n"), std::string::npos) << x.err;
     EXPECT_EQ(names_in(dir / "y"), (std::vector<std::string>{"B.TXT"}));
+}
+
+// True when `path` is a node of `type` (S_IFIFO, S_IFLNK...), looked at without
+// following a link.
+bool is_node(const std::string &path, mode_t type) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// Outputs that are no regular file, outputs that are inputs, a full disk, a manifest
+// that is no file or lists none, standard output that cannot be written, and the small
+// refusals: each case is one command run by the shell in the fixture's folder, with
+// its status, a line of what it says, and what it must have left as it was. Nothing
+// is built by any of them.
+TEST_F(Mkinstall, OutputsAndInputsThatAreRefused) {
+    add("A.TXT", "alpha");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    vexo_test::write_file(dir / "files.mft", "A.TXT  product/A.TXT\n");
+    TempDir elsewhere;  // what the run on a small disk saw there
+    const auto quote = vexo_test::shell_quote;
+    const std::string mkinstall = quote(vexo_test::mkinstall_path());
+    auto build_into = [&](const std::string &output) { return mkinstall + " build -o " + output + " --stub stub.exe product"; };
+    auto manifest_build = [&](const std::string &manifest) { return mkinstall + " build -o NEW.EXE --stub stub.exe --manifest " + manifest; };
+    auto manifest = [&](const std::string &name, const std::string &text) {
+        return [=] { vexo_test::write_file(dir / name, text); return true; };
+    };
+    struct {
+        const char *name;
+        std::function<bool()> make;  // false: the case cannot be made here
+        std::string command;
+        int status;
+        std::string said;
+        std::function<void(const vexo_test::Run &)> check;
+    } cases[] = {
+        {"-o a character device",
+         [&] { return geteuid() == 0 && mknod((dir / "dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         build_into("dev"), 1, "mkinstall: dev: is a character device; the output must be a regular file or a new name\n",
+         [&](const vexo_test::Run &) { EXPECT_TRUE(is_node(dir / "dev", S_IFCHR)); }},
+        {"-o a FIFO", [&] { return mkfifo((dir / "fifo").c_str(), 0644) == 0; }, build_into("fifo"), 1,
+         "mkinstall: fifo: is a FIFO; the output must be a regular file or a new name\n",
+         [&](const vexo_test::Run &) { EXPECT_TRUE(is_node(dir / "fifo", S_IFIFO)); }},
+        {"-o a symbolic link to a file",
+         [&] { vexo_test::write_file(dir / "target", "target"); return symlink("target", (dir / "link").c_str()) == 0; },
+         build_into("link"), 1, "mkinstall: link: is a symbolic link; the output must be a regular file or a new name\n",
+         [&](const vexo_test::Run &) {
+             EXPECT_TRUE(is_node(dir / "link", S_IFLNK));
+             EXPECT_EQ(vexo_test::read_file(dir / "target"), "target");
+         }},
+        {"-o the manifest", nullptr, mkinstall + " build -o files.mft --stub stub.exe --manifest files.mft", 1,
+         "mkinstall: files.mft: is the output file files.mft\n",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(dir / "files.mft"), "A.TXT  product/A.TXT\n"); }},
+        {"-o the stub", nullptr, build_into("stub.exe"), 1, "mkinstall: stub.exe: is the output file stub.exe\n",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(stub), vexo_test::mz_stub(0, 100)); }},
+        {"stub -o on a full disk",
+         [&] {
+             fs::create_directory(dir / "small");
+             return mk({"stub", "-o", dir / "probe.exe"}).status == 0 && fs::remove(dir / "probe.exe") &&
+                    vexo_test::run({"/bin/sh", "-c", "unshare -rm true"}).status == 0;
+         },
+         "unshare -rm sh -c " +
+             quote("mount -t tmpfs -o size=8k vexo small && " + mkinstall + " stub -o small/STUB.EXE; s=$?; ls -A small > " +
+                   quote(elsewhere / "listing") + "; exit $s"),
+         1, "mkinstall: small/STUB.EXE: cannot be written: No space left on device\n",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(elsewhere / "listing"), ""); }},
+        {"--manifest a FIFO with no writer", [&] { return mkfifo((dir / "pipe.mft").c_str(), 0644) == 0; },
+         "timeout 20 " + manifest_build("pipe.mft"), 1, "mkinstall: pipe.mft: is not a regular file\n", nullptr},
+        {"list on a full disk", nullptr, mkinstall + " list SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"list --json on a full disk", nullptr, mkinstall + " list --json SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"test on a full disk", nullptr, mkinstall + " test SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"a DOS name holding an escape sequence", manifest("esc.mft", "\x1b]0;owned\x07.TXT  product/A.TXT\n"),
+         manifest_build("esc.mft"), 1, "mkinstall: esc.mft:1: \"\\x1B]0;owned\\x07.TXT\": not a DOS 8.3 name",
+         [](const vexo_test::Run &r) { EXPECT_EQ(r.err.find('\x1b'), std::string::npos); }},
+        {"an empty manifest", manifest("empty.mft", "# nothing yet\n\n"), manifest_build("empty.mft"), 1,
+         "mkinstall: empty.mft: lists no files", nullptr},
+        {"a NUL inside a manifest's host file", manifest("nul.mft", std::string("A.TXT  product/A.TXT\0.old\n", 26)),
+         manifest_build("nul.mft"), 1, "mkinstall: nul.mft:1: a field holds a NUL byte", nullptr},
+        {"-o ''", nullptr, build_into("''"), 2, "mkinstall: --output: the file name is empty\n", nullptr},
+        {"stub -o ''", nullptr, mkinstall + " stub -o ''", 2, "mkinstall: --output: the file name is empty\n", nullptr},
+        {"--space in hexadecimal", nullptr, mkinstall + " build -o NEW.EXE --stub stub.exe --space 0x10 product", 2,
+         "mkinstall: --space: '0x10' is not a number of KB in decimal digits\n", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.make && !c.make()) {
+            std::printf("skipped: %s (cannot be made here)\n", c.name);
+            continue;
+        }
+        std::vector<std::string> before = names_in(dir.path());
+        vexo_test::Run r = vexo_test::run({"/bin/sh", "-c", c.command}, dir.path());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(names_in(dir.path()), before);
+        if (c.check) c.check(r);
+    }
+}
+
+// True when strace can trace here (a container may bar ptrace): the slowed writes
+// need it.
+bool strace_works() { return vexo_test::run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
+
+// Starts argv (found on PATH) in `cwd` with standard input and output on /dev/null;
+// its process id.
+pid_t start(const std::vector<std::string> &argv, const std::string &cwd) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char *> args;
+        for (auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// True once the file at `path` has some of its content.
+bool begun(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// SIGTERM while extract writes a file, its writes to it slowed by strace: that file is
+// removed, the one before it stays, none after it is begun, and mkinstall ends by the
+// signal.
+TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    add("A.TXT", "alpha");
+    add("BIG.DAT", random_bytes(2 << 20, 4));  // 128 writes of 16 KB, 20 ms each
+    add("Z.TXT", "zulu");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "store", product}).status, 0);
+    std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) + " extract SETUP.EXE x";
+    std::string big = fs::weakly_canonical(dir.path()).string() + "/x/BIG.DAT";
+    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-P", big, "-e", "trace=write", "-e",
+                          "inject=write:delay_exit=20000", "/bin/sh", "-c", run},
+                         dir.path());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!begun(dir / "x/BIG.DAT") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(begun(dir / "x/BIG.DAT"));
+    pid_t pid = std::stoi(vexo_test::read_file(dir / "pid"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"A.TXT"});
+}
+
+// SIGTERM while build writes its temporary file, its writes slowed by strace: the
+// temporary file is removed, the installer that was there stays as it was, and
+// mkinstall ends by the signal.
+TEST_F(Mkinstall, SignalDuringBuildRemovesTheTemporaryFile) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    add("BIG.DAT", random_bytes(4 << 20, 5));  // four writes of 1 MiB, 300 ms each
+    vexo_test::write_file(out, "the installer before");
+    std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) +
+                      " build -o SETUP.EXE --stub stub.exe --method store product";
+    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                          "inject=pwrite64:delay_exit=300000", "/bin/sh", "-c", run},
+                         dir.path());
+    auto temp_begun = [&] {
+        for (auto &e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("SETUP.EXE.", 0) == 0 && begun(e.path())) return true;
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!temp_begun() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(temp_begun());
+    pid_t pid = std::stoi(vexo_test::read_file(dir / "pid"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"SETUP.EXE", "pid", "product", "stub.exe"}));
+    EXPECT_EQ(vexo_test::read_file(out), "the installer before");
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ inline std::vector<uint16_t> random_codes(size_t n, size_t budget, uint32_t seed
     return codes;
 }
 
+// `codes` with the code at `place` undefined: one above the next free code, or the
+// all-ones value of its width (never defined).
+inline std::vector<uint16_t> with_undefined_code(std::vector<uint16_t> codes, size_t place, bool all_ones) {
+    size_t in_segment = place % 3840;  // the next free code is 255 + in_segment
+    codes[place] = (uint16_t)(all_ones ? (1u << code_width(place)) - 1 : 256 + in_segment);
+    return codes;
+}
+
 // The builder's LZW stream of `data`.
 inline std::string lzw(const std::string &data) {
     std::vector<uint8_t> out;

@@ -130,8 +130,8 @@ TEST(Payload, RecordsAreReadInTurnAndAShortOneReadsAsTheEnd) {
 
 namespace {
 
-// The CRC-32 one bit at a time, straight from the polynomial: what the tables and
-// the back end's block loop must agree with.
+// The CRC-32 one bit at a time, straight from the polynomial: what the host's CRC
+// (zlib's) must agree with, as DOS's table-driven one does in SERVICES.EXE.
 uint32_t crc32_bitwise(const uint8_t *data, size_t count) {
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < count; ++i) {
@@ -141,8 +141,8 @@ uint32_t crc32_bitwise(const uint8_t *data, size_t count) {
     return ~c;
 }
 
-// The zip/gzip CRC-32: its check value, and the same result whatever the pieces (the
-// eight-byte blocks and the bytes left over).
+// The zip/gzip CRC-32: its check value, and the same result whatever the pieces the
+// data comes in.
 TEST(Crc32, CheckValueInAnyPieces) {
     const uint8_t digits[] = "123456789";
     EXPECT_EQ(vexo::crc32_add(0, digits, 9), 0xCBF43926u);
@@ -153,12 +153,13 @@ TEST(Crc32, CheckValueInAnyPieces) {
     for (uint32_t cut : {1u, 3u, 4u, 5u, 999u}) EXPECT_EQ(vexo::crc32_add(vexo::crc32_add(0, p, cut), p + cut, 1000 - cut), whole) << cut;
 }
 
-// Every length from 0 to 70 at every alignment to 8, and a few long runs: the block
-// loop, its start and the bytes after it, against the bit-at-a-time CRC.
+// Every length from 0 to 70 from each of 16 starts, and a few long runs, against the
+// bit-at-a-time CRC: whatever the CRC takes a block at a time, its start and the
+// bytes after the blocks.
 TEST(Crc32, AgreesWithTheBitwiseCrcAtAnyLengthAndAlignment) {
     std::string data = fixture::random_bytes(5000, 12);
     const uint8_t *p = (const uint8_t *)data.data();
-    for (size_t start = 0; start < 8; ++start)
+    for (size_t start = 0; start < 16; ++start)
         for (size_t length = 0; length <= 70; ++length)
             ASSERT_EQ(vexo::crc32_add(0, p + start, (uint32_t)length), crc32_bitwise(p + start, length)) << start << " " << length;
     for (size_t length : {4093u, 4096u, 4999u}) EXPECT_EQ(vexo::crc32_add(0, p + 1, (uint32_t)length), crc32_bitwise(p + 1, length)) << length;

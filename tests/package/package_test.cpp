@@ -46,8 +46,14 @@ std::string deb_path() {
 // A field of the package's control file.
 std::string control_field(const std::string &name) { return trimmed(tool({"dpkg-deb", "-f", deb_path(), name}).out); }
 
-// The package's version, as its programs must print it.
+// The package's version (upstream version, "-", Debian revision).
 std::string package_version() { return control_field("Version"); }
+
+// The upstream part of the package's version, as its programs must print it.
+std::string upstream_version() {
+    std::string version = package_version();
+    return version.substr(0, version.rfind('-'));
+}
 
 // Text of a man page's roff source as a reader sees it: font changes and the
 // zero-width escapes dropped, \- and \e as the characters they stand for.
@@ -108,6 +114,9 @@ TEST(Package, HoldsTheProgramsTheirManPagesTheReadmeAndTheStub) {
         {"./usr/bin/mkinstall", "-rwxr-xr-x"},
         {"./usr/bin/vexo-setup", "-rwxr-xr-x"},
         {"./usr/share/doc/vexo/README.md", "-rw-r--r--"},
+        {"./usr/share/doc/vexo/changelog.Debian.gz", "-rw-r--r--"},
+        {"./usr/share/doc/vexo/copyright", "-rw-r--r--"},
+        {"./usr/share/lintian/overrides/vexo", "-rw-r--r--"},
         {"./usr/share/man/man1/mkinstall.1.gz", "-rw-r--r--"},
         {"./usr/share/man/man1/vexo-setup.1.gz", "-rw-r--r--"},
         {"./usr/share/vexo/SETUP.EXE", "-rw-r--r--"},
@@ -121,7 +130,7 @@ TEST(Package, DeclaresItselfAndTheLibrariesItsProgramsNeed) {
     EXPECT_EQ(control_field("Package"), "vexo");
     EXPECT_EQ(control_field("Architecture"), architecture);
     EXPECT_EQ(control_field("Section"), "utils");
-    EXPECT_TRUE(std::regex_match(package_version(), std::regex("[0-9]+(\\.[0-9]+)+"))) << package_version();
+    EXPECT_TRUE(std::regex_match(package_version(), std::regex("[0-9]+(\\.[0-9]+)+-[0-9]+"))) << package_version();
     EXPECT_TRUE(std::regex_match(control_field("Maintainer"), std::regex(".+ <[^ ]+@[^ ]+>")));
     auto description = lines(control_field("Description"));
     ASSERT_GE(description.size(), 2u) << "a summary and a long description";
@@ -137,6 +146,18 @@ TEST(Package, DeclaresItselfAndTheLibrariesItsProgramsNeed) {
     }
     for (const char *library : {"libc6", "libgcc-s1", "libncursesw6", "libstdc++6", "libtinfo6", "zlib1g"})
         EXPECT_TRUE(depends.count(library)) << library << " missing from: " << control_field("Depends");
+}
+
+// lintian, at its most demanding (pedantic and informational tags too), finds nothing
+// to say about the package: it is skipped where lintian is not installed.
+TEST(Package, LintianFindsNothing) {
+    ASSERT_FALSE(deb_path().empty());
+    if (tool({"lintian", "--version"}).status == 127) GTEST_SKIP() << "lintian is not installed";
+    auto r = tool({"lintian", "--info", "--pedantic", deb_path()});
+    EXPECT_EQ(r.out, "");
+    // Run as root, lintian says so on standard error; nothing else may be there.
+    for (auto &line : lines(r.err)) EXPECT_EQ(line, "running with root privileges is not recommended!");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // The package unpacked into a fresh scratch root; `work` for the programs' output.
@@ -185,10 +206,16 @@ TEST_F(UnpackedPackage, MkinstallBuildsTheSampleWithTheInstalledStub) {
     EXPECT_EQ(bare, vexo_test::read_file(stub()));
 }
 
-// Both programs answer --help and --version (with the package's version); the
-// installer built by the installed mkinstall refuses a parameter, with no terminal.
+// Both programs answer --help and --version (with the package's upstream version,
+// the copyright and the licence); the installer built by the installed mkinstall
+// refuses a parameter, with no terminal.
 TEST_F(UnpackedPackage, ProgramsAnswerHelpVersionAndParameters) {
     ASSERT_NO_FATAL_FAILURE(build_sample());
+    const std::string notice =
+        "Copyright (C) 2026 The VEXO installer team\n"
+        "License: MIT <https://opensource.org/licenses/MIT>\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
     struct Case {
         const char *program;
         std::vector<std::string> args;
@@ -197,9 +224,9 @@ TEST_F(UnpackedPackage, ProgramsAnswerHelpVersionAndParameters) {
         bool whole;  // all of standard output, or only its start
     } cases[] = {
         {"mkinstall", {"--help"}, 0, "Builds VEXO installer files", false},
-        {"mkinstall", {"--version"}, 0, "mkinstall " + package_version() + "\n", true},
+        {"mkinstall", {"--version"}, 0, "mkinstall (VEXO) " + upstream_version() + "\n" + notice, true},
         {"vexo-setup", {"--help"}, 0, "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE", false},
-        {"vexo-setup", {"--version"}, 0, "vexo-setup " + package_version() + "\n", true},
+        {"vexo-setup", {"--version"}, 0, "vexo-setup (VEXO) " + upstream_version() + "\n" + notice, true},
         {"vexo-setup", {"SETUP.EXE", "/S"}, 1, "This install program does not need any parameters.c\n", true},
     };
     for (auto &c : cases) {
@@ -233,6 +260,27 @@ TEST_F(UnpackedPackage, ManPagesNameEveryOption) {
             EXPECT_FALSE(tags.empty()) << command;
             for (auto &tag : tags) EXPECT_NE(page.find(tag), std::string::npos) << command << ": " << tag;
         }
+    }
+}
+
+// Each man page has the sections a reader looks for, and they say what matters: the
+// exit statuses, the environment each program reads, the manifest and the DOS names.
+TEST_F(UnpackedPackage, ManPagesHaveTheSectionsReadersLookFor) {
+    struct Page {
+        std::string name;
+        std::vector<std::string> holds;
+    } pages[] = {
+        {"mkinstall", {".SH \"EXIT STATUS\"", ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES", ".SH MANIFEST",
+                       ".SH \"DOS NAMES\"", ".SH COPYRIGHT", ".B SOURCE_DATE_EPOCH", "License: MIT",
+                       "1 to 8 characters", "mkinstall build -o SETUP.EXE -- -R.TXT"}},
+        {"vexo-setup", {".SH \"EXIT STATUS\"", ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES", ".SH COPYRIGHT",
+                        ".B TERM", ".BR LANG", "License: MIT", "vexo-setup -- -SETUP.EXE"}},
+    };
+    for (auto &[name, holds] : pages) {
+        auto r = tool({"gzip", "-dc", root / ("usr/share/man/man1/" + name + ".1.gz")});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        std::string page = unroff(r.out);
+        for (auto &text : holds) EXPECT_NE(page.find(text), std::string::npos) << name << ": " << text;
     }
 }
 

@@ -66,6 +66,13 @@ std::vector<std::string> Tmux::screen() const {
 
 std::string Tmux::text() const { return tmux("capture-pane -p"); }
 
+std::vector<std::string> Tmux::styled_screen() const {
+    std::vector<std::string> rows;
+    std::istringstream in(tmux("capture-pane -p -e"));
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+}
+
 bool Tmux::wait_for(const std::string &needle, double seconds) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {

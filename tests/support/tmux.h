@@ -22,6 +22,9 @@ public:
     std::vector<std::string> screen() const;
     // The pane's text as one string, rows joined by newlines.
     std::string text() const;
+    // The pane's rows with their colours and attributes as escape sequences
+    // (capture-pane -e).
+    std::vector<std::string> styled_screen() const;
     // Waits (bounded: `seconds`) until the pane shows `needle`; false on time-out.
     bool wait_for(const std::string &needle, double seconds = 10) const;
     // Sends keys as tmux names them ("Enter", "Escape", "Home", "a", ...).

@@ -93,11 +93,18 @@ bool look_at(product_file *f, const build_options &options, bool dated, problem_
     if (fd < 0) refuse(std::string("cannot be read: ") + strerror(errno));
     else close(fd);
     if (st.st_size == 0) refuse("is empty; an installer cannot hold an empty file");
-    if (st.st_size > 0x7FFFFFFF) refuse("is 2 GiB or larger");
+    if (st.st_size > largest_size) refuse("is 2 GiB or larger");
     f->size = (int64_t)st.st_size;
     if (!dated) f->stamp = options.has_date ? options.date : stamp_of_mtime(*f, st.st_mtime, options);
     f->name = dos_name(f->wanted, &f->name_why);
     return true;
+}
+
+// True when `path` names the existing file `output`, under any name or link.
+bool is_output_file(const std::string &path, const std::string &output) {
+    struct stat st, out_st;
+    return !path.empty() && stat(output.c_str(), &out_st) == 0 && stat(path.c_str(), &st) == 0 &&
+           st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
 }
 
 // The files of the manifest, then of the sources in order: a file as given, a
@@ -106,24 +113,21 @@ bool look_at(product_file *f, const build_options &options, bool dated, problem_
 // product folder before) it is left out, so that a rebuild in place does not pack
 // the old installer.
 std::vector<product_file> gather(const build_options &options, problem_list *problems) {
-    struct stat out_st;
-    bool out_exists = stat(options.output.c_str(), &out_st) == 0;
-    auto is_output = [&](const std::string &path) {  // under any name or link
-        struct stat st;
-        return out_exists && stat(path.c_str(), &st) == 0 && st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
-    };
+    auto is_output = [&](const std::string &path) { return is_output_file(path, options.output); };
     std::vector<product_file> files;
     auto take = [&](product_file f, bool dated) {
         if (is_output(f.path)) problems->push_back(f.where + ": is the output file " + options.output);
         else if (look_at(&f, options, dated, problems)) files.push_back(f);
     };
-    if (!options.manifest.empty()) {
+    if (is_output(options.manifest)) {
+        problems->push_back(options.manifest + ": is the output file " + options.output);
+    } else if (!options.manifest.empty()) {
         for (const manifest_entry &e : read_manifest(options.manifest, problems)) {
             product_file f;
             f.path = e.path;
             f.where = e.where + ": " + e.path;
             f.wanted = e.dos_name;
-            f.name_where = e.where + ": \"" + e.dos_name + "\"";
+            f.name_where = e.where + ": \"" + printable(e.dos_name.data(), e.dos_name.size()) + "\"";
             f.named = true;
             f.method = e.has_method ? e.method : options.method;
             f.stamp = e.stamp;
@@ -291,16 +295,15 @@ std::vector<uint8_t> record_bytes(const product_file &f, bool lzw) {
     return out;
 }
 
+// The CRC-32 of `bytes`.
 uint32_t crc_of(const std::vector<uint8_t> &bytes) { return vexo::crc32_add(0, bytes.data(), (uint32_t)bytes.size()); }
 
-// File positions in the format are signed 32-bit numbers: no installer is larger.
-const uint64_t largest_installer = 0x7FFFFFFF;
-
-// Refuses an installer that has reached `size` bytes.
+// Refuses an installer that has reached `size` bytes: its file positions would not
+// fit.
 void check_size(uint64_t size) {
-    if (size > largest_installer)
-        throw refusal{"the installer would have at least " + std::to_string(size) +
-                      " bytes, more than the 2147483647 its file positions can reach"};
+    if (size > (uint64_t)largest_size)
+        throw refusal{"the installer would have at least " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(largest_size) + " its file positions can reach"};
 }
 
 // The signals that end a build remove its temporary file first. The handler may only
@@ -554,18 +557,54 @@ private:
     std::vector<trailer_file> entries_;
 };
 
+// Why `path` cannot take the output, or "": only a regular file or a name that does
+// not exist is replaced. A device, a FIFO or a folder would be replaced by a file (as
+// root, a system's device too), a link replaced instead of what it names.
+std::string output_problem(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";  // a missing folder fails at writing
+    const char *kind = S_ISLNK(st.st_mode)  ? "a symbolic link"
+                       : S_ISDIR(st.st_mode) ? "a folder"
+                       : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a regular file";
+    return path + ": is " + kind + "; the output must be a regular file or a new name";
+}
+
+// Warns of each product file with the name the installer is written under (as DOS
+// compares names, without regard to case): installed into the folder that holds the
+// installer, that file cannot be created, since the installer never writes over its
+// own file.
+void warn_of_the_installers_name(const std::vector<product_file> &files, const std::string &output) {
+    const std::string own = ascii_upper(fs::path(output).filename().string());
+    for (const product_file &f : files)
+        if (!f.name.empty() && f.name == own)
+            fprintf(stderr,
+                    "mkinstall: warning: %s: has the installer's own name %s; installed into the installer's "
+                    "folder, it cannot be created\n",
+                    f.name_where.c_str(), f.name.c_str());
+}
+
 // Every problem of the inputs, checked before anything is read or written.
 problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
                           std::vector<uint8_t> *stub) {
     problem_list problems;
-    std::string problem = default_dir_problem(options.default_dir);
-    if (!problem.empty()) problems.push_back("default directory \"" + options.default_dir + "\": " + problem);
+    std::string problem = output_problem(options.output);
+    if (!problem.empty()) problems.push_back(problem);
+    const std::string dir = printable(options.default_dir.data(), options.default_dir.size());
+    problem = default_dir_problem(options.default_dir);
+    if (!problem.empty()) problems.push_back("default directory \"" + dir + "\": " + problem);
     std::string warning = default_dir_warning(options.default_dir);
     if (problem.empty() && !warning.empty())
         fprintf(stderr, "mkinstall: warning: default directory \"%s\": DOS may not be able to create %s\n",
-                options.default_dir.c_str(), warning.c_str());
+                dir.c_str(), warning.c_str());
     *files = gather(options, &problems);
     check_names(*files, &problems);
+    warn_of_the_installers_name(*files, options.output);
+    if (is_output_file(options.stub, options.output)) {
+        problems.push_back(options.stub + ": is the output file " + options.output);
+        return problems;
+    }
     try {
         *stub = stub_bytes(options.stub);
     } catch (const refusal &r) {
@@ -582,7 +621,7 @@ void write_installer(const build_options &options, const std::vector<product_fil
     uint64_t header_at = out->size(), total = 0;
     for (const product_file &f : files) total += (uint64_t)f.size;  // each is read at this size or refused
     int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
-    if (space > 0x7FFFFFFF) throw refusal{"the required space does not fit the header"};
+    if (space > largest_size) throw refusal{"the required space does not fit the header"};
     // The terminating record and the integrity trailer come behind the files.
     uint64_t behind =
         vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
@@ -605,7 +644,28 @@ void write_installer(const build_options &options, const std::vector<product_fil
     out->write(trailer_bytes(facts, entries));
 }
 
+// Writes `bytes` to a temporary file beside `path` and renames it into place.
+void write_atomically(const std::string &path, const std::vector<uint8_t> &bytes) {
+    installer_output out(path);
+    out.write(bytes);
+    out.commit();
+}
+
 }  // namespace
+
+int write_output(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::string problem = output_problem(path);
+    if (problem.empty()) {
+        try {
+            write_atomically(path, bytes);
+            return 0;
+        } catch (const refusal &r) {
+            problem = r.message;
+        }
+    }
+    fprintf(stderr, "mkinstall: %s\n", problem.c_str());
+    return 1;
+}
 
 int run_build(const build_options &options) {
     std::vector<product_file> files;

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "lzw_parse.h"
+#include "methods.h"
 #include "names.h"
 
 namespace mkinstall {
 
-enum class coding { automatic, lzw, store };
+// The largest size, file position and required space an installer holds: the
+// installer reads them as signed 32-bit numbers (2 GiB less a byte).
+const int64_t largest_size = INT32_MAX;
+
+// The most threads --jobs may ask for.
+const unsigned jobs_max = 256;
 
 struct build_options {
     std::string output;
@@ -22,7 +28,7 @@ struct build_options {
     coding method = coding::automatic;
     std::string manifest;              // "": none; its files come before the sources'
     lzw_effort effort = lzw_effort::normal;
-    unsigned threads = 0;              // threads that code LZW blocks; 0: one per processor
+    unsigned threads = 0;              // threads that code LZW blocks (--jobs); 0: coding_threads(0)
     std::vector<std::string> sources;  // files and directories of files
     // Each file's date: the manifest's for it, else `date` when `has_date`, else its
     // modification time, clamped to `epoch` (SOURCE_DATE_EPOCH) and in UTC when that
@@ -35,6 +41,11 @@ struct build_options {
 // Checks every input, then writes the installer; returns the exit status, with
 // every problem found on stderr, one a line.
 int run_build(const build_options &options);
+
+// Writes `bytes` to `path` as a build writes its installer: only over a regular file
+// or a new name, through a temporary file beside it renamed into place once whole.
+// Returns the exit status, with the reason for a failure on stderr.
+int write_output(const std::string &path, const std::vector<uint8_t> &bytes);
 
 }  // namespace mkinstall
 

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "methods.h"
 #include "names.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
-#include "payload/record_name.h"
 #include "payload/trailer.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -32,6 +32,7 @@ const char *describe(vexo::extract_result r) {
     case vexo::extract_no_memory: return "no memory for the decoder";
     case vexo::extract_write_failed: return "it could not be written";
     case vexo::extract_read_failed: return "the installer file could not be read";
+    case vexo::extract_interrupted: return "it was interrupted";
     case vexo::extract_bad_size: return "its size is negative";
     case vexo::extract_data_short: return "the installer file ends inside its data";
     case vexo::extract_bad_code: return "its LZW data holds a code that cannot occur";
@@ -166,22 +167,20 @@ vexo::extract_result extract_one(int16_t input, int fd, const vexo::file_record 
     vexo::extract_result result = unpack(input, (int16_t)fd, r, walk, packed);
     vexo::ftime stamp = r.stamp;
     if (result == vexo::extract_done && vexo::setftime((int16_t)fd, &stamp) != 0) result = vexo::extract_write_failed;
+    vexo::host::file_written(fd);
     if (::close(fd) != 0 && result == vexo::extract_done) result = vexo::extract_write_failed;
     if (result != vexo::extract_done) unlink(path.c_str());
     return result;
 }
 
-// What in a record the installer would get wrong, or "": a name the installer refuses
-// or that is not an upper-case DOS 8.3 name, a name met before in any case (on DOS the
-// later file replaces the earlier), or a date or time DOS has no such day or hour for.
+// What in a record the installer would get wrong, or "": a name met before in any
+// case (on DOS the later file replaces the earlier), a name the installer refuses, or
+// a date or time DOS has no such day or hour for.
 std::string record_problem(const vexo::file_record &r, std::set<std::string> *seen) {
-    if (!vexo::record_name_valid(r.name)) return "its name is not safe to create";
-    std::string name = r.name, why;
-    std::string upper = dos_name(name, &why);
-    if (upper.empty()) return "its name is not a DOS 8.3 name: " + why;
+    std::string upper = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
     if (!seen->insert(upper).second) return "its name is that of an earlier file, which it would replace on DOS";
-    if (upper != name) return "its name is not in upper case";
-    return stamp_problem(r.stamp.ft_time, r.stamp.ft_date);
+    std::string problem = record_name_problem(r.name);
+    return problem.empty() ? stamp_problem(r.stamp.ft_time, r.stamp.ft_date) : problem;
 }
 
 
@@ -352,7 +351,7 @@ public:
         return true;
     }
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
-        printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, r.compressed ? "LZW" : "stored",
+        printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
                (long)packed, walk.trailer ? crc_text(walk.crc).c_str() : "-",
                format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
     }
@@ -368,7 +367,7 @@ nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &
                                  const walk_state &walk) {
     nlohmann::ordered_json file = {{"name", name},
                                    {"size", r.size},
-                                   {"method", r.compressed ? "lzw" : "store"},
+                                   {"method", method_word(record_coding(r.compressed))},
                                    {"packed_size", packed},
                                    {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}};
     if (walk.trailer) file["crc32"] = crc_text(walk.crc);
@@ -446,7 +445,11 @@ public:
         if (asked) found_.insert(name);
         if (!accepted || !asked) return walk_action::data(input, r, accepted, walk, packed);
         std::string out_path = dir_ + "/" + r.name, why;
+        // A signal that ends mkinstall while the file is written removes it.
+        vexo::host::hold_ending_signals(true);
         int fd = create_output(out_path, &why);
+        if (fd >= 0) vexo::host::note_file_being_written(fd, out_path);
+        vexo::host::hold_ending_signals(false);
         if (fd >= 0) return extract_one(input, fd, r, out_path, walk, packed);
         walk->fail(out_path, why + refused_note());
         return walk_action::data(input, r, accepted, walk, packed);

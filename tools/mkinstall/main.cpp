@@ -1,22 +1,29 @@
 // mkinstall: builds VEXO installer files, and lists, tests and extracts them.
 // Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
+#include <ctype.h>
+#include <errno.h>
 #include <stdint.h>
+#include <stdio_ext.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 
+#include "about.h"
 #include "build.h"
 #include "embedded_stub.h"
+#include "image.h"
 #include "inspect.h"
 #include "manifest.h"
+#include "plain_help.h"
 
 namespace {
 
 const int usage_error = 2;
-const char *const commands[] = {"build", "list", "test", "extract", "stub"};
+const char *const commands[] = {"build", "list", "test", "extract", "stub", "image"};
 
 // "(build, list, test, extract, stub)": the commands, for the usage errors.
 std::string command_list() {
@@ -25,7 +32,7 @@ std::string command_list() {
     return list + ")";
 }
 
-// Writes the bare installer built into this mkinstall to `path`.
+// Writes the bare installer built into this mkinstall to `path`, as build writes.
 int run_stub(const std::string &path) {
     const unsigned char *data;
     size_t size;
@@ -33,14 +40,18 @@ int run_stub(const std::string &path) {
         std::fprintf(stderr, "mkinstall: this mkinstall was built without the DOS installer\n");
         return 1;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), (std::streamsize)size);
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "mkinstall: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return mkinstall::write_output(path, std::vector<uint8_t>(data, data + size));
+}
+
+// At exit, as GNU's close_stdout: standard output is flushed and closed, and a write
+// that failed on it (a full disk, a closed pipe's end) fails the run with status 1.
+void close_stdout() {
+    bool pending = __fpending(stdout) != 0, failed = ferror(stdout) != 0;
+    errno = 0;
+    if (fclose(stdout) != 0 && (pending || errno != EBADF)) failed = true;
+    if (!failed) return;
+    std::fprintf(stderr, "mkinstall: cannot write the output%s%s\n", errno ? ": " : "", errno ? strerror(errno) : "");
+    _exit(1);
 }
 
 // Says what was wrong with the command line and where help is; the usage status.
@@ -63,11 +74,17 @@ std::string unknown_command(int argc, char **argv) {
 }
 
 // Refuses what a command was given beyond its arguments and options, by the first word.
+// The "--" that ended the options is no extra (CLI11 keeps it among them), and what
+// follows it is never an option.
 bool check_extras(const CLI::App *command, std::string *what) {
     std::vector<std::string> extras = command->remaining();
+    auto end_of_options = std::find(extras.begin(), extras.end(), "--");
+    bool after = end_of_options == extras.begin();
+    if (end_of_options != extras.end()) extras.erase(end_of_options);
     if (extras.empty()) return true;
     const std::string &word = extras[0];
-    *what = (word.size() > 1 && word[0] == '-' ? "unknown option '" : "unexpected argument '") + word + "'";
+    bool option = !after && word.size() > 1 && word[0] == '-';
+    *what = (option ? "unknown option '" : "unexpected argument '") + word + "'";
     return false;
 }
 
@@ -76,10 +93,11 @@ CLI::Validator method_check() {
     return CLI::Validator(
         [](std::string &word) {
             mkinstall::coding method;
-            return mkinstall::method_named(word, &method) ? std::string()
-                                                          : "'" + word + "' is not a method; use auto, lzw or store";
+            return mkinstall::method_named(word, &method)
+                       ? std::string()
+                       : "'" + word + "' is not a method; use " + mkinstall::method_words(", ", " or ");
         },
-        "{auto,lzw,store}");
+        "");
 }
 
 // The check of --date: a DOS date and time.
@@ -90,7 +108,40 @@ CLI::Validator date_check() {
             std::string why;
             return mkinstall::parse_stamp(text, &stamp, &why) ? std::string() : why;
         },
-        "'YYYY-MM-DD HH:MM:SS'");
+        "");
+}
+
+// The check of --jobs: a number of threads from 1 to jobs_max.
+CLI::Validator jobs_check() {
+    return CLI::Validator(
+        [](std::string &text) {
+            char *end;
+            errno = 0;
+            long value = strtol(text.c_str(), &end, 10);
+            bool ok = !text.empty() && isdigit((unsigned char)text[0]) && !*end && !errno && value >= 1 &&
+                      value <= (long)mkinstall::jobs_max;
+            return ok ? std::string()
+                      : "'" + text + "' is not a number of threads from 1 to " + std::to_string(mkinstall::jobs_max);
+        },
+        "");
+}
+
+// The check of an output file's name: not empty.
+CLI::Validator name_check() {
+    return CLI::Validator([](std::string &name) { return name.empty() ? "the file name is empty" : ""; }, "");
+}
+
+// --space in decimal digits only, made plain for CLI11, which would take 0x10 as 16
+// and 010 as 8.
+CLI::Validator decimal_check() {
+    return CLI::Validator(
+        [](std::string &text) {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+                return "'" + text + "' is not a number of KB in decimal digits";
+            text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+            return std::string();
+        },
+        "");
 }
 
 // SOURCE_DATE_EPOCH, when set: seconds since 1970 in UTC; false when it is malformed.
@@ -109,30 +160,48 @@ bool source_date_epoch(int64_t *epoch) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    atexit(close_stdout);
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
                  "and lists, tests and extracts them.\n"
                  "Exit status: 0 done, 1 the work failed, 2 a usage error."};
-    app.set_version_flag("--version", "mkinstall 1.0");
+    app.formatter(std::make_shared<vexo_tools::plain_help>());  // the subcommands take it on
+    app.set_help_flag("-h,--help", "Show this help and exit");
+    app.set_version_flag("--version", vexo_tools::version_text("mkinstall"),
+                         "Show the version, the copyright and the licence, and exit");
     app.require_subcommand(1);
 
     mkinstall::build_options build;
-    std::string method = "auto", date;
+    std::string method = mkinstall::method_word(mkinstall::coding::automatic), date;
     CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
-    build_cmd->add_option("-o,--output", build.output, "Installer file to write")->required();
+    build_cmd->add_option("-o,--output", build.output, "Installer file to write")
+        ->required()
+        ->check(name_check())
+        ->type_name("FILE");
     build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
-        ->capture_default_str();
-    build_cmd->add_option("--space", build.space_kb, "Required space in KB (default: the files' total)")
-        ->check(CLI::Range((int64_t)0, (int64_t)INT32_MAX));
-    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)");
-    build_cmd->add_option("--method", method, "auto: LZW where it is smaller; lzw; store")
+        ->capture_default_str()
+        ->type_name("DIR");
+    build_cmd->add_option("--space", build.space_kb, "Free space in KB the product needs (default: the files' total)")
+        ->transform(decimal_check())
+        ->check(CLI::Range((int64_t)0, mkinstall::largest_size).description(""))
+        ->type_name("KB");
+    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)")->type_name("FILE");
+    build_cmd->add_option("--method", method, mkinstall::method_help())
         ->check(method_check())
-        ->default_str("auto");
+        ->default_str(method)
+        ->type_name(mkinstall::method_words("|", "|"));
     build_cmd->add_option("--date", date,
                           "One date and time for every file (default: each file's modification time,\n"
                           "in UTC and at most SOURCE_DATE_EPOCH when that is set, else local time)")
-        ->check(date_check());
+        ->check(date_check())
+        ->type_name("'YYYY-MM-DD HH:MM:SS'");
     build_cmd->add_option("--manifest", build.manifest,
-                          "File listing the files to install: DOS name, host file, [method], [date]");
+                          "File listing the files to install: DOS name, host file, [method], [date]")
+        ->type_name("FILE");
+    build_cmd->add_option("--jobs", build.threads,
+                          "Code on N threads (default: the CPUs this process may run on);\n"
+                          "the installer's bytes are the same for any N")
+        ->check(jobs_check())
+        ->type_name("N");
     bool best = false, greedy = false;
     CLI::Option *best_flag =
         build_cmd->add_flag("--best", best, "Code LZW harder: a little smaller, several times slower");
@@ -157,8 +226,28 @@ int main(int argc, char **argv) {
 
     std::string stub_output;
     CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
-    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required();
-    for (CLI::App *command : app.get_subcommands({})) command->allow_extras();
+    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required()->check(name_check())->type_name("FILE");
+    mkinstall::image_options image;
+    CLI::App *image_cmd = app.add_subcommand("image", "Write a FAT12 floppy image holding an installer and other files");
+    image_cmd->add_option("-o,--output", image.output, "Image file to write")
+        ->required()
+        ->check(name_check())
+        ->type_name("FILE");
+    image_cmd->add_option("--size", image.size_kb, "The floppy's size in KB: 360, 720, 1200, 1440 or 2880")
+        ->check(CLI::Validator([](std::string &w) { int kb; return mkinstall::floppy_size_problem(w, &kb); }, ""))
+        ->capture_default_str()
+        ->type_name("KB");
+    image_cmd->add_option("--label", image.label, "Volume label, 1 to 11 characters")
+        ->capture_default_str()
+        ->type_name("LABEL");
+    image_cmd->add_option("INSTALLER", image.installer, "The installer, first on the disk")->required();
+    image_cmd->add_option("FILE", image.files, "Other files for the disk (a README, a licence)");
+    const std::string ends_options = "-- ends the options: a file whose name starts with - may follow it.";
+    for (CLI::App *command : app.get_subcommands({})) {
+        command->allow_extras();
+        command->footer(ends_options);
+    }
+    app.footer("In every command " + ends_options + "\n'mkinstall COMMAND --help' shows a command's options.");
 
     std::string unknown = unknown_command(argc, argv);
     if (!unknown.empty()) return usage("unknown command '" + unknown + "' " + command_list(), "");
@@ -196,6 +285,13 @@ int main(int argc, char **argv) {
         return mkinstall::run_build(build);
     }
     if (*stub_cmd) return run_stub(stub_output);
+    if (*image_cmd) {
+        if (!source_date_epoch(&image.epoch))
+            return usage(std::string("SOURCE_DATE_EPOCH '") + getenv("SOURCE_DATE_EPOCH") +
+                             "' is not a whole number of seconds since 1970",
+                         "image");
+        return mkinstall::run_image(image);
+    }
     if (*list_cmd) return mkinstall::run_list(installer, json);
     if (*test_cmd) return mkinstall::run_test(installer);
     return mkinstall::run_extract(installer, dir, names);

@@ -3,10 +3,13 @@
 #include "manifest.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 namespace mkinstall {
 
@@ -50,37 +53,61 @@ bool take_options(const std::vector<std::string> &fields, manifest_entry *entry,
         std::string text = fields[at++];
         if (at < fields.size() && strchr(fields[at].c_str(), ':')) text += " " + fields[at++];
         if (!parse_stamp(text, &entry->stamp, why)) {
-            *why = "'" + text + "' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD HH:MM:SS)";
+            *why = "'" + printable(text.data(), text.size()) + "' is neither a method (" + method_words(", ", ", ") +
+                   ") nor a date (YYYY-MM-DD HH:MM:SS)";
             return false;
         }
         entry->has_stamp = true;
     }
     if (at < fields.size()) {
-        *why = "'" + fields[at] + "' is one field too many (DOS name, host file, method, date)";
+        *why = "'" + printable(fields[at].data(), fields[at].size()) + "' is one field too many (DOS name, host file, method, date)";
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool method_named(const std::string &word, coding *method) {
-    if (word == "auto") *method = coding::automatic;
-    else if (word == "lzw") *method = coding::lzw;
-    else if (word == "store") *method = coding::store;
-    else return false;
-    return true;
+// The whole text of the manifest; false with *why set when it is not a regular file
+// or cannot be read. It is opened without waiting, so that a FIFO with no writer
+// cannot stall the build.
+bool read_text(const std::string &path, std::string *text, std::string *why) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    int error = fd < 0 || fstat(fd, &st) != 0 ? errno : 0;
+    if (!error && !S_ISREG(st.st_mode)) {
+        *why = "is not a regular file";
+        close(fd);
+        return false;
+    }
+    char buffer[16384];
+    ssize_t n = 0;
+    while (!error && (n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n > 0) text->append(buffer, (size_t)n);
+        else if (errno != EINTR) error = errno;
+    }
+    if (fd >= 0) close(fd);
+    if (error) *why = std::string("cannot be read: ") + strerror(error);
+    return !error;
 }
+
+// True when a field holds a NUL byte, which no name or host file can hold.
+bool holds_nul(const std::vector<std::string> &fields) {
+    for (const std::string &field : fields)
+        if (field.find('\0') != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
 
 std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<std::string> *problems) {
     std::vector<manifest_entry> entries;
-    std::ifstream in(path);
-    if (!in) {
-        problems->push_back(path + ": cannot be read: " + strerror(errno));
+    std::string text, line, why;
+    if (!read_text(path, &text, &why)) {
+        problems->push_back(path + ": " + why);
         return entries;
     }
+    std::istringstream in(text);
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::string line, why;
+    bool any_line = false;  // with fields: a manifest of none lists no file
     for (int number = 1; std::getline(in, line); ++number) {
         manifest_entry entry;
         entry.where = path + ":" + std::to_string(number);
@@ -90,6 +117,11 @@ std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<s
             continue;
         }
         if (fields.empty()) continue;
+        any_line = true;
+        if (holds_nul(fields)) {
+            problems->push_back(entry.where + ": a field holds a NUL byte, which no DOS name or host file can hold");
+            continue;
+        }
         if (fields.size() < 2) {
             problems->push_back(entry.where + ": a line needs a DOS name and a host file");
             continue;
@@ -102,7 +134,7 @@ std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<s
         entry.path = (folder / fields[1]).string();  // an absolute host file stays as it is
         entries.push_back(entry);
     }
-    if (in.bad()) problems->push_back(path + ": cannot be read: " + strerror(errno));
+    if (!any_line) problems->push_back(path + ": lists no files; each line names a file: DOS name, host file");
     return entries;
 }
 

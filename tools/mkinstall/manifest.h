@@ -34,9 +34,6 @@ struct manifest_entry {
 // Reads the manifest at `path`; each line it cannot take adds a message to *problems.
 std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<std::string> *problems);
 
-// The method a word names (auto, lzw, store); false when it names none.
-bool method_named(const std::string &word, coding *method);
-
 }  // namespace mkinstall
 
 #endif

@@ -4,46 +4,52 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "payload/dos_path.h"
+#include "payload/payload.h"
 #include "payload/record_name.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 
 namespace mkinstall {
 
+// The header's field holds the longest path DOS takes, so a default directory is
+// refused here by DOS's own limit.
+static_assert(vexo::default_dir_size == vexo::dos_path_max_length + 1, "the header holds DOS's longest path");
+
 namespace {
 
-// Characters DOS takes in a file name besides letters and digits.
-bool dos_name_char(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+// What is wrong with a name by DOS's 8.3 rule, in words; "" for dos_name_ok.
+std::string name_fault_text(vexo::dos_name_fault fault) {
+    switch (fault) {
+    case vexo::dos_name_ok: return "";
+    case vexo::dos_name_bad_base: return "its name before the extension must have 1 to 8 characters";
+    case vexo::dos_name_bad_extension: return "its extension must have 1 to 3 characters";
+    case vexo::dos_name_bad_character: return "its name holds a character that DOS file names cannot have";
+    case vexo::dos_name_device: return "its name is that of a DOS device";
+    }
+    return "";
 }
 
 }  // namespace
 
 std::string dos_name(const std::string &host_name, std::string *why) {
-    size_t dot = host_name.find('.');
-    std::string base = host_name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : host_name.substr(dot + 1);
-    if (base.empty() || base.size() > 8) {
-        *why = "its name before the extension must have 1 to 8 characters";
+    // A NUL inside the host name would end the check early: no DOS name holds one.
+    vexo::dos_name_fault fault = host_name.find('\0') != std::string::npos
+                                     ? vexo::dos_name_bad_character
+                                     : vexo::dos_name_check(host_name.c_str());
+    if (fault != vexo::dos_name_ok) {
+        *why = name_fault_text(fault);
         return "";
     }
-    if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) {
-        *why = "its extension must have 1 to 3 characters";
-        return "";
-    }
-    for (char c : base + ext) {
-        if (!dos_name_char((unsigned char)c)) {
-            *why = "its name holds a character that DOS file names cannot have";
-            return "";
-        }
-    }
-    std::string upper = ascii_upper(host_name);
-    if (vexo::record_name_is_device(upper.c_str())) {
-        *why = "its name is that of a DOS device";
-        return "";
-    }
-    return upper;
+    return ascii_upper(host_name);
+}
+
+std::string record_name_problem(const char *field) {
+    if (vexo::record_name_valid(field)) return "";
+    size_t length = strnlen(field, vexo::record_name_size);
+    if (length == vexo::record_name_size) return "its name does not end within its 13 bytes";
+    std::string why;
+    if (dos_name(std::string(field, length), &why).empty()) return "its name is not a DOS 8.3 name: " + why;
+    return "its name is not in upper case";
 }
 
 std::string ascii_upper(std::string text) {
@@ -57,7 +63,7 @@ std::string suggest_dos_name(const std::string &host_name) {
     auto clean = [](const std::string &part, size_t most) {
         std::string kept;
         for (char c : part)
-            if (c != '.' && dos_name_char((unsigned char)c) && kept.size() < most)
+            if (vexo::dos_name_character((unsigned char)c) && kept.size() < most)
                 kept += (char)vexo::toupper((unsigned char)c);
         return kept;
     };
@@ -65,7 +71,7 @@ std::string suggest_dos_name(const std::string &host_name) {
     std::string ext = dot == std::string::npos ? "" : clean(host_name.substr(dot + 1), 3);
     if (base.empty()) return "";
     std::string name = base + (ext.empty() ? "" : "." + ext);
-    if (!vexo::record_name_is_device(name.c_str())) return name;
+    if (!vexo::dos_name_is_device(name.c_str())) return name;
     base = base.size() < 8 ? base + "_" : base.substr(0, 7) + "_";
     return base + (ext.empty() ? "" : "." + ext);
 }
@@ -105,9 +111,10 @@ std::string default_dir_problem(const std::string &dir) {
     int at = 0;
     vexo::dos_path_fault fault = vexo::dos_path_check(dir.c_str(), &at);
     if (fault != vexo::dos_path_ok) return path_fault_text(fault, dir[at]);
-    if (vexo::dos_path_has_drive(dir.c_str()) &&
-        !((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')))
-        return "its drive is not a letter";
+    if (vexo::dos_path_has_drive(dir.c_str())) {
+        int drive = vexo::dos_drive_number(dir[0]);
+        if (drive < 0 || drive >= vexo::dos_drive_count) return "its drive is not a letter";
+    }
     return "";
 }
 

@@ -16,6 +16,11 @@ std::string ascii_upper(std::string text);
 // The upper-case DOS 8.3 name for a host file name; "" with *why set when it has none.
 std::string dos_name(const std::string &host_name, std::string *why);
 
+// "" when a record's 13-byte name field passes the installer's check (the payload's
+// record_name_valid), else why not: no NUL within the field, no DOS 8.3 name, or one
+// not in capitals.
+std::string record_name_problem(const char *field);
+
 // A valid DOS 8.3 name made from a host file name that has none (capitals, characters
 // DOS refuses left out, the name cut to 8 and the last extension to 3, a device's name
 // given a trailing '_'); "" when nothing of it is left. Unique only by itself.

@@ -103,6 +103,19 @@ inline uint32_t stack_pointer() {
     return sp;
 }
 
+// Interrupts off, for a few reads or writes that an interrupt handler must not come
+// between; returns the flags to give back to interrupts_restore.
+inline uint16_t interrupts_off() {
+    uint16_t flags;
+    __asm__ volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+// Interrupts on again if they were on before interrupts_off.
+inline void interrupts_restore(uint16_t flags) {
+    __asm__ volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc");
+}
+
 inline uint8_t in8(uint16_t port) {
     uint8_t v;
     __asm__ volatile("inb %1, %0" : "=a"(v) : "Nd"(port));

@@ -8,7 +8,11 @@ namespace dos {
 enum {
     bios_data = 0x40,        // its segment
     bios_equipment = 0x10,   // word: bits 4-5 the initial video mode, 3 for 80 x 25 monochrome
+    bios_key_head = 0x1A,    // word: offset of the keyboard buffer's oldest key word
+    bios_key_tail = 0x1C,    // word: offset where the next key word goes (head: empty)
     bios_ticks = 0x6C,       // dword: timer ticks since midnight, 18.2 a second
+    bios_key_start = 0x80,   // word: offset of the keyboard buffer's first byte
+    bios_key_end = 0x82,     // word: offset just after its last byte
     bios_last_row = 0x84,    // byte: the text screen's last row (EGA and later; 0 elsewhere)
 };
 

@@ -5,8 +5,46 @@
 namespace vexo {
 
 namespace {
+
 uint16_t offset_of(const void *p) { return (uint16_t)(uintptr_t)p; }
+
+enum { canonical_size = 128 };  // what DOS writes for a canonical name, NUL included
+
+// The canonical name of the program's own file, taken at start; "" when DOS gave none.
+char own_name[canonical_size];
+
+// 60h: the canonical name of `path` ("C:\DIR\NAME.EXT", SUBST and JOIN undone) into
+// `name`, a buffer apart from `path`: DOS 3.30 to 5.0 build the name elsewhere and
+// copy it at the end, later versions may write as they go. The file need not exist.
+bool canonical_name(const char *path, char *name) {
+    arch::regs r = {};
+    r.ax = 0x6000;
+    r.si = offset_of(path);
+    r.di = offset_of(name);
+    return dos::call(&r) != -1;
+}
+
+// Byte for byte: DOS gives both names in capitals and with backslashes. A device's
+// name, which DOS 3.30 to 6.00 give as "C:/NUL", never equals a file's.
+bool same_name(const char *a, const char *b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// Whether `path` names the program's own file. A name DOS cannot make canonical is
+// left to 3Ch, which refuses it for the same reason.
+bool is_own_file(const char *path) {
+    char name[canonical_size];
+    return own_name[0] && canonical_name(path, name) && same_name(name, own_name);
+}
+
 }  // namespace
+
+namespace dos {
+void note_own_file(const char *path) {
+    if (!path[0] || !canonical_name(path, own_name)) own_name[0] = 0;
+}
+}  // namespace dos
 
 // 3Dh. The access values 1, 2, 4 are DOS's open modes 0, 1, 2.
 int16_t _open(const char *path, int16_t access) {
@@ -53,10 +91,12 @@ static bool is_device(int16_t handle) {
     return dos::device_word(handle, &word) && (word & 0x80);
 }
 
-// 3Ch: creates the file or empties an existing one, open for reading and writing. A
-// name that DOS opened as a device (any driver's, not only the built-in ones) is
-// closed again at once: the data is for a file.
+// 3Ch: creates the file or empties an existing one, open for reading and writing. The
+// program's own file, under any name that leads to it, is refused before DOS could
+// empty it. A name that DOS opened as a device (any driver's, not only the built-in
+// ones) is closed again at once: the data is for a file.
 int16_t _creat(const char *path, int16_t attribute) {
+    if (is_own_file(path)) return -1;
     arch::regs r = {};
     r.ax = 0x3C00;
     r.cx = (uint16_t)attribute;

@@ -27,10 +27,26 @@ inline bool device_word(int16_t handle, uint16_t *word) {
     return true;
 }
 
-// Puts the critical-error handler (INT 24h) that was there before ours back: before the
-// process is handed to another program, which would inherit the vector into code that
-// is about to be overwritten, and at exit. Does nothing once done.
-void restore_critical_error_handler();
+// Notes `path`, the program's own path as DOS gave it, as the file that _creat never
+// empties: its canonical name is taken now, while a relative path still means what it
+// meant when the program was started.
+void note_own_file(const char *path);
+
+// Puts the break (INT 23h) and critical-error (INT 24h) handlers that were there before
+// ours back: before the process is handed to another program, which would inherit the
+// vectors into code that is about to be overwritten, and at exit. Does nothing once done.
+void restore_handlers();
+
+// Whether our break handler has noted a Ctrl-C or Ctrl-Break that DOS found, and the
+// note taken back.
+bool break_noted();
+void clear_break_note();
+
+// Takes a break that would otherwise outlive the installer and end the next program:
+// one DOS has seen but not yet reported (asked for with a console status call, while
+// our handler is still in place) and a break key left at the head of the keyboard
+// buffer.
+void take_pending_break();
 
 }  // namespace dos
 }  // namespace vexo

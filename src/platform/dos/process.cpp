@@ -1,5 +1,5 @@
 // Process services: exit and execl, which loads a program over ours. Both ways out
-// put the critical-error handler of before back.
+// take a pending break and put the break and critical-error handlers of before back.
 //
 // execl keeps our process (PSP, open handles, parent's return address) and replaces
 // the program in it: the child gets a fresh environment block (our strings and its
@@ -16,7 +16,8 @@ extern "C" char exec_code[], exec_code_end[];  // hand-over code, start.S
 namespace vexo {
 
 void exit(int16_t status) {
-    dos::restore_critical_error_handler();
+    dos::take_pending_break();
+    dos::restore_handlers();
     arch::regs r = {};
     r.ax = (uint16_t)(0x4C00 | (status & 0xFF));
     dos::call(&r);
@@ -202,7 +203,8 @@ int16_t execl(const char *path, const char *, ...) {
     uint16_t env = make_environment(hand_over.path, block);
     if (!env) return -1;
     // From here on the installer is being replaced: nothing can be undone.
-    dos::restore_critical_error_handler();
+    dos::take_pending_break();
+    dos::restore_handlers();
     take_over_process(env);
     hand_over_to(child);
 }

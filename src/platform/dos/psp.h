@@ -13,8 +13,8 @@ namespace dos {
 
 enum {
     psp_memory_top = 0x02,   // word: first segment after the program's memory block
-    psp_int24 = 0x12,        // dword: the INT 24h vector DOS found at the start, and puts
-                             // back when the program ends
+    psp_int23 = 0x0E,        // dword: the INT 23h vector DOS found at the start, and puts
+    psp_int24 = 0x12,        // back when the program ends; the same for INT 24h
     psp_environment = 0x2C,  // word: segment of the environment block, 0 for none
     psp_fcb1 = 0x5C,         // the two default FCBs, 16 bytes each: drive, 11-byte name
     psp_fcb2 = 0x6C,

@@ -34,12 +34,14 @@ bool on_screen(int x, int y) { return x >= 1 && y >= 1 && x <= screen_columns &&
 
 // How a colour attribute shows on a monochrome screen, which has normal, bright,
 // underlined and reverse cells only: a light background is reverse; a dark colour one
-// is a panel, its text normal or bright; bright text on black, which stands apart from
-// the panels as an entry field does, is underlined. Blink is kept.
+// is a panel, where white text stands out as bright (a heading, the title, as it
+// stands out from the yellow text in colour) and text of any other colour is normal;
+// bright text on black, which stands apart from the panels as an entry field does, is
+// underlined. Blink is kept.
 uint8_t mono_attribute(uint8_t colour) {
     uint8_t blink = colour & attribute_blink, background = (colour >> 4) & 7, bright = colour & 8;
     if (background == 7) return blink | mono_reverse;
-    if (background != 0) return blink | (bright ? mono_bright : mono_normal);
+    if (background != 0) return blink | ((colour & 0x0F) == 0x0F ? mono_bright : mono_normal);
     if ((colour & 0x0F) == 0) return blink | mono_hidden;  // black on black, as in colour
     return blink | (bright ? mono_bright_underline : mono_normal);
 }
@@ -49,7 +51,7 @@ uint8_t mono_attribute(uint8_t colour) {
 uint8_t colour_attribute(uint8_t mono) {
     uint8_t blink = mono & attribute_blink;
     switch (mono & 0x7F) {
-    case mono_bright: return blink | 0x1F;              // bright text on a panel
+    case mono_bright: return blink | 0x1F;              // white text on a panel
     case mono_bright_underline: return blink | 0x0F;    // bright text on black
     default: return mono;
     }

@@ -5,33 +5,35 @@
 // SS:SP = data segment:FFFCh and DS = ES = our PSP. The data segment holds initialised
 // data, then .bss, the heap and, at its top, the stack.
 
+#include "platform/dos/processor.h"
+
     .code16
     .section .text.start, "ax"
-    .globl _start
+    .globl _start, processor_checked, processor_refused, no_386
 _start:
-    // The compiled code needs a 386. On an 8086 FLAGS bits 12-15 cannot be cleared, on
-    // a 286 in real mode they cannot be set: say so and end, with 8086 code only.
+    // The compiled code needs a 386: the check (processor.h) in 8086 instructions only.
     pushfw
     popw %ax
     movw %ax, %cx
-    andw $0x0FFF, %ax
+    andw $(~PROCESSOR_FLAGS_HIGH & 0xFFFF), %ax
     pushw %ax
     popfw
     pushfw
     popw %ax
-    andw $0xF000, %ax
-    cmpw $0xF000, %ax
-    je 1f
+    andw $PROCESSOR_FLAGS_HIGH, %ax
+    cmpw $PROCESSOR_FLAGS_HIGH, %ax
+    je 1f                      // an 8086
     movw %cx, %ax
-    orw $0x7000, %ax
+    orw $PROCESSOR_FLAGS_IOPL_NT, %ax
     pushw %ax
     popfw
     pushfw
     popw %ax
-    testw $0x7000, %ax
-    jz 1f
+    testw $PROCESSOR_FLAGS_IOPL_NT, %ax
+    jz 1f                      // an 80286
     pushw %cx
     popfw
+processor_checked:             // from here on 386 instructions may run
     cld                        // the compiled code expects the direction flag clear
     movw %es, %bx              // PSP segment
     movw %ss, %ax
@@ -48,15 +50,31 @@ _start:
     calll vexo_dos_start       // builds argv, runs main, exits; never returns
 0:  hlt
     jmp 0b
+processor_refused:             // 8086 instructions again, to the end of the message
 1:  pushw %cs
     popw %ds
     movw $no_386, %dx
     movb $0x09, %ah
     int $0x21
-    movw $0x4C02, %ax
+    movw $0x4C01, %ax
     int $0x21
 no_386:
-    .ascii "This program needs a 386 or a later processor.\r\n$"
+    .ascii "This installer needs an 80386 processor or later.\r\n$"
+
+// Ctrl-C and Ctrl-Break handler (INT 23h), in place while the installer runs. DOS calls
+// it when one of its checks finds a break; it only notes the break, which the
+// installer takes as Esc where it reads keys or between two blocks of a file, and
+// returns with IRET, so that DOS makes the interrupted call again and goes on. (DOS's
+// own handler would end the program wherever it stands: a file cut short, the frame
+// left on the screen, and a status that says success.) The note lives in the code
+// segment, as DOS calls the handler with whatever DS the program had.
+    .section .text.break, "ax"
+    .globl break_handler, break_note
+break_handler:
+    movb $1, %cs:break_note
+    iret
+break_note:
+    .byte 0
 
 // Critical-error handler (INT 24h), in place while the installer runs: it answers Fail
 // for every error, so that the DOS call that met it returns with carry set and the

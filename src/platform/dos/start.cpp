@@ -1,8 +1,9 @@
 // Start-up: the program's arguments in the DOS manner, then main, then exit.
 //
 // argv[0] is the program's full path, which DOS leaves behind the environment
-// strings; the parameters are the blank-separated words of the command tail. While
-// main runs, critical errors are answered by our own handler (start.S).
+// strings, noted as the file that _creat never empties; the parameters are the
+// blank-separated words of the command tail. While main runs, critical errors and
+// breaks are answered by our own handlers (start.S).
 #include <stdint.h>
 
 #include "platform/dos.h"
@@ -11,24 +12,30 @@
 #include "platform/dos/psp.h"
 #include "platform/entry.h"
 
-extern "C" char critical_error_handler[];  // start.S
+extern "C" char critical_error_handler[], break_handler[], break_note[];  // start.S
 
 namespace vexo {
 namespace dos {
 
 namespace {
 
-enum { critical_error_vector = 0x24 };
+// Our handlers, each with the vector it replaced: Ctrl-C and Ctrl-Break (INT 23h), and
+// critical errors (INT 24h).
+struct hook {
+    uint8_t vector;
+    const char *handler;
+    arch::vector previous;
+};
+hook hooks[] = {{0x23, break_handler, {0, 0}}, {0x24, critical_error_handler, {0, 0}}};
+bool hooked;
 
-arch::vector previous_critical_error;
-bool critical_error_hooked;
-
-// Our handler on INT 24h, the one before it kept.
-void hook_critical_error() {
-    previous_critical_error = arch::get_vector(critical_error_vector);
-    arch::set_vector(critical_error_vector,
-                     arch::vector{arch::code_segment(), (uint16_t)(uintptr_t)critical_error_handler});
-    critical_error_hooked = true;
+// Our handlers on their vectors, the ones before them kept.
+void hook_handlers() {
+    for (hook &h : hooks) {
+        h.previous = arch::get_vector(h.vector);
+        arch::set_vector(h.vector, arch::vector{arch::code_segment(), (uint16_t)(uintptr_t)h.handler});
+    }
+    hooked = true;
 }
 
 enum {
@@ -72,11 +79,16 @@ int read_arguments() {
 
 }  // namespace
 
-void restore_critical_error_handler() {
-    if (!critical_error_hooked) return;
-    arch::set_vector(critical_error_vector, previous_critical_error);
-    critical_error_hooked = false;
+void restore_handlers() {
+    if (!hooked) return;
+    for (const hook &h : hooks) arch::set_vector(h.vector, h.previous);
+    hooked = false;
 }
+
+// The break handler's note, in the code segment (start.S).
+bool break_noted() { return arch::far_read8(arch::code_segment(), (uint16_t)(uintptr_t)break_note) != 0; }
+
+void clear_break_note() { arch::far_write8(arch::code_segment(), (uint16_t)(uintptr_t)break_note, 0); }
 
 }  // namespace dos
 }  // namespace vexo
@@ -85,8 +97,9 @@ void restore_critical_error_handler() {
 extern "C" [[noreturn]] void vexo_dos_start(uint32_t psp_segment) {
     vexo::dos::psp = (uint16_t)psp_segment;
     vexo::dos::read_program_path();
+    vexo::dos::note_own_file(vexo::dos::program_path);
     int argc = vexo::dos::read_arguments();
-    vexo::dos::hook_critical_error();
+    vexo::dos::hook_handlers();
     vexo::exit((int16_t)vexo::main(argc, vexo::dos::args));
     for (;;) {}
 }

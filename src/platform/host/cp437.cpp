@@ -1,6 +1,6 @@
 // Code page 437, the DOS screen's character set, as Unicode for the terminal, and
 // back for typed characters.
-#include "platform/host/host.h"
+#include "platform/host/internal.h"
 
 namespace vexo {
 namespace host {

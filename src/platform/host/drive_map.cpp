@@ -16,8 +16,11 @@
 #include <map>
 #include <vector>
 
+#include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 
 namespace vexo {
 namespace host {
@@ -31,11 +34,15 @@ struct drive_entry {
     std::vector<std::string> directory;  // current directory, component by component
 };
 
-drive_entry drives[26];
+drive_entry drives[dos_drive_count];
 int current = -1;
 std::map<std::string, std::string> aliases;  // upper-case DOS name -> host file
 std::map<std::string, int> memory_files;     // upper-case DOS name -> its memfd
 bool walk_only = false;  // openat2 is missing (older kernels) or switched off by a test
+// The installer's own file, as it was at start: its device and inode.
+bool own_known = false;
+dev_t own_device;
+ino_t own_inode;
 
 // The fallback for kernels without openat2: one directory handle after another, no
 // link followed anywhere along the path (stricter than RESOLVE_BENEATH, which follows
@@ -58,6 +65,12 @@ int walk_beneath(int root, const std::string &relative, int flags, mode_t mode) 
     return fd;
 }
 
+// `s` in DOS's capitals.
+std::string upper(std::string s) {
+    for (auto &c : s) c = (char)toupper((uint8_t)c);
+    return s;
+}
+
 std::string join(const std::string &root, const std::vector<std::string> &parts, char sep) {
     std::string path = sep == '/' ? root : std::string();
     for (auto &part : parts) path += sep + part;
@@ -71,17 +84,11 @@ std::string relative_of(const std::vector<std::string> &parts) {
     return path.empty() ? path : path.substr(1);
 }
 
-std::string upper(std::string s) {
-    for (auto &c : s)
-        if (c >= 'a' && c <= 'z') c = (char)(c - 32);
-    return s;
-}
-
 }  // namespace
 
 bool map_drive(char letter, const std::string &dir, std::string *error) {
-    int d = (letter | 0x20) - 'a';
-    if (d < 0 || d > 25) {
+    int d = dos_drive_number(letter);
+    if (d < 0 || d >= dos_drive_count) {
         *error = std::string("'") + letter + "' is no drive letter (A to Z)";
         return false;
     }
@@ -111,14 +118,15 @@ void clear_drives() {
     aliases.clear();
     for (auto &m : memory_files) ::close(m.second);
     memory_files.clear();
+    own_known = false;  // its inode may be another file's once the drives are gone
 }
 
 void set_current_drive(int drive) {
-    if (drive >= 0 && drive < 26 && drives[drive].mapped) current = drive;
+    if (drive_mapped(drive)) current = drive;
 }
 
 int current_drive() { return current; }
-bool drive_mapped(int drive) { return drive >= 0 && drive < 26 && drives[drive].mapped; }
+bool drive_mapped(int drive) { return drive >= 0 && drive < dos_drive_count && drives[drive].mapped; }
 int drive_root_fd(int drive) { return drive_mapped(drive) ? drives[drive].root_fd : -1; }
 void resolve_by_walk(bool walk) { walk_only = walk; }
 
@@ -151,7 +159,10 @@ bool stat_beneath(const resolved_path &r, int flags, struct stat *st) {
 
 int open_parent(const char *dos_path, std::string *name) {
     resolved_path r;
-    if (!resolve(dos_path, &r)) return -1;
+    return resolve(dos_path, &r) ? open_parent(r, name) : -1;
+}
+
+int open_parent(const resolved_path &r, std::string *name) {
     const std::string &relative = r.relative;
     size_t slash = relative.rfind('/');
     *name = slash == std::string::npos ? relative : relative.substr(slash + 1);
@@ -169,7 +180,7 @@ bool resolve(const char *dos_path, resolved_path *out) {
     int drive = current;
     size_t at = 0;
     if (path.size() >= 2 && path[1] == ':') {
-        drive = (path[0] | 0x20) - 'a';
+        drive = dos_drive_number(path[0]);
         at = 2;
     }
     if (!drive_mapped(drive)) return false;
@@ -220,14 +231,14 @@ std::string dos_path_of(const std::string &host_file) {
     char real[PATH_MAX];
     if (!realpath(host_file.c_str(), real)) return "";
     std::string file = real;
-    for (int d = 0; d < 26; ++d) {
+    for (int d = 0; d < dos_drive_count; ++d) {
         if (!drives[d].mapped) continue;
         std::string root = drives[d].root == "/" ? "" : drives[d].root;
         if (file.compare(0, root.size() + 1, root + "/") != 0) continue;
         std::string rest = file.substr(root.size());
         for (auto &c : rest)
             if (c == '/') c = '\\';
-        return std::string(1, (char)('A' + d)) + ":" + rest;
+        return std::string(1, dos_drive_letter(d)) + ":" + rest;
     }
     return "";
 }
@@ -262,9 +273,24 @@ std::string aliased(const char *dos_name) {
     return it == aliases.end() ? "" : it->second;
 }
 
+// Found as _open would open it: an aliased host file, or beneath its drive's root.
+void note_own_file(const char *dos_path) {
+    std::string file = aliased(dos_path);
+    resolved_path r;
+    struct stat st = {};
+    own_known = !file.empty() ? ::stat(file.c_str(), &st) == 0
+                              : resolve(dos_path, &r) && stat_beneath(r, 0, &st);
+    own_device = st.st_dev;
+    own_inode = st.st_ino;
+}
+
+bool is_own_file(const struct stat &st) {
+    return own_known && st.st_dev == own_device && st.st_ino == own_inode;
+}
+
 std::string current_dos_directory() {
     if (!drive_mapped(current)) return "";
-    return std::string(1, (char)('A' + current)) + ":" + join("", drives[current].directory, '\\');
+    return std::string(1, dos_drive_letter(current)) + ":" + join("", drives[current].directory, '\\');
 }
 
 }  // namespace host

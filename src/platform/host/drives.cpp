@@ -5,11 +5,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "payload/dos_path.h"
-#include "payload/record_name.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 
 namespace vexo {
 
@@ -26,7 +26,7 @@ int16_t getdisk(void) { return (int16_t)host::current_drive(); }
 // An unmapped drive changes nothing; the caller reads getdisk() back.
 int16_t setdisk(int16_t drive) {
     host::set_current_drive(drive);
-    return 26;
+    return dos_drive_count;
 }
 
 // True when the path is a directory that lies inside its drive's folder.
@@ -42,25 +42,14 @@ int16_t chdir(const char *path) {
     return host::set_current_directory(r.drive, r.dos) ? 0 : -1;
 }
 
-// True for a directory name DOS refuses to create: control codes, blanks and the
-// characters "*+,/:;<=>?[\]|, a dot first or more than one, and device names (CON,
-// CON.X, ...), which DOS opens in place of a directory.
-static bool dos_refuses_name(const std::string &name) {
-    int dots = 0;
-    for (unsigned char c : name) {
-        if (c <= ' ' || c == 127 || vexo::dos_path_refused_character(c) || strchr(",/:\\|", c)) return true;
-        dots += c == '.';
-    }
-    return name.empty() || name[0] == '.' || dots > 1 || vexo::record_name_is_device(name.c_str());
-}
-
 // Creates the directory in a folder reached beneath the drive's root; a link in its
-// place is an existing name, never followed. What DOS would refuse is refused too.
+// place is an existing name, never followed. What DOS refuses to create is refused
+// too (a name longer than 8.3 is kept whole, where DOS would cut it).
 int16_t mkdir(const char *path) {
     std::string name;
     int parent = host::open_parent(path, &name);
     if (parent < 0) return -1;
-    int done = dos_refuses_name(name) ? -1 : ::mkdirat(parent, name.c_str(), 0777);
+    int done = dos_name_refused(name.c_str()) ? -1 : ::mkdirat(parent, name.c_str(), 0777);
     ::close(parent);
     return done == 0 ? 0 : -1;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host/host.h"
 #include "platform/host/internal.h"
 
 namespace vexo {
@@ -131,51 +132,55 @@ static bool program_name(const std::string &name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.size() - dot != 4) return false;
     std::string ext;
-    for (size_t i = dot + 1; i < name.size(); ++i) ext += (char)(name[i] & ~0x20);
+    for (size_t i = dot + 1; i < name.size(); ++i) ext += (char)toupper((uint8_t)name[i]);
     return ext == "EXE" || ext == "COM" || ext == "BAT";
 }
 
-// Opens an existing file to be replaced: only a writable regular file (no write
-// permission for anyone is the host's read-only attribute), emptied once checked.
-static int open_to_replace(const host::resolved_path &r) {
-    int fd = regular_only(host::open_beneath(r.drive, r.relative, O_RDWR | O_NOFOLLOW | O_NONBLOCK));
+// What becomes of a name that exists where a file is to be created: a file, or a
+// link of any kind (a name only: nothing is written through it), is removed to make
+// way for the new file, so that another name of the old file keeps its content. As on
+// DOS, a read-only file (no write permission for anyone) is not replaced, nor is a
+// folder or any other node (-1); a character device is refused unopened, as the DOS
+// back end refuses one (creat_device). The installer's own file, by this name or
+// another hard link, stays too (-1): where DOS would empty it, the host would take
+// its name from it. 0 once the name is free.
+static int clear_name(int folder, const char *name) {
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0 || ftruncate(fd, 0) != 0)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (S_ISCHR(st.st_mode)) return creat_device;
+    if (host::is_own_file(st)) return -1;
+    bool replaceable = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0);
+    return replaceable && ::unlinkat(folder, name, 0) == 0 ? 0 : -1;
 }
 
-// True when the name is a character device; looked at without opening the device.
-static bool names_a_device(const host::resolved_path &r) {
-    struct stat st;
-    return host::stat_beneath(r, O_NOFOLLOW, &st) && S_ISCHR(st.st_mode);
+// Creates `name` in `folder` as a new file, exclusively and never through a link: a
+// name that exists is cleared first; one that comes back meanwhile fails the creation.
+static int create_new(int folder, const char *name, mode_t mode) {
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(folder, name, flags, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    int cleared = clear_name(folder, name);
+    return cleared != 0 ? cleared : ::openat(folder, name, flags, mode);
 }
 
-// Creates or empties a file. The name is opened once, never through a link: a new file
-// is made exclusively, an existing one checked on its open handle, so nothing swapped
-// in between is written through. A character device of that name is refused
-// unopened, as the DOS back end refuses one.
+// Creates a file, always as a new one, in its folder opened beneath the drive's root.
+// It is noted as the file being written until it is closed, so that a signal that
+// ends the program meanwhile removes it; the signals wait while it is created.
 int16_t _creat(const char *path, int16_t attribute) {
     host::resolved_path r;
-    if (!host::resolve(path, &r)) return -1;
+    std::string name;
+    int folder = host::resolve(path, &r) ? host::open_parent(r, &name) : -1;
+    if (folder < 0) return -1;
     mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
     if (program_name(r.host)) mode |= 0111;
-    int fd = host::open_beneath(r.drive, r.relative, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    // Only a name that exists can be a device (or a link, which the exclusive create
-    // takes for an existing name too).
-    if (fd < 0 && errno == EEXIST) {
-        if (names_a_device(r)) return creat_device;
-        fd = open_to_replace(r);
-    }
-    // A program that replaces an older file of its name gets the permission too.
-    if (fd >= 0 && (mode & 0111)) {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, mode & ~mask);
-    }
-    return as_handle(fd);
+    host::hold_ending_signals(true);
+    int fd = create_new(folder, name.c_str(), mode);
+    int16_t handle = fd < 0 ? (int16_t)fd : as_handle(fd);
+    if (fd >= 0 && handle < 0) ::unlinkat(folder, name.c_str(), 0);  // no DOS handle fits it
+    if (handle >= 0) host::note_file_being_written(handle, folder, name.c_str());
+    else ::close(folder);
+    host::hold_ending_signals(false);
+    return handle;
 }
 
 // The DOS date and time, local time, become the file's modification time.
@@ -199,6 +204,7 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
 }
 
 int16_t _close(int16_t handle) {
+    host::file_written(handle);
     if (handle >= 0 && (size_t)handle < positions.size()) positions[(size_t)handle] = -1;
     return ::close(handle) == 0 ? 0 : -1;
 }

@@ -24,8 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 
 namespace vexo {
 namespace host {
@@ -46,9 +48,9 @@ std::map<folder_key, folder> folders;
 int reports = -1;  // the inotify handle; -1 before the first folder or when there is none
 bool indexing = true;
 
+// `s` in DOS's capitals.
 std::string upper(std::string s) {
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z') c = (char)(c - 32);
+    for (char &c : s) c = (char)toupper((uint8_t)c);
     return s;
 }
 
@@ -165,7 +167,8 @@ folder *index_folder(int drive, const std::string &relative) {
     return &(folders[{drive, relative}] = std::move(f));
 }
 
-// Without an index: the exact name if it exists, else the first in the listing.
+// Without an index: the exact name if it exists, else the first in the listing, else
+// the name in capitals.
 std::string match_by_reading(int drive, const std::string &relative, const std::string &name) {
     int fd = open_beneath(drive, relative, O_RDONLY | O_DIRECTORY);
     DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -176,6 +179,7 @@ std::string match_by_reading(int drive, const std::string &relative, const std::
     struct stat st;
     std::string found = name;
     if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        found = upper(name);
         while (struct dirent *entry = readdir(dir)) {
             if (strcasecmp(entry->d_name, name.c_str()) == 0) {
                 found = entry->d_name;
@@ -218,7 +222,7 @@ std::string name_in_folder(int drive, const std::string &relative, const std::st
     folder *f = it != folders.end() ? &it->second : index_folder(drive, relative);
     if (!f) return match_by_reading(drive, relative, name);
     auto same = f->names.find(upper(name));
-    if (same == f->names.end()) return name;
+    if (same == f->names.end()) return upper(name);  // a new name: DOS creates it in capitals
     for (const std::string &n : same->second)
         if (n == name) return name;
     return same->second.front();

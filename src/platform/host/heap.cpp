@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 
 namespace vexo {
 

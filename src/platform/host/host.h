@@ -1,17 +1,10 @@
-// The Linux back end's own controls: the drive map, the terminal, and what tests use
-// to drive the installer (scripted keys, a virtual clock, the cells read back).
-// Not part of the installer's code: only the host entry, host tools and tests use it.
+// The Linux back end's own controls: the drive map and the terminal, for the programs
+// that host the installer's code (vexo-setup, mkinstall). Not part of the installer's
+// code. What tests drive the back end with is in platform/host/test_hooks.h.
 #ifndef VEXO_PLATFORM_HOST_HOST_H
 #define VEXO_PLATFORM_HOST_HOST_H
 
-#include <stdint.h>
-
-#include <functional>
-#include <initializer_list>
 #include <string>
-#include <vector>
-
-#include "platform/keys.h"
 
 namespace vexo {
 namespace host {
@@ -33,90 +26,34 @@ std::string dos_path_of(const std::string &host_file);
 // Lets _open("name") open host_file directly: how the installer finds its own file
 // when that lies outside every mapped drive.
 void alias_file(const std::string &dos_name, const std::string &host_file);
-// Lets _open("name") open a file held in memory with these bytes (each open starts at
-// its first byte), until clear_drives. For fuzz targets and tests; false on failure.
-bool memory_file(const std::string &dos_name, const void *data, size_t size);
+// Notes the file at `dos_path` (a drive's or an alias's), the installer's own path that
+// the start-up hands to the entry as argv[0], as the file that _creat never creates a
+// file over, under any of its names; until clear_drives. The start-up notes it once the
+// drives are mapped, as the DOS start-up code does with DOS's program path.
+void note_own_file(const char *dos_path);
 // The current drive's current directory as a DOS path ("C:\GAMES\VEXO").
 std::string current_dos_directory();
-// Reaches the drives' files by a walk of directory handles that follows no link, as
-// on kernels without openat2 (true), or by openat2 again (false). For tests.
-void resolve_by_walk(bool walk);
-// Keeps each folder's names once read, told of changes by the kernel (true, as
-// normal), or reads the folder at every look, as where the kernel tells nothing
-// (false). For tests.
-void index_folders(bool index);
+// ---- Files being written ---------------------------------------------------------
+// A file being written is removed when a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
+// ends the program before it is done; the program then ends by that signal. _creat
+// notes its files itself, _close forgets them. A host tool that creates a file by its
+// host path holds the signals from before the creation until the file is noted
+// (true), then lets them through again (false).
+void hold_ending_signals(bool hold);
+// Notes `fd`, just created at `host_path`, as the file being written.
+void note_file_being_written(int fd, const std::string &host_path);
+// The file of `fd` is done with (called before it is closed): no signal removes it.
+void file_written(int fd);
 
-// Makes getdfree report `bytes` free (and as many in all) on every drive, in whole
-// 512-byte sectors; -1 goes back to the host file system's own figures.
-void force_free_bytes(long long bytes);
-
-// ---- Heap ------------------------------------------------------------------------
-// Makes malloc give null after `count` more successful calls (-1: never).
-void fail_malloc_after(int count);
-
-// ---- Process ---------------------------------------------------------------------
-// Replaces the real exec for tests: receives the host path; its result is execl's.
-void set_exec_stub(std::function<int(const std::string &host_file)> stub);
-
-// ---- Console for tests -----------------------------------------------------------
-// Headless console: no terminal; 80 x 25 cells of blank 0x07, cursor at 1,1 and
-// visible, keys from the script, `delay` counts virtual time and sleeps not at all.
-// Also resets the shared console state, the clock, the logs and the key script.
-void console_headless();
-
-// Key words of extended keys (platform/keys.h): character 0, so their getch codes are
-// 0, then the scan code.
-enum : uint16_t {
-    key_home = key_word(scan_home), key_up = key_word(scan_up),
-    key_page_up = key_word(scan_page_up), key_left = key_word(scan_left),
-    key_right = key_word(scan_right), key_end = key_word(scan_end),
-    key_down = key_word(scan_down), key_page_down = key_word(scan_page_down),
-    key_insert = key_word(scan_insert), key_delete = key_word(scan_delete),
-    key_f1 = key_word(scan_f1), key_f10 = key_word(scan_f10),
-};
-// Queues keys: a value below 256 is that character; others are key words as above.
-void push_keys(std::initializer_list<uint16_t> keys);
-// Queues each byte of text as a key.
-void push_text(const std::string &text);
-// Keys queued and not yet read.
-size_t keys_left();
-// True once a blocking read found the script empty (it then gets Esc, so that every
-// wait ends and a test never hangs).
-bool keys_exhausted();
-// Called whenever the installer looks for a key and the script is empty: before a
-// blocking read (blocking true) or in kbhit (false). It may push keys, like a person
-// answering the screen.
-void set_key_hook(std::function<void(bool blocking)> hook);
-
-// Virtual milliseconds counted by `delay` since console_headless().
-uint64_t clock_ms();
-// Called after each `delay`, with its length.
-void set_delay_hook(std::function<void(unsigned ms)> hook);
-
-// What the speaker and bell did: hz > 0 sound on, 0 off, -1 a bell (output byte 7).
-struct sound_event {
-    uint64_t at_ms;
-    int hz;
-};
-const std::vector<sound_event> &sound_log();
-
-// The screen: cell (character low byte, attribute high byte), whole-screen 1-based.
-uint16_t cell(int x, int y);
-// Characters of row y (code page 437), with trailing blanks removed.
-std::string row_text(int y);
-// The characters of row y, columns from..to, with trailing blanks removed.
-std::string row_text(int y, int from, int to);
-// Hardware cursor: whole-screen position, and its shape (0 hidden, 2 underline).
-void cursor(int *x, int *y, int *shape);
 
 // ---- Terminal --------------------------------------------------------------------
 // The terminal starts at the first console use and needs one of at least 80 x 25.
 // Restores the terminal if it was started (also done at exit and on signals).
 void terminal_stop();
 
-// Code page 437 character to Unicode, and back (0 when there is none).
-uint32_t cp437_to_unicode(uint8_t c);
-uint8_t unicode_to_cp437(uint32_t u);
+// ---- Process ---------------------------------------------------------------------
+// True when the host file starts with a DOS program's signature, MZ or ZM.
+bool is_dos_program(const std::string &host_file);
 
 }  // namespace host
 }  // namespace vexo

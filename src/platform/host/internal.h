@@ -34,22 +34,31 @@ int open_beneath(int drive, const std::string &relative, int flags, mode_t mode 
 // The status of `r`'s file found beneath its drive's root (O_PATH and `flags`, such as
 // O_NOFOLLOW or O_DIRECTORY); false when there is none or it lies outside.
 bool stat_beneath(const resolved_path &r, int flags, struct stat *st);
+// Whether `st` is the status of the installer's own file (note_own_file), reached by
+// any of its names.
+bool is_own_file(const struct stat &st);
 // The folder that holds the DOS path's last name, opened beneath its drive's root
 // (O_PATH), and that name in *name; -1 for an unmapped drive or the root itself.
 int open_parent(const char *dos_path, std::string *name);
+int open_parent(const resolved_path &r, std::string *name);
 
 // Folder names (folder_names.cpp). The name in folder `relative` of `drive` that
-// equals `name` ignoring case, the exact one first; `name` itself when none exists (a
-// new name is created as given).
+// equals `name` ignoring case, the exact one first; when none exists, `name` in
+// capitals, as DOS creates every name.
 std::string name_in_folder(int drive, const std::string &relative, const std::string &name);
 // Takes in what changed in the folders looked at so far: before each resolve.
 void take_folder_reports();
 // Forgets the names of `drive`'s folders (-1: of every drive).
 void forget_folders(int drive);
 
-// Checks that standard input and output are a terminal of at least 80 x 25; false
-// with a message otherwise.
+// Checks that standard input and output are a terminal that TERM names, that can
+// place the cursor and shows at least 80 x 25; false with a message naming TERM
+// otherwise.
 bool terminal_usable(std::string *error);
+// Terminfo's entry for TERM's terminal on standard output (terminfo.cpp): false when
+// there is none; else whether it can place the cursor, and its size, which ncurses
+// takes from the terminal itself where it can (window size, LINES, COLUMNS).
+bool terminfo_screen(bool *places_cursor, int *width, int *height);
 // Console: true while tests drive it (no terminal).
 bool headless();
 // Empties the key script and forgets the key hook (keys.cpp).
@@ -66,9 +75,11 @@ void terminal_draw();
 int terminal_key(bool wait, bool *is_function_key);
 void terminal_bell();
 // Cells (screen.cpp): draws the terminal when output has waited long enough; the
-// terminal notes each draw.
+// terminal notes each draw. The hardware cursor's shape (0 hidden, 2 underline), for
+// the terminal's drawing (its place and the cells are platform/screen.h's).
 void draw_if_due();
 void note_drawn();
+int cursor_shape();
 // DOS file transfers (_read, _write) call `hook` each time (null: none), so that
 // output waiting during a long copy is drawn.
 void set_transfer_hook(void (*hook)());
@@ -81,8 +92,20 @@ uint16_t alt_key_word(int key);
 // depend on the console) before the process is replaced.
 void before_exec();
 void register_exec_cleanup(void (*cleanup)());
-// True when the host file starts with a DOS program's signature, MZ or ZM.
-bool is_dos_program(const std::string &host_file);
+// The ending signals (signals.cpp): from now on SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// run `cleanup` (async-signal-safe, or null), remove the file being written and end
+// the program by the signal. `even_ignored`: also those ignored until now; otherwise
+// only those that have their default action are caught.
+void catch_ending_signals(void (*cleanup)(), bool even_ignored);
+// Removes the file being written and ends the process by `sig` as its default action
+// would, even where it was blocked or ignored before (async-signal-safe).
+[[noreturn]] void end_by_signal(int sig);
+// Notes `fd`, just created as `name` in `folder` (an open folder, closed by the note
+// once the file is done with), as the file being written.
+void note_file_being_written(int fd, int folder, const char *name);
+// Code page 437 character to Unicode, and back (0 when there is none).
+uint32_t cp437_to_unicode(uint8_t c);
+uint8_t unicode_to_cp437(uint32_t u);
 
 }  // namespace host
 }  // namespace vexo

@@ -5,8 +5,8 @@
 
 #include <deque>
 
-#include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 #include "platform/mz.h"
 
 namespace vexo {
@@ -96,5 +97,8 @@ int16_t execl(const char *path, const char *arg0, ...) {
 }
 
 void exit(int16_t status) { ::exit(status); }
+
+// Ctrl-C is SIGINT here, which ends vexo-setup with the terminal given back.
+bool break_pressed(void) { return false; }
 
 }  // namespace vexo

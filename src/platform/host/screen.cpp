@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 #include "platform/screen.h"
 
 namespace vexo {
@@ -92,6 +92,8 @@ void cursor(int *x, int *y, int *shape) {
     *y = cursor_y;
     *shape = cursor_type;
 }
+
+int cursor_shape() { return cursor_type; }
 
 }  // namespace host
 

@@ -3,8 +3,8 @@
 #include <time.h>
 
 #include "platform/console.h"
-#include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/host/test_hooks.h"
 
 namespace vexo {
 

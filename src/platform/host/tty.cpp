@@ -1,6 +1,7 @@
-// The real terminal, through ncurses: shows the cell store in the 16 DOS colours with
-// code page 437 glyphs, places or hides the cursor, reads keys, rings the bell, and is
-// restored on every way out (exit, signals, exec).
+// The real terminal, through ncurses: refuses one that cannot show a full screen of
+// 80 x 25, shows the cell store there (centred in a larger terminal) in the 16 DOS
+// colours with code page 437 glyphs, places or hides the cursor, reads keys, rings the
+// bell, and is restored on every way out (exit, signals, exec).
 #include <curses.h>
 #include <errno.h>
 #include <langinfo.h>
@@ -8,12 +9,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
+#include "platform/screen.h"
 
 namespace vexo {
 namespace host {
@@ -73,21 +74,9 @@ void restore_in_signal() {
     if (have_modes) tcsetattr(0, TCSANOW, &saved_modes);
 }
 
-// Ends the process by `sig` as its default action would, even where it was blocked or
-// ignored before we started.
-[[noreturn]] void end_by_signal(int sig) {
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
-}
-
-void stop_on_signal(int sig) {
+// What an ending signal does first (async-signal-safe): the terminal given back.
+void restore_on_signal() {
     if (started) restore_in_signal();
-    end_by_signal(sig);
 }
 
 // The terminal went away (read gives end of file or an error: the tmux server killed,
@@ -115,13 +104,32 @@ attr_t curses_attribute(uint8_t dos, short *pair) {
 }  // namespace
 
 bool terminal_usable(std::string *error) {
-    struct winsize size;
-    if (!isatty(0) || !isatty(1) || !getenv("TERM")) {
+    if (!isatty(0) || !isatty(1)) {
         *error = "a terminal is needed (standard input and output are not one)";
         return false;
     }
-    if (ioctl(1, TIOCGWINSZ, &size) == 0 && (size.ws_col < screen_columns || size.ws_row < screen_rows)) {
-        *error = "the terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+    const char *term = getenv("TERM");
+    if (!term || !*term) {
+        *error = "TERM is not set, so the kind of terminal is not known; set it, for instance TERM=xterm-256color";
+        return false;
+    }
+    std::string named = "TERM=" + std::string(term);
+    bool places_cursor;
+    int width, height;
+    if (!terminfo_screen(&places_cursor, &width, &height)) {
+        *error = named + " names a terminal that terminfo does not know";
+        return false;
+    }
+    if (!places_cursor) {
+        *error = "the terminal (" + named + ") cannot place the cursor; a full-screen terminal of at least 80 x 25 is needed";
+        return false;
+    }
+    if (width <= 0 || height <= 0) {
+        *error = "the terminal (" + named + ") does not tell its size; at least 80 x 25 is needed";
+        return false;
+    }
+    if (width < screen_columns || height < screen_rows) {
+        *error = "the terminal (" + named + ") is " + std::to_string(width) + " x " + std::to_string(height) +
                  "; at least 80 x 25 is needed";
         return false;
     }
@@ -146,14 +154,15 @@ void terminal_start() {
     unicode = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
     atexit(terminal_stop);
     register_exec_cleanup(terminal_stop);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, stop_on_signal);
+    catch_ending_signals(restore_on_signal, true);
     cbreak();  // Ctrl-C still ends the program, as it does under DOS
     noecho();
     nonl();
     keypad(stdscr, TRUE);
     set_escdelay(25);  // Esc answers at once
     start_color();
-    if (LINES > screen_rows || COLS > screen_columns) clear();
+    use_default_colors();  // colour pair 0, the margin around the screen, in the terminal's own colours
+    clear();
 }
 
 void terminal_stop() {
@@ -164,22 +173,30 @@ void terminal_stop() {
     fflush(stdout);
 }
 
+// Where the 80 x 25 screen starts in the terminal: centred in a larger one.
+static void screen_origin(int *left, int *top) {
+    *left = COLS > screen_columns ? (COLS - screen_columns) / 2 : 0;
+    *top = LINES > screen_rows ? (LINES - screen_rows) / 2 : 0;
+}
+
 void terminal_draw() {
     if (!started) return;
+    int left, top;
+    screen_origin(&left, &top);
     for (int y = 1; y <= screen_rows; ++y) {
         for (int x = 1; x <= screen_columns; ++x) {
-            uint16_t value = cell(x, y);
+            uint16_t value = screen_cell(x, y);
             short pair;
             attr_t a = curses_attribute((uint8_t)(value >> 8), &pair);
             cchar_t c;
             glyph_for((uint8_t)value, a, pair, &c);
-            mvadd_wch(y - 1, x - 1, &c);  // the bottom-right cell reports ERR but is drawn
+            mvadd_wch(top + y - 1, left + x - 1, &c);  // the terminal's bottom-right cell reports ERR but is drawn
         }
     }
-    int x, y, shape;
-    cursor(&x, &y, &shape);
-    curs_set(shape == hidden_cursor ? 0 : 1);
-    move(y - 1, x - 1);
+    int x, y;
+    screen_where(&x, &y);
+    curs_set(cursor_shape() == hidden_cursor ? 0 : 1);
+    move(top + y - 1, left + x - 1);
     refresh();
     note_drawn();
 }

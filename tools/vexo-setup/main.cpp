@@ -3,11 +3,11 @@
 
 #include <iostream>
 
+#include "command_line.h"
 #include "payload/payload.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
 #include "platform/host/host.h"
-#include "platform/host/runner.h"
 
 // True when the installer file at DOS path `self` holds an install payload.
 static bool holds_installation(const char *self) {
@@ -20,12 +20,12 @@ static bool holds_installation(const char *self) {
 
 int main(int argc, char **argv) {
     setlocale(LC_ALL, "");  // the terminal's own character set, for the DOS glyphs
-    vexo::host::runner_options options;
-    int done = vexo::host::parse_runner_options(argc, argv, &options);
+    vexo_setup::command_line options;
+    int done = vexo_setup::parse_command_line(argc, argv, &options);
     if (done >= 0) return done;
     std::vector<std::string> args;
     std::string error;
-    if (!vexo::host::prepare_run(options, &args, &error)) {
+    if (!vexo_setup::prepare_run(options, &args, &error)) {
         std::cerr << "vexo-setup: " << error << "\n";
         return 2;
     }

@@ -1,13 +1,16 @@
-// crc32_slices on DOS: slicing by 16, 38 instructions a block of 16 bytes, which is
-// what a slow machine (and DOSBox, which charges about a cycle an instruction) pays for
-// the check; by 8 it took 21 for 8 bytes, and gcc makes some 34. 16 KB of tables in
-// the data segment's uninitialised part, which the build's size check counts. The
-// 386's 32-bit registers and scaled addressing in real mode: the tables lie in the
-// data segment, so every address is an offset below 64 KB. The first word is loaded
-// and combined with the register; the other twelve bytes are taken straight from
-// memory, which spares their loads and shifts.
-#ifndef VEXO_PLATFORM_DOS_CRC32_SLICES_INLINE_H
-#define VEXO_PLATFORM_DOS_CRC32_SLICES_INLINE_H
+// The CRC-32's inner loop on DOS, for payload/crc32.cpp: slicing by 16, 38
+// instructions a block of 16 bytes, which is what a slow machine (and DOSBox, which
+// charges about a cycle an instruction) pays for the check; by 8 it took 21 for 8
+// bytes, and gcc makes some 34. The 16 KB of tables lie in the data segment's
+// uninitialised part, which the build's size check counts. The 386's 32-bit registers
+// and scaled addressing in real mode: the tables lie in the data segment, so every
+// address is an offset below 64 KB. The first word is loaded and combined with the
+// register; the other twelve bytes are taken straight from memory, which spares their
+// loads and shifts.
+#ifndef VEXO_PAYLOAD_DOS_CRC32_SLICES_H
+#define VEXO_PAYLOAD_DOS_CRC32_SLICES_H
+
+#include <stdint.h>
 
 namespace vexo {
 
@@ -17,6 +20,10 @@ enum { crc32_slice = 16 };
 // Table k starts k KB into the tables (the displacements below).
 static_assert(crc32_slice == 16 && sizeof(uint32_t[256]) == 1024, "the loop is written for 16 tables of 1 KB");
 
+// The CRC register `c` (kept inverted by the caller) after `blocks` blocks of
+// crc32_slice bytes from `data`, through the crc32_slice tables at `table`:
+// table[0][n] is the register after the eight bits of n from zero, table[k][n] after
+// those and k zero bytes more.
 inline uint32_t crc32_slices(uint32_t c, const uint8_t *data, uint32_t blocks,
                              const uint32_t (*table)[256]) {
     uint32_t word, index;

@@ -1,10 +1,10 @@
 // The copy of a string within the LZW decoder's output: the one step that runs for
-// every code, so each back end gives it in the form its machine runs fastest. It is
-// declared here once; the target's own string_copy_inline.h (found through the
-// target's include path, platform/dos/inline or platform/host/inline) defines it
-// inline, since a call per code would cost as much as the copy.
-#ifndef VEXO_PLATFORM_STRING_COPY_H
-#define VEXO_PLATFORM_STRING_COPY_H
+// every code, so each target gives it in the form its machine runs fastest. It is
+// declared here once; the target's own string_copy_inline.h (payload/dos or
+// payload/host, found through the target's include path) defines it inline, since a
+// call per code would cost as much as the copy.
+#ifndef VEXO_PAYLOAD_STRING_COPY_H
+#define VEXO_PAYLOAD_STRING_COPY_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -4,8 +4,8 @@
 // stored) gets that byte once more at its end; any other string lies wholly before
 // `to`, and a byte stored on its own behind the pieces would make the loads of the
 // strings that follow wait for it.
-#ifndef VEXO_PLATFORM_HOST_STRING_COPY_INLINE_H
-#define VEXO_PLATFORM_HOST_STRING_COPY_INLINE_H
+#ifndef VEXO_PAYLOAD_HOST_STRING_COPY_INLINE_H
+#define VEXO_PAYLOAD_HOST_STRING_COPY_INLINE_H
 
 namespace vexo {
 

@@ -4,11 +4,11 @@
 // mispredicted as often as single bytes and strings alternate, cost a third of the
 // decoder's speed). A code's length is set when the string after its definition is
 // noted.
-#ifndef VEXO_PLATFORM_HOST_LZW_TABLE_INLINE_H
-#define VEXO_PLATFORM_HOST_LZW_TABLE_INLINE_H
+#ifndef VEXO_PAYLOAD_HOST_LZW_TABLE_INLINE_H
+#define VEXO_PAYLOAD_HOST_LZW_TABLE_INLINE_H
 
 #include "payload/lzw_format.h"
-#include "platform/string_copy.h"
+#include "payload/string_copy.h"
 
 namespace vexo {
 
@@ -29,7 +29,7 @@ inline void lzw_table_start(lzw_table_entry *table) {
     }
 }
 
-inline void lzw_note_start(lzw_table_entry *slot, uint16_t start, uint16_t previous_length) {
+inline void lzw_note_start(lzw_table_entry *slot, const uint8_t *, uint16_t start, uint16_t previous_length) {
     slot->start = start;
     // The entry before: the previous string and this one's first byte. Taken from the
     // length in a register, not from the start stored there one code before, so that
@@ -38,7 +38,7 @@ inline void lzw_note_start(lzw_table_entry *slot, uint16_t start, uint16_t previ
     if (previous_length != 0) slot[-1].length = (uint16_t)(previous_length + 1);
 }
 
-inline uint16_t lzw_string_start(const lzw_table_entry *entry) { return entry->start; }
+inline uint16_t lzw_string_start(const lzw_table_entry *entry, const uint8_t *) { return entry->start; }
 
 inline bool lzw_stored_as_value(uint32_t) { return false; }
 

@@ -1,20 +1,21 @@
-// The vexo-setup command line: its own errors end with status 2 and a message, and
-// everything after the installer file is the installer's.
+// The vexo-setup command line: its own errors end with status 2 and a message, "--"
+// ends its options, and everything after the installer file is the installer's.
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "command_line.h"
 #include "platform/host/host.h"
-#include "platform/host/runner.h"
 #include "support/test_support.h"
 
 using vexo_test::TempDir;
 
 namespace {
 
-TEST(Runner, OwnErrorsAndInformation) {
+TEST(VexoSetup, OwnErrorsAndInformation) {
     TempDir dir;
     vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
+    vexo_test::write_file(dir / "-S.EXE", "MZ" + std::string(62, '\x01'));
     vexo_test::write_file(dir / "NOTES.TXT", "VEXO 1.0C\n");
     struct { const char *name; std::vector<std::string> args; int status; const char *said; } cases[] = {
         {"no installer file", {}, 2, "no installer file given"},
@@ -27,8 +28,15 @@ TEST(Runner, OwnErrorsAndInformation) {
         {"drive folder missing", {"--drive", "D=/nonexistent/x", "SETUP.EXE"}, 2, "is not a directory"},
         {"no terminal", {"SETUP.EXE"}, 2, "a terminal is needed"},
         {"help", {"--help"}, 0, "Usage: vexo-setup [--drive X=DIR]... SETUP.EXE [param...]"},
-        {"version", {"--version"}, 0, "vexo-setup 1.0"},
+        {"version", {"--version"}, 0, "vexo-setup (VEXO) " VEXO_VERSION "\nCopyright (C) 2026 The VEXO installer team\nLicense: MIT"},
         {"parameters go to the installer", {"SETUP.EXE", "--help"}, 1, "does not need any parameters"},
+        // "--" ends vexo-setup's options; after the installer file it is a parameter.
+        {"-- before the installer file", {"--", "-S.EXE", "/Q"}, 1, "does not need any parameters"},
+        {"-- after the drives", {"--drive", "C=.", "--", "SETUP.EXE", "--"}, 1, "does not need any parameters"},
+        {"-- and no installer file", {"--"}, 2, "no installer file given"},
+        {"-- then a missing file", {"--", "-N.EXE"}, 2, "-N.EXE: no such installer file"},
+        {"an option-like name without --", {"-S.EXE"}, 2, "unknown option -S.EXE"},
+        {"help in plain words", {"--help"}, 0, "  --drive X=DIR               Map DOS drive X to folder DIR (repeatable)\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,7 +48,7 @@ TEST(Runner, OwnErrorsAndInformation) {
     }
 }
 
-TEST(Runner, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
+TEST(VexoSetup, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     TempDir dir;
     vexo_test::write_file(dir / "SETUP.EXE", "ZM");
     ::mkdir((dir / "d").c_str(), 0755);
@@ -48,19 +56,19 @@ TEST(Runner, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     char *argv[] = {prog, file, p1, p2};
     std::string here = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    vexo::host::runner_options options;
-    ASSERT_EQ(vexo::host::parse_runner_options(4, argv, &options), -1);
+    vexo_setup::command_line options;
+    ASSERT_EQ(vexo_setup::parse_command_line(4, argv, &options), -1);
     std::vector<std::string> args;
     std::string error;
-    ASSERT_TRUE(vexo::host::prepare_run(options, &args, &error)) << error;
+    ASSERT_TRUE(vexo_setup::prepare_run(options, &args, &error)) << error;
     EXPECT_EQ(args, (std::vector<std::string>{"C:\\SETUP.EXE", "/Q", "two"}));
     EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
     EXPECT_EQ(vexo::host::host_path("C:\\SETUP.EXE"), dir / "SETUP.EXE");
     // A file outside every drive is reached under the name it was given.
-    options = vexo::host::runner_options();
+    options = vexo_setup::command_line();
     options.installer = dir / "SETUP.EXE";
     options.drives = {{'C', dir / "d"}};
-    ASSERT_TRUE(vexo::host::prepare_run(options, &args, &error)) << error;
+    ASSERT_TRUE(vexo_setup::prepare_run(options, &args, &error)) << error;
     EXPECT_EQ(args, (std::vector<std::string>{dir / "SETUP.EXE"}));
     EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
     EXPECT_EQ(vexo::host::host_path("X.TXT"), dir / "d/X.TXT");

@@ -1,7 +1,7 @@
 // string_copy on DOS: one `rep movsb`, exactly `length` bytes (DS and ES both hold the
 // data segment); byte by byte, it carries a last source byte that is to[0] as well.
-#ifndef VEXO_PLATFORM_DOS_STRING_COPY_INLINE_H
-#define VEXO_PLATFORM_DOS_STRING_COPY_INLINE_H
+#ifndef VEXO_PAYLOAD_DOS_STRING_COPY_INLINE_H
+#define VEXO_PAYLOAD_DOS_STRING_COPY_INLINE_H
 
 namespace vexo {
 

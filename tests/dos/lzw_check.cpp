@@ -1,0 +1,83 @@
+// LZWCHECK.EXE: the LZW decoder as SETUP.EXE has it (its runs of codes in the back
+// end's assembly), run inside DOS so that the DOSBox tests can hold it against the
+// host's. The test writes each block as Cn.LZW, n from 0: the count to decode as two
+// bytes, then the stream. For each, LZWCHECK decodes one block from offset 2 into a
+// buffer filled with A5h, writes the bytes decoded as On.BIN and a line
+// "n result position guard" to standard output, the guard 1 when no byte behind the
+// count changed. It stops at the first n without a file.
+#include "payload/lzw_decode.h"
+#include "platform/dos.h"
+#include "platform/entry.h"
+
+namespace vexo {
+
+namespace {
+
+// Bytes behind the largest block that are watched for writes.
+enum { guard = 64, fill = 0xA5 };
+uint8_t out[lzw_block_max + guard];
+
+void say(const char *text) {
+    uint16_t n = 0;
+    while (text[n]) ++n;
+    _write(1, text, n);
+}
+
+void say_number(int32_t n) {
+    char digits[12];
+    int at = 11;
+    digits[at] = 0;
+    uint32_t u = n < 0 ? (uint32_t)-n : (uint32_t)n;
+    do digits[--at] = (char)('0' + u % 10); while ((u /= 10) != 0);
+    if (n < 0) digits[--at] = '-';
+    say(digits + at);
+}
+
+// "C12.LZW" for letter 'C', number 12 and extension ".LZW".
+void name_of(char *name, char letter, uint16_t n, const char *extension) {
+    char digits[6];
+    int count = 0;
+    do digits[count++] = (char)('0' + n % 10); while ((n /= 10) != 0);
+    *name++ = letter;
+    while (count > 0) *name++ = digits[--count];
+    while ((*name++ = *extension++) != 0) {}
+}
+
+// Decodes block n; false when there is none.
+bool check_block(uint16_t n) {
+    char name[16];
+    name_of(name, 'C', n, ".LZW");
+    int16_t in = _open(name, access_read);
+    if (in == -1) return false;
+    uint8_t head[2] = {0, 0};
+    _read(in, head, 2);
+    uint16_t count = (uint16_t)(head[0] | head[1] << 8);
+    for (uint8_t &b : out) b = fill;
+    int32_t result = lzw_decode_block(in, out, count);
+    int32_t position = tell(in);
+    _close(in);
+    bool intact = true;
+    for (uint32_t i = count; i < sizeof out; ++i) intact = intact && out[i] == fill;
+    if (result > 0) {
+        name_of(name, 'O', n, ".BIN");
+        int16_t decoded = _creat(name, attribute_archive);
+        _write(decoded, out, (uint16_t)result);
+        _close(decoded);
+    }
+    say_number(n);
+    say(" ");
+    say_number(result);
+    say(" ");
+    say_number(position);
+    say(intact ? " 1\r\n" : " 0\r\n");
+    return true;
+}
+
+}  // namespace
+
+int main(int, char **) {
+    for (uint16_t n = 0; check_block(n); ++n) {}
+    return 0;
+}
+
+}  // namespace vexo

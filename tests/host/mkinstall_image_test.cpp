@@ -1,0 +1,142 @@
+// `mkinstall image`: FAT12 floppy images of every DOS size holding the installer and
+// the other files named, read back with mtools' own mdir and mtype; the same bytes
+// for the same inputs and SOURCE_DATE_EPOCH; and what is refused, with nothing
+// written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using vexo_test::read_file;
+using vexo_test::TempDir;
+using vexo_test::write_file;
+
+vexo_test::Run mkinstall(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(vexo_test::mkinstall_path());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return vexo_test::run(argv);
+}
+
+vexo_test::Run mtool(const std::string &tool, const std::string &image, const std::string &what) {
+    return vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null", tool, "-i", image, what});
+}
+
+// A small installer (the stub's MZ header is all a disk needs) and a README.
+struct Inputs {
+    TempDir tmp;
+    std::string installer = tmp / "SETUP.EXE", readme = tmp / "README.TXT", licence = tmp / "licence.txt";
+    explicit Inputs(size_t installer_size = 30000) {
+        std::string bytes = "MZ";
+        for (size_t i = 2; i < installer_size; ++i) bytes += (char)(i * 7);
+        write_file(installer, bytes);
+        write_file(readme, "Read me first.\r\n");
+        write_file(licence, "Free to copy.\r\n");
+    }
+};
+
+TEST(MkinstallImage, HoldsTheFilesOnEveryFloppySize) {
+    const struct {
+        const char *size;
+        size_t bytes;
+        // mdir's figure with the three files on the disk: DOS's free space of the empty
+        // disk (362,496, 730,112, 1,213,952, 1,457,664, 2,931,712 bytes) less 32 clusters
+        // of 1 KB, or 61 of 512 bytes on the 1.2 and 1.44 MB disks.
+        const char *free;
+    } sizes[] = {{"360", 368640, "329 728"},
+                 {"720", 737280, "697 344"},
+                 {"1200", 1228800, "1 182 720"},
+                 {"1440", 1474560, "1 426 432"},
+                 {"2880", 2949120, "2 898 944"}};
+    Inputs in;
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(s.size);
+        std::string image = in.tmp / (std::string("disk") + s.size + ".img");
+        vexo_test::Run r =
+            mkinstall({"image", "-o", image, "--size", s.size, "--label", "vexo 1_0c", in.installer, in.readme, in.licence});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(image).size(), s.bytes);
+        vexo_test::Run dir = mtool("mdir", image, "::");
+        ASSERT_EQ(dir.status, 0) << dir.err;
+        EXPECT_NE(dir.out.find("Volume in drive : is VEXO 1_0C"), std::string::npos) << dir.out;
+        for (const char *name : {"SETUP    EXE     30000", "README   TXT        16", "LICENCE  TXT        15"})
+            EXPECT_NE(dir.out.find(name), std::string::npos) << name << "\n" << dir.out;
+        EXPECT_NE(dir.out.find(std::string(s.free) + " bytes free"), std::string::npos) << dir.out;
+        EXPECT_TRUE(mtool("mtype", image, "::SETUP.EXE").out == read_file(in.installer));
+        EXPECT_EQ(mtool("mtype", image, "::LICENCE.TXT").out, read_file(in.licence));
+    }
+}
+
+TEST(MkinstallImage, SameBytesForTheSameInputs) {
+    // Two checkouts of the same files at different times, built in different time zones;
+    // the READMEs are older than SOURCE_DATE_EPOCH, the installers newer.
+    Inputs a, b;
+    struct utimbuf old = {1000000000, 1000000000}, newer = {1200000000, 1200000000};
+    ::utime(a.readme.c_str(), &old);
+    ::utime(b.readme.c_str(), &old);
+    ::utime(b.installer.c_str(), &newer);
+    const std::string epoch = "SOURCE_DATE_EPOCH=1100000000";
+    ASSERT_EQ(mkinstall({"image", "-o", a.tmp / "a.img", a.installer, a.readme}, {epoch, "TZ=Asia/Tokyo"}).status, 0);
+    ASSERT_EQ(mkinstall({"image", "-o", b.tmp / "b.img", b.installer, b.readme}, {epoch, "TZ=America/New_York"}).status,
+              0);
+    EXPECT_TRUE(read_file(a.tmp / "a.img") == read_file(b.tmp / "b.img"));
+    // The README keeps its own date, in UTC; the installer, newer, gets SOURCE_DATE_EPOCH.
+    vexo_test::Run dir = mtool("mdir", b.tmp / "b.img", "::");
+    EXPECT_NE(dir.out.find("README   TXT        16 2001-09-09   1:46"), std::string::npos) << dir.out;
+    EXPECT_NE(dir.out.find("SETUP    EXE     30000 2004-11-09  11:33"), std::string::npos) << dir.out;
+}
+
+TEST(MkinstallImage, RefusesWhatCannotGoOnTheDisk) {
+    const struct {
+        const char *name;
+        size_t installer_size;
+        std::vector<std::string> options;
+        std::vector<std::string> files;  // after the installer, in the inputs' folder
+        const char *message;
+    } cases[] = {
+        // 370,000 bytes take 362 clusters of 1 KB: 370,688 bytes, of 362,496 free.
+        {"too big", 370000, {"--size", "360"}, {},
+         "mkinstall: SETUP.EXE needs 370,688 bytes on the disk, but a 360 KB floppy holds 362,496: 8,192 bytes too "
+         "many\n"},
+        {"too big with the README", 362000, {"--size", "360"}, {"README.TXT"},
+         "mkinstall: SETUP.EXE and the other files need 363,520 bytes on the disk, but a 360 KB floppy holds "
+         "362,496: 1,024 bytes too many\n"},
+        {"a label with a dot", 1000, {"--label", "VEXO.1"}, {}, "mkinstall: a volume label cannot hold '.'\n"},
+        {"a long label", 1000, {"--label", "VEXO INSTALL"}, {}, "mkinstall: a volume label has 1 to 11 characters\n"},
+        {"a name twice", 1000, {}, {"README.TXT", "sub/readme.txt"}, "README.TXT is on the disk already"},
+        {"a missing file", 1000, {}, {"NOTES.TXT"}, "NOTES.TXT: no such file\n"},
+        {"not an 8.3 name", 1000, {}, {"licence.markdown"}, "licence.markdown: not a DOS 8.3 name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs in(c.installer_size);
+        ::mkdir((in.tmp / "sub").c_str(), 0755);
+        write_file(in.tmp / "sub/readme.txt", "again\r\n");
+        write_file(in.tmp / "licence.markdown", "text\r\n");
+        std::string image = in.tmp / "disk.img";
+        write_file(image, "kept");
+        std::vector<std::string> args = {"image", "-o", image};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(in.installer);
+        for (const std::string &f : c.files) args.push_back(in.tmp / f);
+        vexo_test::Run r = mkinstall(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(image), "kept");
+    }
+    // A program that is not a DOS one, and a size DOS has no floppy of.
+    Inputs in;
+    EXPECT_EQ(mkinstall({"image", "-o", in.tmp / "x.img", in.readme}).status, 1);
+    vexo_test::Run r = mkinstall({"image", "-o", in.tmp / "x.img", "--size", "1000", in.installer});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("'1000' is not a floppy size"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// `mkinstall image`: checks the files, formats an image of the size asked for with
+// mformat, makes sure the files fit its clusters, copies them in with mcopy, and puts
+// the image in place only when all of that worked.
+//
+// mtools is run with the user's configuration left out (MTOOLSRC=/dev/null) and its
+// checks of disk geometry off. The same inputs give the same bytes: the volume serial
+// number is a CRC-32 of the inputs, each file's date is fixed before mcopy keeps it
+// (-m), and with SOURCE_DATE_EPOCH set mtools dates the label by it, in UTC.
+#include "image.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "names.h"
+#include "platform/little_endian.h"
+
+extern char **environ;
+
+namespace mkinstall {
+
+const int floppy_sizes[5] = {360, 720, 1200, 1440, 2880};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file for the disk: where it is on the host, its DOS name, size and date.
+struct disk_file {
+    std::string host, name;
+    uint64_t size;
+    time_t when;
+};
+
+// "1,457,664".
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// "" when `label` (already in capitals) can be a DOS volume label: 1 to 11 characters
+// that DOS allows in a file name, not starting with a blank; else why not.
+std::string label_problem(const std::string &label) {
+    if (label.empty() || label.size() > 11) return "a volume label has 1 to 11 characters";
+    if (label[0] == ' ') return "a volume label cannot start with a blank";
+    for (unsigned char c : label)
+        if (c < ' ' || c > '~' || strchr("\"*+,./:;<=>?[\\]|", c))
+            return std::string("a volume label cannot hold '") + (char)c + "'";
+    return "";
+}
+
+// Reads the facts of one file for the disk; false with a line added to *problems.
+bool collect(const std::string &path, const image_options &options, disk_file *file, std::string *problems) {
+    struct stat st;
+    std::string why;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *problems += "mkinstall: " + path + ": no such file\n";
+        return false;
+    }
+    if (access(path.c_str(), R_OK) != 0) {
+        *problems += "mkinstall: " + path + ": cannot be read\n";
+        return false;
+    }
+    file->name = dos_name(fs::path(path).filename().string(), &why);
+    if (file->name.empty()) {
+        *problems += "mkinstall: " + path + ": not a DOS 8.3 name (" + why + ")\n";
+        return false;
+    }
+    file->host = path;
+    file->size = (uint64_t)st.st_size;
+    file->when = options.epoch >= 0 && (int64_t)st.st_mtime > options.epoch ? (time_t)options.epoch : st.st_mtime;
+    return true;
+}
+
+// Whether the installer file starts as a DOS program does.
+bool is_dos_program(const std::string &path) {
+    char head[2] = {0, 0};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, 2);
+    return (head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M');
+}
+
+// Runs an mtools program with the environment that keeps it reproducible; its exit
+// status, or -1 (said on stderr) when it could not be started.
+int run_mtools(const std::vector<std::string> &argv, bool utc) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        setenv("MTOOLSRC", "/dev/null", 1);
+        setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        if (utc) setenv("TZ", "UTC0", 1);
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        fprintf(stderr, "mkinstall: cannot run %s (%s): install mtools\n", args[0], strerror(errno));
+        _exit(127);
+    }
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The bytes a formatted image offers to files, and its cluster size, from its boot
+// sector's BIOS parameter block; false when it holds none.
+bool free_space(const std::string &image, uint64_t *free_bytes, uint32_t *cluster_bytes) {
+    uint8_t boot[512];
+    std::ifstream in(image, std::ios::binary);
+    if (!in.read(reinterpret_cast<char *>(boot), sizeof boot)) return false;
+    uint32_t sector = vexo::get_u16(boot + 0x0B), per_cluster = boot[0x0D];
+    uint32_t reserved = vexo::get_u16(boot + 0x0E), fats = boot[0x10];
+    uint32_t root_sectors = (vexo::get_u16(boot + 0x11) * 32u + sector - 1) / (sector ? sector : 1);
+    uint32_t total = vexo::get_u16(boot + 0x13), per_fat = vexo::get_u16(boot + 0x16);
+    uint32_t system = reserved + fats * per_fat + root_sectors;
+    if (!sector || !per_cluster || total <= system) return false;
+    *cluster_bytes = sector * per_cluster;
+    *free_bytes = (uint64_t)((total - system) / per_cluster) * *cluster_bytes;
+    return true;
+}
+
+// The volume serial number: a CRC-32 of the label, the names and the contents.
+uint32_t serial_of(const image_options &options, const std::vector<disk_file> &files) {
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(options.label.data()), (uInt)options.label.size());
+    for (const disk_file &f : files) {
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(f.name.c_str()), (uInt)f.name.size() + 1);
+        std::ifstream in(f.host, std::ios::binary);
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer), (uInt)in.gcount());
+    }
+    return (uint32_t)crc;
+}
+
+// "" when the files fit the image's clusters, else how far they are over.
+std::string fit_problem(const std::vector<disk_file> &files, int size_kb, uint64_t free_bytes, uint32_t cluster) {
+    uint64_t needed = 0;
+    for (const disk_file &f : files) needed += (f.size + cluster - 1) / cluster * cluster;
+    if (needed <= free_bytes) return "";
+    std::string what = files.size() == 1 ? files[0].name + " needs " : files[0].name + " and the other files need ";
+    return "mkinstall: " + what + grouped(needed) + " bytes on the disk, but a " + std::to_string(size_kb) +
+           " KB floppy holds " + grouped(free_bytes) + ": " + grouped(needed - free_bytes) + " bytes too many\n";
+}
+
+// Formats `image`, checks that the files fit, and copies them in through `scratch`,
+// where each gets its date; "" on success, else what went wrong.
+std::string fill_image(const image_options &options, const std::vector<disk_file> &files, const std::string &image,
+                       const std::string &scratch) {
+    bool utc = options.epoch >= 0;
+    char serial[9];
+    snprintf(serial, sizeof serial, "%08X", serial_of(options, files));
+    if (run_mtools({"mformat", "-i", image, "-f", std::to_string(options.size_kb), "-v", options.label, "-N", serial,
+                    "::"},
+                   utc) != 0)
+        return "mkinstall: mformat could not format the image\n";
+    uint64_t free_bytes = 0;
+    uint32_t cluster = 0;
+    if (!free_space(image, &free_bytes, &cluster)) return "mkinstall: mformat wrote no FAT12 boot sector\n";
+    std::string problem = fit_problem(files, options.size_kb, free_bytes, cluster);
+    if (!problem.empty()) return problem;
+    for (const disk_file &f : files) {
+        std::string copy = scratch + "/" + f.name;
+        std::error_code ec;
+        fs::copy_file(f.host, copy, fs::copy_options::overwrite_existing, ec);
+        struct timespec times[2] = {{f.when, 0}, {f.when, 0}};
+        if (ec || utimensat(AT_FDCWD, copy.c_str(), times, 0) != 0) return "mkinstall: cannot copy " + f.host + "\n";
+        if (run_mtools({"mcopy", "-m", "-i", image, copy, "::" + f.name}, utc) != 0)
+            return "mkinstall: mcopy could not copy " + f.host + " onto the image\n";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string floppy_size_problem(const std::string &word, int *kb) {
+    for (int size : floppy_sizes)
+        if (word == std::to_string(size)) {
+            *kb = size;
+            return "";
+        }
+    return "'" + word + "' is not a floppy size; use 360, 720, 1200, 1440 or 2880 (KB)";
+}
+
+int run_image(const image_options &options_in) {
+    image_options options = options_in;
+    options.label = ascii_upper(options.label);
+    std::string problems = label_problem(options.label);
+    if (!problems.empty()) problems = "mkinstall: " + problems + "\n";
+    std::vector<disk_file> files;
+    std::vector<std::string> paths = {options.installer};
+    paths.insert(paths.end(), options.files.begin(), options.files.end());
+    for (const std::string &path : paths) {
+        disk_file f;
+        if (!collect(path, options, &f, &problems)) continue;
+        for (const disk_file &other : files)
+            if (other.name == f.name)
+                problems += "mkinstall: " + path + ": " + f.name + " is on the disk already (" + other.host + ")\n";
+        files.push_back(f);
+    }
+    if (!files.empty() && files[0].host == options.installer && !is_dos_program(options.installer))
+        problems += "mkinstall: " + options.installer + ": not a DOS program (an installer starts with MZ)\n";
+    if (!problems.empty()) {
+        fputs(problems.c_str(), stderr);
+        return 1;
+    }
+
+    // Written beside the output and moved over it at the end: no half-made image.
+    std::string parent = fs::path(options.output).parent_path().string();
+    std::string image = (parent.empty() ? std::string(".") : parent) + "/.mkinstall-image-XXXXXX";
+    std::string scratch = (fs::temp_directory_path() / "mkinstall-image-XXXXXX").string();
+    int fd = mkstemp(&image[0]);
+    if (fd < 0 || !mkdtemp(&scratch[0])) {
+        if (fd >= 0) { close(fd); unlink(image.c_str()); }
+        fprintf(stderr, "mkinstall: cannot write %s\n", options.output.c_str());
+        return 1;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    bool sized = ftruncate(fd, (off_t)options.size_kb * 1024) == 0 && fchmod(fd, 0666 & ~mask) == 0;
+    close(fd);
+    std::string failure = sized ? fill_image(options, files, image, scratch) : "mkinstall: cannot write the image\n";
+    if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0)
+        failure = "mkinstall: cannot write " + options.output + "\n";
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    if (failure.empty()) return 0;
+    unlink(image.c_str());
+    fputs(failure.c_str(), stderr);
+    return 1;
+}
+
+}  // namespace mkinstall

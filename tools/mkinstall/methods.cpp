@@ -1,0 +1,59 @@
+// The one table of coding methods.
+#include "methods.h"
+
+namespace mkinstall {
+
+namespace {
+
+struct method_entry {
+    coding method;
+    const char *word;   // command line, manifests, list --json
+    const char *shown;  // list's column ("" for automatic, which no file is coded with)
+    const char *help;   // what --method's help adds to the word ("" for nothing)
+};
+
+const method_entry methods[] = {
+    {coding::automatic, "auto", "", "LZW where it is smaller"},
+    {coding::lzw, "lzw", "LZW", ""},
+    {coding::store, "store", "stored", ""},
+};
+
+const method_entry &entry_of(coding method) {
+    for (const method_entry &m : methods)
+        if (m.method == method) return m;
+    return methods[0];
+}
+
+}  // namespace
+
+bool method_named(const std::string &word, coding *method) {
+    for (const method_entry &m : methods) {
+        if (word != m.word) continue;
+        *method = m.method;
+        return true;
+    }
+    return false;
+}
+
+const char *method_word(coding method) { return entry_of(method).word; }
+
+const char *method_shown(coding method) { return entry_of(method).shown; }
+
+coding record_coding(uint8_t compressed) { return compressed == 0 ? coding::store : coding::lzw; }
+
+std::string method_words(const char *separator, const char *last) {
+    std::string words;
+    const size_t count = sizeof methods / sizeof methods[0];
+    for (size_t i = 0; i < count; ++i)
+        words += (i == 0 ? "" : i + 1 == count ? last : separator) + std::string(methods[i].word);
+    return words;
+}
+
+std::string method_help() {
+    std::string help;
+    for (const method_entry &m : methods)
+        help += (help.empty() ? "" : "; ") + std::string(m.word) + (*m.help ? ": " + std::string(m.help) : "");
+    return help;
+}
+
+}  // namespace mkinstall
