@@ -136,11 +136,12 @@ static bool program_name(const std::string &name) {
 }
 
 // Opens an existing file to be replaced: only a writable regular file (no write
-// permission for anyone is the host's read-only attribute), emptied once checked.
+// permission for anyone is the host's read-only attribute) with no other name (a
+// hard link would change the file under its other name too), emptied once checked.
 static int open_to_replace(const host::resolved_path &r) {
     int fd = regular_only(host::open_beneath(r.drive, r.relative, O_RDWR | O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0 || ftruncate(fd, 0) != 0)) {
+    if (fd >= 0 && (fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0 || st.st_nlink > 1 || ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return -1;
     }
