@@ -41,11 +41,14 @@ bool record_in_place(payload_reader *r, int32_t record_at) {
 }  // namespace
 
 int read_file_record(payload_input *in, file_record *record) {
-    static const uint8_t none[file_record_size] = {0};
-    bool complete = input_fill(in, file_record_size) >= file_record_size;
-    parse_file_record(complete ? input_buffer + in->next : none, record);
-    if (complete) in->next = (uint16_t)(in->next + file_record_size);
-    return complete;
+    if (input_fill(in, file_record_size) < file_record_size) {
+        uint8_t none[file_record_size] = {0};
+        parse_file_record(none, record);
+        return 0;
+    }
+    parse_file_record(input_buffer + in->next, record);
+    in->next = (uint16_t)(in->next + file_record_size);
+    return 1;
 }
 
 void reader_start(payload_reader *r, int16_t handle, int32_t position) {

@@ -34,7 +34,7 @@ struct payload_trailer {
 };
 
 // Trailer entries held at a time while the files are walked.
-enum { reader_entries = 32 };
+enum { reader_entries = 16 };
 
 struct payload_reader {
     payload_input in;        // the installer file; its position is the reader's
