@@ -17,6 +17,7 @@ void input_start(payload_input *in, int16_t handle, int32_t position) {
     int32_t length = lseek(handle, 0, seek_end);
     in->beyond = length < 0;
     in->end = length < 0 ? INT32_MAX : length;
+    in->stop = in->end;
     in->moved = true;
     in->failed = false;
 }
@@ -30,8 +31,8 @@ uint16_t input_fill(payload_input *in, uint16_t wanted) {
     in->next = 0;
     in->filled = held;
     int32_t from = in->at + held;
-    if (in->failed || from >= in->end) return held;
-    int32_t left = in->end - from;
+    if (in->failed || from >= in->stop) return held;
+    int32_t left = in->stop - from;
     uint16_t ask = left < input_piece_max ? (uint16_t)left : (uint16_t)input_piece_max;
     if (in->moved && lseek(in->handle, from, seek_start) != from) {
         in->failed = true;
@@ -45,13 +46,13 @@ uint16_t input_fill(payload_input *in, uint16_t wanted) {
     }
     in->filled = (uint16_t)(held + got);
     // A file that ends sooner than it did when it was measured ends here.
-    if ((uint16_t)got < ask) in->end = in->at + in->filled;
+    if ((uint16_t)got < ask) in->end = in->stop = in->at + in->filled;
     return in->filled;
 }
 
 payload_result input_shortfall(const payload_input *in, payload_result damage) {
     if (in->failed) return result_read_failed;
-    if (in->beyond && in->at + in->filled >= in->end) return result_out_of_reach;
+    if (in->beyond && in->at + in->filled >= in->stop) return result_out_of_reach;
     return damage;
 }
 

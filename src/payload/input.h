@@ -31,6 +31,7 @@ struct payload_input {
     uint16_t filled;  // bytes of input_buffer that hold the file from `at` on
     uint16_t next;    // the position: input_buffer[next] is the next byte to take
     int32_t end;      // the file's length; the largest position when it is longer
+    int32_t stop;     // where the pieces end: `end`, or the trailer's start once known
     bool beyond;      // the file is longer than a signed 32-bit position reaches
     bool moved;       // the handle is not at at + filled: the next read seeks first
     bool failed;      // a read or a seek failed

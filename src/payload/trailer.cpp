@@ -70,6 +70,9 @@ payload_result check_head(payload_reader *r, int32_t start, uint32_t length, con
     r->trailer.header_crc = get_u32(head + trailer_head_header_crc);
     r->trailer.end_crc = get_u32(head + trailer_head_end_crc);
     r->checksums = checksums_in_use;
+    // The payload ends where the trailer begins: the pieces read for the files stop
+    // there, and the trailer's bytes are not read again.
+    r->in.stop = start;
     return result_ok;
 }
 
