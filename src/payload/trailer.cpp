@@ -30,25 +30,25 @@ bool read_footer(payload_reader *r, uint32_t *length) {
     return is_magic(footer + 4);
 }
 
-// Reads the trailer from `start` up to its check, through the transfer_buffer in
+// Reads the trailer from `start` through its check, through the transfer_buffer in
 // pieces (one, for up to 1,361 files): the CRC-32 of the bytes before the check, the
 // check itself and the head. False when it cannot be read.
 bool read_trailer(payload_reader *r, int32_t start, uint32_t length, uint32_t *crc, uint8_t *check, uint8_t *head) {
     int32_t check_at = start + (int32_t)length - trailer_footer_size - trailer_check_size;
     int32_t end = check_at + trailer_check_size;
+    uint16_t n = 0;
     *crc = 0;
-    for (int32_t at = start; at < end;) {
-        int32_t left = end - at;
-        uint16_t n = left < transfer_buffer_size ? (uint16_t)left : (uint16_t)transfer_buffer_size;
+    for (int32_t at = start; at < end; at += n) {
+        n = end - at < transfer_buffer_size ? (uint16_t)(end - at) : (uint16_t)transfer_buffer_size;
         if (!input_read_at(&r->in, at, transfer_buffer, n)) return false;
-        int32_t before_check = check_at - at;
-        *crc = crc32_add(*crc, transfer_buffer, before_check < n ? (uint32_t)before_check : n);
-        for (uint16_t i = 0; i < n; ++i) {
-            if (at + i < start + trailer_head_size) head[at + i - start] = transfer_buffer[i];
-            if (at + i >= check_at) check[at + i - check_at] = transfer_buffer[i];
-        }
-        at += n;
+        int32_t before_check = check_at - at;  // below 0 in a last piece of check bytes alone
+        *crc = crc32_add(*crc, transfer_buffer, before_check < 0 ? 0 : before_check < n ? (uint32_t)before_check : n);
+        if (at == start)
+            for (int i = 0; i < trailer_head_size; ++i) head[i] = transfer_buffer[i];
     }
+    // The check is what the last piece ends with, unless a piece's end splits it.
+    if (n < trailer_check_size) return input_read_at(&r->in, check_at, check, trailer_check_size);
+    for (int i = 0; i < trailer_check_size; ++i) check[i] = transfer_buffer[n - trailer_check_size + i];
     return true;
 }
 

@@ -100,6 +100,35 @@ std::string installer(const std::vector<placed_file> &files, layout *l) {
     return std::string(out.begin(), out.end());
 }
 
+// Installs `bytes` with the reader into a fresh drive C, as the copy loop does, and
+// compares every file with its source.
+void install_and_compare(const std::string &bytes, const layout &l, bool checked) {
+    TempDir dir;
+    vexo_test::write_file(dir / "SETUP.EXE", bytes);
+    std::filesystem::create_directory(dir / "c");
+    vexo::host::clear_drives();
+    std::string error;
+    ASSERT_TRUE(vexo::host::map_drive('C', dir / "c", &error)) << error;
+    vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
+    vexo::payload_reader r;
+    ASSERT_TRUE(vexo::open_payload("SETUP.EXE", &r));
+    ASSERT_EQ(vexo::check_payload(&r), vexo::result_ok);
+    EXPECT_EQ(r.checksums, checked ? vexo::checksums_in_use : vexo::checksums_none);
+    vexo::payload_result next;
+    size_t installed = 0;
+    while ((next = vexo::next_file(&r)) == vexo::result_ok) {
+        EXPECT_EQ(r.has_crc, checked);
+        ASSERT_EQ(vexo::install_file(&r, r.record.name), vexo::result_ok) << r.record.name;
+        ++installed;
+    }
+    EXPECT_EQ(next, vexo::result_end);
+    EXPECT_EQ(vexo::input_position(&r.in), (int32_t)l.bytes.size());
+    vexo::close_payload(&r);
+    ASSERT_EQ(installed, l.sources.size());
+    for (const auto &source : l.sources)
+        EXPECT_TRUE(vexo_test::read_file(dir / ("c/" + source.first)) == source.second) << source.first;
+}
+
 struct straddle_case {
     const char *name;
     std::vector<placed_file> files;
@@ -133,30 +162,20 @@ TEST(Reader, ItemsStraddlingThePieces) {
         std::string whole = installer(c.files, &l);
         for (bool checked : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (checked ? ", checked" : ", without checksums"));
-            TempDir dir;
-            vexo_test::write_file(dir / "SETUP.EXE", checked ? whole : l.bytes);
-            std::filesystem::create_directory(dir / "c");
-            vexo::host::clear_drives();
-            std::string error;
-            ASSERT_TRUE(vexo::host::map_drive('C', dir / "c", &error)) << error;
-            vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
-            vexo::payload_reader r;
-            ASSERT_TRUE(vexo::open_payload("SETUP.EXE", &r));
-            ASSERT_EQ(vexo::check_payload(&r), vexo::result_ok);
-            EXPECT_EQ(r.checksums, checked ? vexo::checksums_in_use : vexo::checksums_none);
-            vexo::payload_result next;
-            size_t installed = 0;
-            while ((next = vexo::next_file(&r)) == vexo::result_ok) {
-                EXPECT_EQ(r.has_crc, checked);
-                ASSERT_EQ(vexo::install_file(&r, r.record.name), vexo::result_ok) << r.record.name;
-                ++installed;
-            }
-            EXPECT_EQ(next, vexo::result_end);
-            EXPECT_EQ(vexo::input_position(&r.in), (int32_t)l.bytes.size());
-            vexo::close_payload(&r);
-            ASSERT_EQ(installed, l.sources.size());
-            for (const auto &source : l.sources) EXPECT_TRUE(vexo_test::read_file(dir / ("c/" + source.first)) == source.second) << source.first;
+            install_and_compare(checked ? whole : l.bytes, l, checked);
         }
+    }
+}
+
+// A trailer longer than the transfer_buffer is read in pieces and its entries where
+// they lie; with 1,363 files the end of its first piece splits its check.
+TEST(Reader, TrailersLongerThanAPiece) {
+    for (int count : {1361, 1362, 1363}) {
+        SCOPED_TRACE(std::to_string(count) + " files");
+        std::vector<placed_file> files;
+        for (int i = 0; i < count; ++i) files.push_back({"F" + std::to_string(i) + ".TXT", std::string(1, (char)('a' + i % 26)), false, record_at, 0});
+        layout l;
+        install_and_compare(installer(files, &l), l, true);
     }
 }
 
