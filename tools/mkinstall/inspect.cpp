@@ -96,13 +96,12 @@ struct walk_state {
 
 // Unpacks the current file's data to `output` and reports how it went, its content
 // checked against the trailer when there is one; *packed gets the bytes its data
-// took in the installer file, or -1 when it runs beyond what a signed 32-bit file
-// position (the installer's) can reach.
+// took in the installer file.
 vexo::payload_result unpack(int output, walk_state *walk, int32_t *packed) {
     errno = 0;  // so that a failed write is told by its own error only
     int32_t start = vexo::input_position(&walk->reader->in);
     vexo::payload_result result = vexo::unpack_file(walk->reader, (int16_t)output);
-    *packed = result == vexo::result_out_of_reach ? -1 : vexo::input_position(&walk->reader->in) - start;
+    *packed = vexo::input_position(&walk->reader->in) - start;
     return result;
 }
 
