@@ -243,12 +243,12 @@ std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
 
 // The 88-byte install header.
 void put_header(std::vector<uint8_t> *out, int32_t space_kb, const std::string &dir) {
-    append_u16(out, vexo::payload_magic_1);
-    append_u16(out, vexo::payload_magic_2);
-    append_u32(out, (uint32_t)space_kb);
-    std::string field = dir;
-    field.resize(vexo::default_dir_size, '\0');
-    out->insert(out->end(), field.begin(), field.end());
+    uint8_t header[vexo::install_header_size] = {0};
+    vexo::put_u16(header + vexo::install_header_magic_1, vexo::payload_magic_1);
+    vexo::put_u16(header + vexo::install_header_magic_2, vexo::payload_magic_2);
+    vexo::put_u32(header + vexo::install_header_required_space, (uint32_t)space_kb);
+    std::copy_n(dir.begin(), std::min(dir.size(), (size_t)vexo::default_dir_size), header + vexo::install_header_default_dir);
+    out->insert(out->end(), header, header + sizeof header);
 }
 
 // One file's record and data, coded as the method asks.
@@ -258,13 +258,13 @@ void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vecto
     std::vector<uint8_t> packed;
     if (method != coding::store) lzw_encode_parsed(data.data(), data.size(), options.effort, &packed, options.jobs);
     bool lzw = method == coding::lzw || (method == coding::automatic && packed.size() < data.size());
-    append_u32(out, (uint32_t)data.size());
-    std::string name = f.name;
-    name.resize(vexo::record_name_size, '\0');
-    out->insert(out->end(), name.begin(), name.end());
-    out->push_back(lzw ? 1 : 0);
-    append_u16(out, f.stamp.time);
-    append_u16(out, f.stamp.date);
+    uint8_t record[vexo::file_record_size] = {0};
+    vexo::put_u32(record + vexo::file_record_data_size, (uint32_t)data.size());
+    std::copy_n(f.name.begin(), std::min(f.name.size(), (size_t)vexo::record_name_size), record + vexo::file_record_name);
+    record[vexo::file_record_compressed] = lzw ? 1 : 0;
+    vexo::put_u16(record + vexo::file_record_time, f.stamp.time);
+    vexo::put_u16(record + vexo::file_record_date, f.stamp.date);
+    out->insert(out->end(), record, record + sizeof record);
     const std::vector<uint8_t> &body = lzw ? packed : data;
     out->insert(out->end(), body.begin(), body.end());
 }
