@@ -3,8 +3,7 @@
 // without and then with its CRC-32, and the check of the header and records against
 // the trailer. Run by bench/dos_crc.sh in DOSBox; prints one line of figures.
 #include "payload/extract.h"
-#include "payload/payload.h"
-#include "payload/trailer.h"
+#include "payload/reader.h"
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
 #include "platform/entry.h"
@@ -31,38 +30,32 @@ void say_number(uint32_t n) {
 
 // Unpacks every file of `path`, computing each CRC-32 when `with_crc`; the ticks taken.
 uint16_t copy_all(const char *path, bool with_crc, uint32_t *bytes) {
-    int16_t file;
-    install_header header;
-    if (!open_payload(path, &file, &header)) return 0xFFFF;
+    payload_reader r;
+    if (!open_payload(path, &r)) return 0xFFFF;
     uint16_t start = ticks();
-    file_record r;
-    uint32_t crc;
     *bytes = 0;
-    while (read_file_record(file, &r) && r.size > 0) {
-        int16_t out = _creat(r.name, attribute_archive);
-        extract_result e = r.compressed ? copy_compressed(file, out, r.size, with_crc ? &crc : 0)
-                                        : copy_stored(file, out, r.size, with_crc ? &crc : 0);
+    while (next_file(&r) == result_ok) {
+        int16_t out = _creat(r.record.name, attribute_archive);
+        uint32_t crc;
+        payload_result e = r.record.compressed ? copy_compressed(&r.in, out, r.record.size, with_crc ? &crc : 0)
+                                               : copy_stored(&r.in, out, r.record.size, with_crc ? &crc : 0);
         _close(out);
-        if (e != extract_done) return 0xFFFE;
-        *bytes += (uint32_t)r.size;
+        if (e != result_ok) return 0xFFFE;
+        *bytes += (uint32_t)r.record.size;
     }
     uint16_t taken = (uint16_t)(ticks() - start);
-    _close(file);
+    close_payload(&r);
     return taken;
 }
 
 // The ticks of the check before the dialogue.
 uint16_t check(const char *path) {
-    int16_t file;
-    install_header header;
-    if (!open_payload(path, &file, &header)) return 0xFFFF;
+    payload_reader r;
+    if (!open_payload(path, &r)) return 0xFFFF;
     uint16_t start = ticks();
-    payload_trailer t;
-    uint32_t which;
-    bool sound = find_trailer(file, tell(file) - install_header_size, &t) == trailer_sound &&
-                 check_records(file, &t, &which) == records_sound;
+    bool sound = check_payload(&r) == result_ok && r.checksums == checksums_in_use;
     uint16_t taken = (uint16_t)(ticks() - start);
-    _close(file);
+    close_payload(&r);
     return sound ? taken : 0xFFFD;
 }
 

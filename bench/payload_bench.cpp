@@ -173,17 +173,14 @@ std::string stub_file(const std::string &work) {
 // Decodes every file of an installer with the installer's own routines into /dev/null.
 void decode_installer(const std::string &path) {
     vexo::host::alias_file("BENCH.EXE", path);
-    int16_t handle;
-    vexo::install_header header;
+    vexo::payload_reader reader;
     int null_fd = open("/dev/null", O_WRONLY);
-    if (!vexo::open_payload("BENCH.EXE", &handle, &header)) exit(1);
-    vexo::file_record r;
-    while (vexo::read_file_record(handle, &r) && r.size > 0) {
-        vexo::extract_result e = r.compressed ? vexo::copy_compressed(handle, (int16_t)null_fd, r.size)
-                                              : vexo::copy_stored(handle, (int16_t)null_fd, r.size);
-        if (e != vexo::extract_done) exit(1);
-    }
-    vexo::_close(handle);
+    if (!vexo::open_payload("BENCH.EXE", &reader)) exit(1);
+    vexo::payload_result next;
+    while ((next = vexo::next_file(&reader)) == vexo::result_ok)
+        if (vexo::unpack_file(&reader, (int16_t)null_fd) != vexo::result_ok) exit(1);
+    if (next != vexo::result_end) exit(1);
+    vexo::close_payload(&reader);
     close(null_fd);
 }
 

@@ -5,22 +5,17 @@
 #include <stdint.h>
 
 #include "front_end/copy_files.h"
-#include "payload/payload.h"
-#include "platform/dos.h"
+#include "payload/reader.h"
 #include "scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::fresh_drive();
     size_t before = fuzz::outside_entries();
     if (!vexo::host::memory_file("SETUP.EXE", data, size)) return 0;
-    int16_t file;
-    vexo::install_header header;
-    vexo::payload_trailer trailer;
-    bool checked = false;
+    vexo::payload_reader reader;
     // As the installer does: the check before the dialogue, then the copy loop.
-    if (vexo::open_payload("SETUP.EXE", &file, &header) && vexo::check_installer_file(file, &trailer, &checked))
-        vexo::copy_files(file, checked ? &trailer : nullptr);
-    if (file != -1) vexo::_close(file);
+    if (vexo::open_payload("SETUP.EXE", &reader) && vexo::check_installer_file(&reader)) vexo::copy_files(&reader);
+    vexo::close_payload(&reader);
     fuzz::check_outside(before);
     return 0;
 }

@@ -3,9 +3,7 @@
 #ifndef VEXO_FRONT_END_COPY_FILES_H
 #define VEXO_FRONT_END_COPY_FILES_H
 
-#include <stdint.h>
-
-#include "payload/trailer.h"
+#include "payload/reader.h"
 
 namespace vexo {
 
@@ -16,18 +14,16 @@ enum copy_outcome {
                         // the warning has been shown and answered
 };
 
-// Checks the installer file (standing right after its install_header) against its
-// integrity trailer before anything is created: the trailer itself, the header and
-// every record. Returns false once the damage warning has been shown and answered;
-// true otherwise, with *checked telling whether the file carries checksums and
-// *trailer then filled. Expects the dialogue window.
-bool check_installer_file(int16_t file, payload_trailer *trailer, bool *checked);
+// Checks the installer file against its integrity trailer before anything is
+// created: the trailer itself, the header and every record. Returns false once the
+// damage warning has been shown and answered; true otherwise, the reader then telling
+// whether the files are checked. Expects the dialogue window.
+bool check_installer_file(payload_reader *reader);
 
-// Reads the records from the installer file (standing on the first file_record) and
-// unpacks each file, checking its content against `trailer` when there is one (null:
-// an installer without checksums). Expects the dialogue window with the cursor on
-// window row 5.
-copy_outcome copy_files(int16_t file, const payload_trailer *trailer);
+// Installs the files the reader hands out, from the first record on, each checked
+// against the trailer when there is one in use. Expects the dialogue window with the
+// cursor on window row 5.
+copy_outcome copy_files(payload_reader *reader);
 
 }  // namespace vexo
 

@@ -33,10 +33,10 @@ char destination[80];
 
 // Before the welcome: an installer file that its own checks find damaged is refused
 // at once, before anything is asked or created.
-step installer_check(int16_t file, payload_trailer *trailer, bool *checked) {
+step installer_check(payload_reader *reader) {
     window(dialogue_left, dialogue_top, dialogue_right, dialogue_bottom);
     textattr(window_attribute);
-    return check_installer_file(file, trailer, checked) ? step_welcome : step_failed;
+    return check_installer_file(reader) ? step_welcome : step_failed;
 }
 
 // The welcome screen.
@@ -127,10 +127,10 @@ step confirm() {
 
 // The copying screen: the files are unpacked under "Installing...", the list starting
 // on row 5 (list_first_row).
-step copy(int16_t file, const payload_trailer *trailer) {
+step copy(payload_reader *reader) {
     clrscr();
     cprintf("\n\n  Installing...\r\n\n");
-    switch (copy_files(file, trailer)) {
+    switch (copy_files(reader)) {
     case copy_aborted: return step_end;
     case copy_failed: return step_failed;  // its warning has been shown and answered
     case copy_finished: break;
@@ -161,19 +161,18 @@ void warning_heading(void) {
     textattr(window_attribute);
 }
 
-dialogue_outcome run_dialogue(int16_t file, const install_header *header) {
-    payload_trailer trailer;
-    bool checked = false;
+dialogue_outcome run_dialogue(payload_reader *reader) {
+    const install_header *header = &reader->header;
     step s = step_installer_check;
     for (;;) {
         switch (s) {
-        case step_installer_check: s = installer_check(file, &trailer, &checked); break;
+        case step_installer_check: s = installer_check(reader); break;
         case step_welcome: s = welcome(); break;
         case step_directory: s = directory(header); break;
         case step_directory_warning: s = directory_warning(); break;
         case step_space_check: s = space_check(header); break;
         case step_confirm: s = confirm(); break;
-        case step_copy: s = copy(file, checked ? &trailer : 0); break;
+        case step_copy: s = copy(reader); break;
         case step_final: s = final_screen(); break;
         case step_run_config: return dialogue_run_config;
         case step_failed: return dialogue_failed;

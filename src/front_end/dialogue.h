@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "payload/payload.h"
+#include "payload/reader.h"
 
 namespace vexo {
 
@@ -15,9 +15,9 @@ enum dialogue_outcome {
     dialogue_failed = 2,      // the installation stopped on a failure: exit 3
 };
 
-// Runs the screens from welcome to final on the open installer file, which stands
-// right after its install_header.
-dialogue_outcome run_dialogue(int16_t file, const install_header *header);
+// Runs the screens from the check of the installer file to the final screen, on the
+// reader that open_payload started.
+dialogue_outcome run_dialogue(payload_reader *reader);
 
 // Reads key codes until one is Enter (13) or Esc (27) and returns it.
 int wait_enter_or_esc(void);

@@ -5,7 +5,7 @@
 
 #include "front_end/dialogue.h"
 #include "front_end/screen_layout.h"
-#include "payload/payload.h"
+#include "payload/reader.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 
@@ -38,9 +38,15 @@ void paint_frame() {
     cputs(key_line);  // the 80th character wraps to column 1 of row 25: no scroll
 }
 
+// The installer file, read from start-up to shut-down.
+payload_reader reader;
+
+// Whether the installer file held a payload.
+bool found_payload;
+
 // Closes the installer file and wipes the screen to blank light grey on black.
-void shut_down(int16_t file) {
-    _close(file);
+void shut_down() {
+    close_payload(&reader);
     window(1, 1, screen_columns, screen_rows);
     textattr(cleared_attribute);
     wipe_screen(' ');
@@ -49,6 +55,8 @@ void shut_down(int16_t file) {
 }
 
 }  // namespace
+
+bool payload_found(void) { return found_payload; }
 
 void wipe_screen(int c) {
     for (int step = 1; step <= screen_columns + screen_rows - 1; ++step) {
@@ -72,12 +80,11 @@ int main(int argc, char **argv) {
     _setcursortype(_NOCURSOR);
     paint_frame();
 
-    int16_t file;
-    install_header header;
     dialogue_outcome outcome = dialogue_finished;
-    if (open_payload(argv[0], &file, &header)) outcome = run_dialogue(file, &header);
+    found_payload = open_payload(argv[0], &reader);
+    if (found_payload) outcome = run_dialogue(&reader);
 
-    shut_down(file);
+    shut_down();
     if (outcome == dialogue_run_config) execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0);
     // An installation that stopped on a failure must not look like a success.
     return outcome == dialogue_failed ? 3 : 0;

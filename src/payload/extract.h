@@ -1,54 +1,46 @@
-// Unpacking one file's data from the installer file into an output file.
+// Unpacking one file's data from the installer file, and installing a file: created,
+// unpacked, dated and closed, or removed again when any of that fails.
 //
-// Each routine moves the data in pieces of at most 16,384 bytes through the one
-// transfer_buffer and, on success, leaves the installer file on the first byte after
-// the file's data, where the next file_record begins.
+// Stored data goes to the output straight from the input buffer; LZW blocks are
+// decoded into the one transfer_buffer. Either way the data moves in pieces of at
+// most 16,384 bytes and, on success, the input's position ends on the first byte
+// after the file's data, where the next file_record begins.
 #ifndef VEXO_PAYLOAD_EXTRACT_H
 #define VEXO_PAYLOAD_EXTRACT_H
 
 #include <stdint.h>
 
+#include "payload/input.h"
 #include "payload/payload.h"
+#include "payload/reader.h"
+#include "payload/result.h"
 
 namespace vexo {
 
 enum { transfer_buffer_size = 16384 };
 
-// Every installed byte passes through here on its way to the output file.
+// Every decoded byte passes through here on its way to the output file.
 extern uint8_t transfer_buffer[transfer_buffer_size];
 
-// How unpacking one file ended.
-enum extract_result {
-    extract_done = 0,        // every byte of the file was written
-    extract_no_memory,       // no room for the decoder's string table
-    extract_write_failed,    // a write failed or was short (a full disk)
-    extract_read_failed,     // the installer file could not be read
-    extract_interrupted,     // the user pressed Ctrl-C or Ctrl-Break (break_pressed)
-    // From here on the payload itself is damaged.
-    extract_bad_size,        // the record's size is negative
-    extract_data_short,      // the installer file ends inside the file's data
-    extract_bad_code,        // the LZW stream holds a code that cannot occur
-    extract_overrun,         // an LZW string runs past the block's size
-    extract_truncated,       // the LZW stream ends inside a block
-    extract_bad_crc,         // the content does not match its recorded CRC-32
-};
+// Copies `size` stored bytes from `in` to `output`. When `crc` is given, it gets the
+// CRC-32 of the bytes written (also when the copy stops early).
+payload_result copy_stored(payload_input *in, int16_t output, int32_t size, uint32_t *crc = 0);
 
-// True for the results that mean the payload is damaged.
-inline bool extract_damaged(extract_result r) { return r >= extract_bad_size; }
+// Decodes the LZW blocks of a file of `size` bytes from `in` to `output`; `crc` as
+// for copy_stored.
+payload_result copy_compressed(payload_input *in, int16_t output, int32_t size, uint32_t *crc = 0);
 
-// Copies `size` stored bytes from `input` to `output`. When `crc` is given, it gets
-// the CRC-32 of the bytes written (also when the copy stops early).
-extract_result copy_stored(int16_t input, int16_t output, int32_t size, uint32_t *crc = 0);
+// Unpacks the data of the reader's current file, stored or compressed, to `output`;
+// with checksums in use its CRC-32 (in r->crc) must be the recorded one, or the
+// result is result_bad_crc (the position is then after the data all the same).
+payload_result unpack_file(payload_reader *r, int16_t output);
 
-// Decodes the LZW blocks of a file of `size` bytes from `input` to `output`; `crc`
-// as for copy_stored.
-extract_result copy_compressed(int16_t input, int16_t output, int32_t size, uint32_t *crc = 0);
-
-// Unpacks the data of the file of `record`, stored or compressed, from `input` to
-// `output`; `crc` as for copy_stored. When `expected` is given too, a content whose
-// CRC-32 differs from it is extract_bad_crc.
-extract_result extract_file(int16_t input, int16_t output, const file_record *record, uint32_t *crc,
-                            const uint32_t *expected);
+// Installs the reader's current file under `name` in the current directory: creates
+// it (replacing a file of that name), unpacks its data, sets its date and time and
+// closes it; a file that was created but not installed in full is removed again.
+// When it cannot be created (result_create_failed, result_device), nothing of its
+// data has been read.
+payload_result install_file(payload_reader *r, const char *name);
 
 }  // namespace vexo
 

@@ -1,6 +1,7 @@
-// The LZW block decoder: reads a block from the installer file in at most two large
-// pieces, writes each code's string into the output, and puts the handle back on the
-// byte after the block.
+// The LZW block decoder: takes a block's codes from the input buffer, bringing the
+// next piece of the file in whenever a code reaches the buffer's end, and writes each
+// code's string into the output. It leaves the input's position on the byte after the
+// block; the handle is never moved back.
 //
 // Every string of a block already stands whole in the output: a code's entry is the
 // previous code's string plus the first byte of its own, and those lie side by side.
@@ -23,14 +24,8 @@ namespace vexo {
 
 namespace {
 
-// Where the buffer is refilled: a code that begins at or beyond it may reach past the
-// buffer's end. The read-ahead holds 16,384 bytes and the two behind them, so that a
-// code beginning in the last of the 16,384 can still be taken whole.
-enum { refill_point = 16384, lzw_input_size = refill_point + 2 };
-
-// The stream ahead of the decoder. One spare byte lets every code be taken with one
-// 4-byte load; what it holds is never used.
-uint8_t lzw_input_buffer[lzw_input_size + 1];
+// Bytes a code touches at most: 12 bits from bit 7 of a byte on.
+enum { code_bytes_max = 3 };
 
 // Decoding state of one block.
 struct lzw_state {
@@ -46,13 +41,12 @@ struct lzw_state {
     uint16_t has_previous;   // 0 at a segment's start (no previous code), else 1; the
                              // previous code's string starts at table[next_free]
 
-    // Input: the stream in lzw_input_buffer.
+    // Input: the stream in input_buffer.
     uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
-    uint16_t index;          // current byte in lzw_input_buffer
-    uint16_t available;      // bytes of lzw_input_buffer that hold stream data
-    uint16_t checked_below;  // below this index a code needs no refill and lies whole
-                             // within the available bytes (it spans 3 bytes at most)
-    uint16_t consumed;       // stream bytes before the buffer's first byte: 0 or 16,384
+    uint16_t index;          // current byte in input_buffer
+    uint16_t available;      // bytes of input_buffer that hold the file
+    uint16_t checked_below;  // below this index a code lies whole within the available
+                             // bytes (it spans 3 bytes at most)
 
     // Output: the block's bytes, written in order.
     uint8_t *out;
@@ -60,10 +54,9 @@ struct lzw_state {
     uint16_t produced;       // bytes written to `out` so far
 };
 
-// Sets how far codes may be taken without looking at the input's end or the refill.
+// Sets how far codes may be taken without looking at the input's end.
 void set_checked_below(lzw_state *s) {
-    uint16_t whole = s->available > 2 ? (uint16_t)(s->available - 2) : 0;
-    s->checked_below = whole < refill_point ? whole : (uint16_t)refill_point;
+    s->checked_below = s->available > code_bytes_max - 1 ? (uint16_t)(s->available - (code_bytes_max - 1)) : 0;
 }
 
 // Starts a segment, as at a block's start: only the single bytes are defined, the
@@ -75,53 +68,40 @@ inline void start_segment(lzw_state *s) {
     s->has_previous = 0;
 }
 
-// Sets the state for a block's start.
-void start_block(lzw_state *s, lzw_table_entry *table, uint8_t *out, uint16_t count, uint16_t available) {
+// Sets the state for a block that starts at the input's position.
+void start_block(lzw_state *s, lzw_table_entry *table, uint8_t *out, uint16_t count, const payload_input *in) {
     s->table = table;
     lzw_table_start(table);
     s->out = out;
     s->count = count;
     start_segment(s);
     s->bit = 0;
-    s->index = 0;
-    s->available = available;
-    s->consumed = 0;
+    s->index = in->next;
+    s->available = in->filled;
     s->produced = 0;
     set_checked_below(s);
 }
 
-// Moves the two bytes behind the first 16,384 to the front and reads the next 16,384
-// behind them. A block needs this at most once; a second time means damage.
-int32_t refill(lzw_state *s, int16_t handle) {
-    // A short first read means the file ended inside the buffer: the two bytes
-    // behind 16,384 are not all there, and no code beyond this point can be whole.
-    if (s->consumed != 0 || s->available < lzw_input_size) return lzw_truncated;
-    lzw_input_buffer[0] = lzw_input_buffer[refill_point];
-    lzw_input_buffer[1] = lzw_input_buffer[refill_point + 1];
-    int16_t got = _read(handle, lzw_input_buffer + 2, refill_point);
-    s->available = (uint16_t)(2 + (got > 0 ? got : 0));
-    s->index = (uint16_t)(s->index - refill_point);
-    s->consumed = refill_point;
+// Makes sure that the next code can be taken: when it may reach past the bytes held,
+// the next piece of the file comes in behind them (the two bytes at most that the code
+// begins in move to the buffer's front), and a stream that ends inside the code is
+// found. A block of at most 16,384 codes of 12 bits needs two such pieces at most.
+int32_t check_input(lzw_state *s, payload_input *in) {
+    in->next = s->index;
+    input_fill(in, code_bytes_max);
+    s->index = in->next;
+    s->available = in->filled;
     set_checked_below(s);
-    return 0;
-}
-
-// Makes sure that the next code can be taken: refills the buffer when the code
-// begins beyond its first 16,384 bytes, and finds a stream that ends inside the code.
-int32_t check_input(lzw_state *s, int16_t handle) {
-    if (s->index >= refill_point) {
-        int32_t r = refill(s, handle);
-        if (r != 0) return r;
-    }
     // The code's last bit lies (bit + width - 1) / 8 bytes after the current one.
-    if ((uint32_t)s->index + ((s->bit + s->width - 1u) >> 3) >= s->available) return lzw_truncated;
+    if ((uint32_t)s->index + ((s->bit + s->width - 1u) >> 3) >= s->available)
+        return input_shortfall(in, result_truncated);
     return 0;
 }
 
 // Takes the next code from the input: its `width` bits from the bit offset on (the
 // four bytes combined so that the compiler reads them with one load).
 inline uint16_t next_code(lzw_state *s) {
-    const uint8_t *at = lzw_input_buffer + s->index;
+    const uint8_t *at = input_buffer + s->index;
     uint32_t four = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
     uint16_t code = (uint16_t)((four >> s->bit) & (uint32_t)s->mask);
     uint16_t sum = (uint16_t)(s->bit + s->width);
@@ -147,11 +127,11 @@ inline int32_t write_string(lzw_state *s, uint16_t code) {
     // the next free code is the one the coder defined with the code before and used
     // at once: the previous string and its first byte, which the string just noted
     // as starting at `to` makes whole. No code beyond it can come.
-    if (!s->has_previous || code > s->next_free) return lzw_damaged;
+    if (!s->has_previous || code > s->next_free) return result_bad_code;
     const lzw_table_entry *entry = s->table + code;
     const uint8_t *from = lzw_string_source(entry, code, s->out);
     uint16_t length = lzw_string_length(entry);
-    if (length > s->count - s->produced) return lzw_overrun;
+    if (length > s->count - s->produced) return result_overrun;
     // Front to back, byte by byte: the source's last byte may be to[0].
     for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
     return length;
@@ -197,10 +177,10 @@ inline uint16_t run_length(const lzw_state *s) {
 }
 
 // Takes up to `n` codes that run_length allows through the run kernel; returns the
-// codes taken (0 where the first needs the full checks) or lzw_damaged.
+// codes taken (0 where the first needs the full checks) or result_bad_code.
 inline int32_t take_run(lzw_state *s, uint16_t n) {
     lzw_run run;
-    run.input = lzw_input_buffer;
+    run.input = input_buffer;
     run.position = (uint32_t)s->index * 8u + s->bit;  // bits from the buffer's start
     run.width = s->width;
     run.codes = n;
@@ -219,7 +199,7 @@ inline int32_t take_run(lzw_state *s, uint16_t n) {
 
 // Takes codes until `count` bytes are written or the data proves damaged; returns
 // the count or the damage result.
-int32_t decode_codes(lzw_state *state, int16_t handle) {
+int32_t decode_codes(lzw_state *state, payload_input *in) {
     // A private copy that nothing else can reach, so the state stays in registers
     // while bytes are stored through `out`.
     lzw_state s = *state;
@@ -234,7 +214,7 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
             }
             if (taken != 0) continue;
         }
-        if (s.index >= s.checked_below && (result = check_input(&s, handle)) != 0) break;
+        if (s.index >= s.checked_below && (result = check_input(&s, in)) != 0) break;
         int32_t length = write_string(&s, next_code(&s));
         if (length < 0) {
             result = length;
@@ -249,21 +229,17 @@ int32_t decode_codes(lzw_state *state, int16_t handle) {
 
 }  // namespace
 
-int32_t lzw_decode_block(int16_t handle, uint8_t *out, uint16_t count) {
-    if (count > lzw_block_max) return lzw_overrun;  // no block decodes to more
+int32_t lzw_decode_block(payload_input *in, uint8_t *out, uint16_t count) {
+    if (count > lzw_block_max) return result_overrun;  // no block decodes to more
     lzw_table_entry *table = (lzw_table_entry *)malloc(sizeof(lzw_table_entry) * lzw_table_entries);
-    if (!table) return lzw_no_room;
-    int32_t start = tell(handle);
-    int16_t got = start < 0 ? -1 : _read(handle, lzw_input_buffer, lzw_input_size);
+    if (!table) return result_no_memory;
     lzw_state s;
-    start_block(&s, table, out, count, (uint16_t)(got > 0 ? got : 0));
-    int32_t result = decode_codes(&s, handle);
+    start_block(&s, table, out, count, in);
+    int32_t result = decode_codes(&s, in);
     free(table);
-    if (start >= 0) {
-        // Back to the byte after the block's last code (the filler bits end its byte).
-        uint32_t length = (uint32_t)s.consumed + s.index + (s.bit != 0);
-        lseek(handle, (int32_t)((uint32_t)start + length), seek_start);
-    }
+    // The position moves to the byte after the block's last code (the filler bits end
+    // its byte): there the next block or record begins.
+    in->next = (uint16_t)(s.index + (s.bit != 0));
     return result;
 }
 

@@ -38,7 +38,7 @@ struct lzw_run {
 //
 // Stops before a code whose string might not fit before `end` (the caller takes it with
 // the full checks), and returns the number of codes taken, with `position`, `to` and
-// `slot` moved past them; or, at a code above the next free code, lzw_damaged, with
+// `slot` moved past them; or, at a code above the next free code, result_bad_code, with
 // *run left as it was.
 inline int32_t lzw_take_run(lzw_run *run);
 

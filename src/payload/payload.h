@@ -1,4 +1,5 @@
-// Where the payload lies in the installer's own file, and its header and records.
+// The payload's layout: where it lies in the installer's own file, and its header and
+// records, each field by its offset (as trailer.h names the trailer's).
 //
 // The payload starts right after the MZ relocation table: an install_header, then a
 // file_record and the file's data for each file, then a record whose size is 0.
@@ -15,13 +16,28 @@ namespace vexo {
 enum {
     payload_magic_1 = 0x1959,
     payload_magic_2 = 0x6431,
-    install_header_size = 88,
-    file_record_size = 22,
     default_dir_size = 80,  // NUL-terminated, at most 79 characters
     record_name_size = 13,  // NUL-terminated 8.3 name, at most 12 characters
+    // The install header's fields by offset.
+    install_header_magic_1 = 0,
+    install_header_magic_2 = 2,
+    install_header_required_space = 4,  // 32 bits, signed: KB
+    install_header_default_dir = 8,
+    install_header_size = install_header_default_dir + default_dir_size,
+    // A file record's fields by offset.
+    file_record_data_size = 0,   // 32 bits, signed: the installed file's bytes
+    file_record_name = 4,
+    file_record_compressed = file_record_name + record_name_size,  // 8 bits
+    file_record_time = 18,       // the DOS time word, then the date word
+    file_record_date = 20,
+    file_record_size = 22,
 };
 
-// The 88-byte header that opens the payload (little-endian on file).
+static_assert(install_header_size == 88, "the install header's 88 bytes");
+static_assert(file_record_time == file_record_compressed + 1 && file_record_size == file_record_date + 2,
+              "a record's fields follow each other");
+
+// The 88-byte header that opens the payload.
 struct install_header {
     uint16_t magic_1;                    // 0x1959
     uint16_t magic_2;                    // 0x6431
@@ -29,7 +45,7 @@ struct install_header {
     char default_dir[default_dir_size];  // destination offered to the user
 };
 
-// The 22-byte record ahead of each file's data (little-endian on file).
+// The 22-byte record ahead of each file's data.
 struct file_record {
     int32_t size;                  // bytes of the installed file; 0 ends the list
     char name[record_name_size];   // DOS file name, created in the current directory
@@ -37,14 +53,9 @@ struct file_record {
     struct ftime stamp;            // DOS time and date, handed to setftime unchanged
 };
 
-// Opens `path` read-only, finds the payload and reads its header. Returns 1 with the
-// file positioned after the header, or 0 when there is no payload. *handle is set
-// either way (-1 when the open failed); the caller closes it.
-int open_payload(const char *path, int16_t *handle, install_header *header);
-
-// Reads the record at the current position. Returns 1 when all 22 bytes were read;
-// 0 when the file ended first, and the record is then zeroed (size 0).
-int read_file_record(int16_t handle, file_record *record);
+// The header held in its 88 bytes as they lie in the file; true when both magics are
+// right (the second is tested first).
+bool parse_install_header(const uint8_t *raw, install_header *header);
 
 // The record held in its 22 bytes as they lie in the file.
 void parse_file_record(const uint8_t *raw, file_record *record);

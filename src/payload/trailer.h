@@ -13,12 +13,13 @@
 //            content's CRC-32 (32 bits each);
 //   check    CRC-32 of every trailer byte before it;
 //   footer   the trailer's length, footer included (32 bits), magic "VEXO-CRC".
-// The trailer is read piece by piece where it lies; nothing of it is held in memory
-// beyond its head.
+// The payload reader (reader.h) is its only reader; mkinstall writes it.
 #ifndef VEXO_PAYLOAD_TRAILER_H
 #define VEXO_PAYLOAD_TRAILER_H
 
 #include <stdint.h>
+
+#include "payload/result.h"
 
 namespace vexo {
 
@@ -46,61 +47,28 @@ enum {
 // "VEXO-CRC", at the start of the head and the end of the footer.
 extern const uint8_t trailer_magic[trailer_magic_size];
 
-// What find_trailer found.
-enum trailer_status {
-    trailer_absent,   // no footer: an installer without checksums (older, or another builder's)
-    trailer_later,    // a sound trailer of a later version, which this reader cannot use
-    trailer_sound,
-    // From here on the footer is there but the trailer is damaged.
-    trailer_bad_length,   // its length does not fit the file
-    trailer_bad_check,    // its bytes do not match its own CRC-32
-    trailer_bad_head,     // its head's magic, count or payload length do not fit
-};
+struct payload_reader;
 
-// A sound trailer's head, where it lies.
-struct payload_trailer {
-    int32_t payload_start;   // file offset of the install header
-    int32_t start;           // file offset of the trailer: right after the terminating record
-    uint32_t count;          // files
-    uint32_t header_crc;     // of the 88-byte install header
-    uint32_t end_crc;        // of the terminating record
-};
-
-// One file's entry.
-struct trailer_entry {
-    uint32_t record_offset;  // of its file_record, from the payload's start
-    uint32_t record_crc;
-    uint32_t data_crc;       // of its installed content
-};
-
-// Looks for the trailer of the payload that starts at `payload_start` and checks it
-// against its own CRC-32. Fills *trailer when the result is trailer_sound. The file
-// position is kept.
-trailer_status find_trailer(int16_t handle, int32_t payload_start, payload_trailer *trailer);
-
-// Reads entry `index` (0 for the first file); false when there is no such entry or
-// it cannot be read. The file position is kept.
-bool read_trailer_entry(int16_t handle, const payload_trailer *trailer, uint32_t index, trailer_entry *entry);
-
-// How the header and records compare with the trailer.
-enum records_status {
-    records_sound,
-    records_header_differs,  // the install header is not as built
-    records_record_differs,  // a file's record is not as built (its index in *which)
-    records_misplaced,       // a record is not where a payload can have it (index in *which)
-    records_end_differs,     // the terminating record is not as built
-    records_unreadable,      // a record or entry could not be read
-};
+// Looks for the trailer from the file's end and checks it against its own CRC-32.
+// Sets r->checksums (checksums_in_use, with r->trailer filled, for a sound trailer of
+// this version) and returns result_ok, or the damage (result_trailer_length,
+// result_trailer_check, result_trailer_head). The trailer's bytes stay in the
+// transfer_buffer when they fit there, for check_records.
+payload_result find_trailer(payload_reader *r);
 
 // Checks the install header and every record, at the places the trailer gives,
-// before any file's data is read; on a failure *which is the file's index where
-// there is one. The file position is kept.
-records_status check_records(int16_t handle, const payload_trailer *trailer, uint32_t *which);
+// before any file's data is read: result_ok or the damage, with r->failed_file the
+// file's index where there is one (and r->record the record found there when it
+// differs). Comes right after find_trailer found one in use.
+payload_result check_records(payload_reader *r);
 
-// True when a trailer's head starts at the current position (behind the terminating
-// record) but the file does not end in a footer: a trailer cut short. The file
-// position is kept.
-bool trailer_cut_short(int16_t handle);
+// Holds the trailer's entries from file `index` on in the reader (see
+// reader_entries); false when there is no such entry or it cannot be read.
+bool hold_entries(payload_reader *r, uint32_t index);
+
+// True when a trailer's head stands at the position (behind the terminating record)
+// but the file does not end in a footer: a trailer cut short.
+bool trailer_cut_short(payload_reader *r);
 
 }  // namespace vexo
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/payload_fixture.h"
+#include "payload/input.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 #include "platform/little_endian.h"
@@ -983,8 +984,10 @@ std::string host_decodes(const std::string &path, size_t n, std::string *bytes) 
     EXPECT_EQ(::read(in, head, 2), 2);
     uint16_t count = vexo::get_u16(head);
     std::vector<uint8_t> out(vexo::lzw_block_max + 64, 0xA5);
-    int32_t result = vexo::lzw_decode_block(in, out.data(), count);
-    int32_t position = vexo::tell(in);
+    vexo::payload_input input;
+    vexo::input_start(&input, in, 2);
+    int32_t result = vexo::lzw_decode_block(&input, out.data(), count);
+    int32_t position = vexo::input_position(&input);
     vexo::_close(in);
     bool intact = std::all_of(out.begin() + count, out.end(), [](uint8_t b) { return b == 0xA5; });
     bytes->assign(out.begin(), out.begin() + std::max<int32_t>(result, 0));

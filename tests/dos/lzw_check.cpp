@@ -5,6 +5,7 @@
 // buffer filled with A5h, writes the bytes decoded as On.BIN and a line
 // "n result position guard" to standard output, the guard 1 when no byte behind the
 // count changed. It stops at the first n without a file.
+#include "payload/input.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
@@ -53,8 +54,10 @@ bool check_block(uint16_t n) {
     _read(in, head, 2);
     uint16_t count = (uint16_t)(head[0] | head[1] << 8);
     for (uint8_t &b : out) b = fill;
-    int32_t result = lzw_decode_block(in, out, count);
-    int32_t position = tell(in);
+    payload_input input;
+    input_start(&input, in, 2);
+    int32_t result = lzw_decode_block(&input, out, count);
+    int32_t position = input_position(&input);
     _close(in);
     bool intact = true;
     for (uint32_t i = count; i < sizeof out; ++i) intact = intact && out[i] == fill;

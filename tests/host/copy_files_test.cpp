@@ -16,6 +16,9 @@
 #include "host/payload_fixture.h"
 #include "payload/crc32.h"
 #include "payload/payload.h"
+#include "payload/reader.h"
+#include "payload/trailer.h"
+#include "platform/mz.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -83,9 +86,10 @@ protected:
     // The same on the payload already written.
     vexo::copy_outcome run_written() {
         set_hooks();
-        int16_t file = open_handle(source / "SETUP.EXE");
-        vexo::copy_outcome outcome = vexo::copy_files(file, nullptr);
-        vexo::_close(file);
+        vexo::payload_reader reader;
+        vexo::reader_start(&reader, open_handle(source / "SETUP.EXE"), 0);
+        vexo::copy_outcome outcome = vexo::copy_files(&reader);
+        vexo::close_payload(&reader);
         return outcome;
     }
     // Runs the installer's check before the dialogue on the whole installer file
@@ -94,14 +98,11 @@ protected:
         vexo_test::write_file(source / "SETUP.EXE", bytes);
         set_hooks();
         h::alias_file("SETUP.EXE", source / "SETUP.EXE");
-        int16_t file;
-        vexo::install_header header;
-        EXPECT_TRUE(vexo::open_payload("SETUP.EXE", &file, &header));
-        vexo::payload_trailer trailer;
-        bool checked = false;
-        bool passed = vexo::check_installer_file(file, &trailer, &checked);
-        if (passed) *outcome = vexo::copy_files(file, checked ? &trailer : nullptr);
-        vexo::_close(file);
+        vexo::payload_reader reader;
+        EXPECT_TRUE(vexo::open_payload("SETUP.EXE", &reader));
+        bool passed = vexo::check_installer_file(&reader);
+        if (passed) *outcome = vexo::copy_files(&reader);
+        vexo::close_payload(&reader);
         return passed;
     }
     // The key wait answered with Enter, the screen kept at it and at the pause.
@@ -215,9 +216,10 @@ TEST_F(CopyFiles, KeysBetweenFiles) {
         h::set_key_hook([&](bool blocking) {
             if (!blocking && ++checks == esc_at) h::push_keys({27});
         });
-        int16_t file = open_handle(source / "SETUP.EXE");
-        EXPECT_EQ(vexo::copy_files(file, nullptr), c.outcome);
-        vexo::_close(file);
+        vexo::payload_reader reader;
+        vexo::reader_start(&reader, open_handle(source / "SETUP.EXE"), 0);
+        EXPECT_EQ(vexo::copy_files(&reader), c.outcome);
+        vexo::close_payload(&reader);
         for (int i = 1; i <= 4; ++i)
             EXPECT_EQ(vexo_test::file_exists(fresh / name_of(i)), i <= c.installed) << name_of(i);
         if (c.outcome == vexo::copy_finished) {
@@ -235,9 +237,10 @@ TEST_F(CopyFiles, NameMadeInAnotherCaseBetweenTwoFiles) {
         if (blocking || ++checks != 1) return;
         EXPECT_EQ(vexo_test::run({"/bin/sh", "-c", "echo other > file2.txt; echo other > File4.Txt"}, dest.path()).status, 0);
     });
-    int16_t file = open_handle(source / "SETUP.EXE");
-    EXPECT_EQ(vexo::copy_files(file, nullptr), vexo::copy_finished);
-    vexo::_close(file);
+    vexo::payload_reader reader;
+    vexo::reader_start(&reader, open_handle(source / "SETUP.EXE"), 0);
+    EXPECT_EQ(vexo::copy_files(&reader), vexo::copy_finished);
+    vexo::close_payload(&reader);
     EXPECT_EQ(dest_names(), (std::vector<std::string>{"FILE1.TXT", "FILE3.TXT", "File4.Txt", "file2.txt"}));
     EXPECT_EQ(vexo_test::read_file(dest_file("file2.txt")), text_bytes(200, 2));
     EXPECT_EQ(vexo_test::read_file(dest_file("File4.Txt")), text_bytes(300, 4));
@@ -385,9 +388,11 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
     ASSERT_EQ(b.status, 0) << b.err;
     std::string good = vexo_test::read_file(build / "SETUP.EXE");
     auto u32 = [&](size_t at) { return vexo::get_u32((const uint8_t *)good.data() + at); };
-    size_t payload = vexo::get_u16((const uint8_t *)good.data() + 24), first = payload + 88, second = first + 27;
-    size_t trailer = good.size() - u32(good.size() - 12), third = payload + u32(trailer + 26 + 24);
-    ASSERT_EQ(good.substr(third + 4, 9), "THIRD.BIN");
+    size_t payload = vexo::get_u16((const uint8_t *)good.data() + vexo::mz_relocation_table);
+    size_t first = payload + vexo::install_header_size, second = first + vexo::file_record_size + 5;
+    size_t trailer = good.size() - u32(good.size() - vexo::trailer_footer_size);
+    size_t third = payload + u32(trailer + vexo::trailer_head_size + 2 * vexo::trailer_entry_size);
+    ASSERT_EQ(good.substr(third + vexo::file_record_name, 9), "THIRD.BIN");
     auto flipped = [&](size_t at, uint8_t bits) {
         std::string b = good;
         b[at] = (char)(b[at] ^ bits);
@@ -395,8 +400,8 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
     };
     // A sound trailer of a later version: its version raised and its own check made anew.
     std::string later = good;
-    later[trailer + 8] = (char)(later[trailer + 8] + 1);
-    size_t check = good.size() - 12 - 4;
+    later[trailer + vexo::trailer_head_version] = (char)(later[trailer + vexo::trailer_head_version] + 1);
+    size_t check = good.size() - vexo::trailer_footer_size - vexo::trailer_check_size;
     vexo::put_u32((uint8_t *)&later[check], vexo::crc32_add(0, (const uint8_t *)later.data() + trailer, (uint32_t)(check - trailer)));
     const std::vector<std::string> all = {"FIRST.TXT", "SECOND.TXT", "THIRD.BIN"};
     struct {
@@ -410,12 +415,12 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
         {"sound", good, false, vexo::copy_finished, all, ""},
         {"no trailer", good.substr(0, trailer), false, vexo::copy_finished, all, ""},
         {"a trailer of a later version", later, false, vexo::copy_finished, all, ""},
-        {"a byte of a stored file", flipped(third + 22 + 100, 0x04), false, vexo::copy_failed, {"FIRST.TXT", "SECOND.TXT"}, "  THIRD.BIN [failed]"},
-        {"LZW data that still decodes", flipped(second + 22, 0x01), false, vexo::copy_failed, {"FIRST.TXT"}, "  SECOND.TXT [failed]"},
-        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), true, vexo::copy_failed, {}, ""},
-        {"a date", flipped(first + 20, 0x01), true, vexo::copy_failed, {}, ""},
-        {"the header", flipped(payload + 8 + 3, 0x01), true, vexo::copy_failed, {}, ""},
-        {"the trailer", flipped(trailer + 26 + 8, 0x80), true, vexo::copy_failed, {}, ""},
+        {"a byte of a stored file", flipped(third + vexo::file_record_size + 100, 0x04), false, vexo::copy_failed, {"FIRST.TXT", "SECOND.TXT"}, "  THIRD.BIN [failed]"},
+        {"LZW data that still decodes", flipped(second + vexo::file_record_size, 0x01), false, vexo::copy_failed, {"FIRST.TXT"}, "  SECOND.TXT [failed]"},
+        {"a name", flipped(second + vexo::file_record_name + 5, 'D' ^ 'X'), true, vexo::copy_failed, {}, ""},
+        {"a date", flipped(first + vexo::file_record_date, 0x01), true, vexo::copy_failed, {}, ""},
+        {"the header", flipped(payload + vexo::install_header_default_dir + 3, 0x01), true, vexo::copy_failed, {}, ""},
+        {"the trailer", flipped(trailer + vexo::trailer_head_size + vexo::trailer_entry_data_crc, 0x80), true, vexo::copy_failed, {}, ""},
         {"a trailer cut short", good.substr(0, good.size() - 5), false, vexo::copy_failed, all, ""},
     };
     for (const auto &c : cases) {

@@ -11,7 +11,7 @@
 
 #include "front_end/dialogue.h"
 #include "front_end/installer.h"
-#include "payload/payload.h"
+#include "payload/reader.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -119,11 +119,10 @@ dialogue_run run_script(const TempDir &dir, const script &s) {
     });
     for (uint16_t k : s.ahead) h::push_keys({k});
 
-    int16_t file;
-    vexo::install_header header;
-    EXPECT_TRUE(vexo::open_payload("SETUP.EXE", &file, &header));
-    r.outcome = vexo::run_dialogue(file, &header);
-    vexo::_close(file);
+    vexo::payload_reader reader;
+    EXPECT_TRUE(vexo::open_payload("SETUP.EXE", &reader));
+    r.outcome = vexo::run_dialogue(&reader);
+    vexo::close_payload(&reader);
     EXPECT_FALSE(h::keys_exhausted()) << "the dialogue waited for a key the script did not give";
     EXPECT_EQ(next, s.answers.size()) << "answers left over";
     r.directory = h::current_dos_directory();

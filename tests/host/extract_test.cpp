@@ -7,6 +7,7 @@
 #include "host/payload_fixture.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
+#include "payload/reader.h"
 #include "payload/record_name.h"
 #include "platform/dos.h"
 #include "platform/host/test_hooks.h"
@@ -47,17 +48,15 @@ protected:
     void TearDown() override { vexo::host::fail_malloc_after(-1); }
 
     // Opens a file of `before`, `data` and a next record, standing on `data`.
-    int16_t input(const std::string &data, const std::string &before = std::string(30, 'h')) {
+    vexo::payload_input input(const std::string &data, const std::string &before = std::string(30, 'h')) {
         vexo_test::write_file(dir / "in", before + data + next);
-        int16_t h = open_handle(dir / "in");
-        vexo::lseek(h, (int32_t)before.size(), vexo::seek_start);
-        return h;
+        return input_at(open_handle(dir / "in"), (int32_t)before.size());
     }
 
-    // The record the handle stands on is the one behind the file's data.
-    static bool on_next_record(int16_t h) {
+    // The record the input stands on is the one behind the file's data.
+    static bool on_next_record(vexo::payload_input *in) {
         vexo::file_record r;
-        return vexo::read_file_record(h, &r) && r.size == 77 && std::string(r.name) == "NEXT.TXT";
+        return vexo::read_file_record(in, &r) && r.size == 77 && std::string(r.name) == "NEXT.TXT";
     }
 
     TempDir dir;
@@ -65,7 +64,7 @@ protected:
 };
 
 // Stored data goes out in pieces of 16,384 bytes, decoded data a block at a time;
-// either way the installer file is left on the next record.
+// either way the input is left on the next record.
 TEST_F(Extract, DataInPieces) {
     struct {
         bool compressed;
@@ -85,17 +84,17 @@ TEST_F(Extract, DataInPieces) {
         std::string data = c.compressed ? text_bytes((size_t)c.size, (uint32_t)c.size)
                                         : random_bytes((size_t)c.size, (uint32_t)c.size);
         std::string stream = c.compressed ? lzw(data) : data;
-        int16_t in = input(stream);
+        vexo::payload_input in = input(stream);
         piece_sink out;
-        vexo::extract_result r = c.compressed ? vexo::copy_compressed(in, out.handle(), c.size)
-                                              : vexo::copy_stored(in, out.handle(), c.size);
-        EXPECT_EQ(r, vexo::extract_done);
+        vexo::payload_result r = c.compressed ? vexo::copy_compressed(&in, out.handle(), c.size)
+                                              : vexo::copy_stored(&in, out.handle(), c.size);
+        EXPECT_EQ(r, vexo::result_ok);
         std::string written;
         EXPECT_EQ(out.pieces(&written), c.pieces);
         EXPECT_TRUE(written == data);
-        EXPECT_EQ(vexo::tell(in), (int32_t)(30 + stream.size()));
-        EXPECT_TRUE(on_next_record(in));
-        vexo::_close(in);
+        EXPECT_EQ(vexo::input_position(&in), (int32_t)(30 + stream.size()));
+        EXPECT_TRUE(on_next_record(&in));
+        vexo::_close(in.handle);
     }
 }
 
@@ -112,36 +111,35 @@ TEST_F(Extract, DamagedData) {
         std::string data;  // what the file holds (no next record behind short data)
         int32_t size;
         bool no_memory;
-        vexo::extract_result result;
+        vexo::payload_result result;
         std::vector<size_t> pieces;
     } cases[] = {
-        {"stored data that ends early", false, std::string(1000, 's'), 5000, false, vexo::extract_data_short, {1000}},
-        {"stored data that ends at once", false, "", 5000, false, vexo::extract_data_short, {}},
-        {"a negative stored size", false, "abc", -5, false, vexo::extract_bad_size, {}},
-        {"a negative compressed size", true, stream, INT32_MIN, false, vexo::extract_bad_size, {}},
+        {"stored data that ends early", false, std::string(1000, 's'), 5000, false, vexo::result_data_short, {1000}},
+        {"stored data that ends at once", false, "", 5000, false, vexo::result_data_short, {}},
+        {"a negative stored size", false, "abc", -5, false, vexo::result_bad_size, {}},
+        {"a negative compressed size", true, stream, INT32_MIN, false, vexo::result_bad_size, {}},
         {"a stream cut in its second block", true, stream.substr(0, stream.size() - 20), 20000, false,
-         vexo::extract_truncated, {16384}},
-        {"a first code that cannot occur", true, bad_code, 20000, false, vexo::extract_bad_code, {}},
-        {"a stream that decodes to more than its size", true, lzw("ABABAB"), 5, false, vexo::extract_overrun, {}},
-        {"no room for the decoder's table", true, stream, 20000, true, vexo::extract_no_memory, {}},
+         vexo::result_truncated, {16384}},
+        {"a first code that cannot occur", true, bad_code, 20000, false, vexo::result_bad_code, {}},
+        {"a stream that decodes to more than its size", true, lzw("ABABAB"), 5, false, vexo::result_overrun, {}},
+        {"no room for the decoder's table", true, stream, 20000, true, vexo::result_no_memory, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         vexo_test::write_file(dir / "in", std::string(30, 'h') + c.data);
-        int16_t in = open_handle(dir / "in");
-        vexo::lseek(in, 30, vexo::seek_start);
+        vexo::payload_input in = input_at(open_handle(dir / "in"), 30);
         piece_sink out;
         vexo::host::fail_malloc_after(c.no_memory ? 0 : -1);
-        vexo::extract_result r = c.compressed ? vexo::copy_compressed(in, out.handle(), c.size)
-                                              : vexo::copy_stored(in, out.handle(), c.size);
+        vexo::payload_result r = c.compressed ? vexo::copy_compressed(&in, out.handle(), c.size)
+                                              : vexo::copy_stored(&in, out.handle(), c.size);
         vexo::host::fail_malloc_after(-1);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(out.pieces(), c.pieces);
-        if (c.result == vexo::extract_bad_size || c.no_memory) {
-            EXPECT_EQ(vexo::tell(in), 30);  // nothing was read
+        if (c.result == vexo::result_bad_size || c.no_memory) {
+            EXPECT_EQ(vexo::input_position(&in), 30);  // nothing was read
         }
-        EXPECT_EQ(vexo::extract_damaged(r), c.result != vexo::extract_no_memory);
-        vexo::_close(in);
+        EXPECT_EQ(vexo::result_damaged(r), c.result != vexo::result_no_memory);
+        vexo::_close(in.handle);
     }
 }
 
@@ -150,18 +148,18 @@ TEST_F(Extract, OutputAndInputFailures) {
     std::string text = text_bytes(40000, 6);
     int full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    int16_t in = input(text);
-    EXPECT_EQ(vexo::copy_stored(in, (int16_t)full, 40000), vexo::extract_write_failed);
-    vexo::_close(in);
+    vexo::payload_input in = input(text);
+    EXPECT_EQ(vexo::copy_stored(&in, (int16_t)full, 40000), vexo::result_write_failed);
+    vexo::_close(in.handle);
     in = input(lzw(text));
-    EXPECT_EQ(vexo::copy_compressed(in, (int16_t)full, 40000), vexo::extract_write_failed);
-    vexo::_close(in);
+    EXPECT_EQ(vexo::copy_compressed(&in, (int16_t)full, 40000), vexo::result_write_failed);
+    vexo::_close(in.handle);
     ::close(full);
-    int16_t folder = open_handle(dir.path());  // reading a directory fails
+    vexo::payload_input folder = input_at(open_handle(dir.path()), 0);  // reading a directory fails
     piece_sink out;
-    EXPECT_EQ(vexo::copy_stored(folder, out.handle(), 100), vexo::extract_read_failed);
+    EXPECT_EQ(vexo::copy_stored(&folder, out.handle(), 100), vexo::result_read_failed);
     EXPECT_TRUE(out.pieces().empty());
-    vexo::_close(folder);
+    vexo::_close(folder.handle);
 }
 
 TEST(RecordName, SafeAndUnsafeNames) {

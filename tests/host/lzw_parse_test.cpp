@@ -32,21 +32,21 @@ std::string file_bytes(const std::string &path) {
 }
 
 // Decodes `stream` block by block as the installer does; returns the bytes and, in
-// *ends, where the handle stood after each block.
+// *ends, where the input stood after each block.
 std::string decode_all(const TempDir &dir, const std::string &stream, size_t size, std::vector<int32_t> *ends) {
     std::string path = dir / "stream";
     vexo_test::write_file(path, stream + end_record());
-    int16_t h = open_handle(path);
+    vexo::payload_input in = input_at(open_handle(path), 0);
     std::string out;
     std::vector<uint8_t> buffer(vexo::lzw_block_max);
     for (size_t at = 0; at < size; at += vexo::lzw_block_max) {
         uint16_t count = (uint16_t)std::min<size_t>(vexo::lzw_block_max, size - at);
-        int32_t result = vexo::lzw_decode_block(h, buffer.data(), count);
+        int32_t result = vexo::lzw_decode_block(&in, buffer.data(), count);
         if (result != count) break;
         out.append((const char *)buffer.data(), count);
-        ends->push_back(vexo::tell(h));
+        ends->push_back(vexo::input_position(&in));
     }
-    vexo::_close(h);
+    vexo::_close(in.handle);
     return out;
 }
 

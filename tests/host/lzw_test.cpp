@@ -1,5 +1,5 @@
 // The LZW block decoder against the stream format: hand-packed code sequences with a
-// reference model of their meaning, the builder's coder in round trips, the handle's
+// reference model of their meaning, the builder's coder in round trips, the input's
 // position after each block, and every kind of damaged block.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::string hex(std::initializer_list<int> bytes) {
 
 enum { guard = 64 };
 
-// One decoded block: the result, the bytes, where the handle stands afterwards, and
+// One decoded block: the result, the bytes, where the input stands afterwards, and
 // whether the bytes behind `count` kept their fill.
 struct decoded {
     int32_t result;
@@ -38,21 +38,19 @@ class Lzw : public ::testing::Test {
 protected:
     void TearDown() override { vexo::host::fail_malloc_after(-1); }
 
-    // Writes `bytes` to a fresh file and opens it with the handle at `offset`.
-    int16_t open_at(const std::string &bytes, int32_t offset) {
+    // Writes `bytes` to a fresh file and opens it with the input at `offset`.
+    vexo::payload_input open_at(const std::string &bytes, int32_t offset) {
         std::string path = dir / ("f" + std::to_string(++files));
         vexo_test::write_file(path, bytes);
-        int16_t h = open_handle(path);
-        vexo::lseek(h, offset, vexo::seek_start);
-        return h;
+        return input_at(open_handle(path), offset);
     }
 
-    // Decodes one block from the open handle into a buffer filled with 0xA5.
-    static decoded decode_from(int16_t h, uint16_t count) {
+    // Decodes one block from the open input into a buffer filled with 0xA5.
+    static decoded decode_from(vexo::payload_input &in, uint16_t count) {
         std::vector<uint8_t> out(vexo::lzw_block_max + guard, 0xA5);
         decoded d;
-        d.result = vexo::lzw_decode_block(h, out.data(), count);
-        d.position = vexo::tell(h);
+        d.result = vexo::lzw_decode_block(&in, out.data(), count);
+        d.position = vexo::input_position(&in);
         d.out.assign(out.begin(), out.begin() + (d.result > 0 ? d.result : 0));
         d.guard_intact = true;
         for (size_t i = count; i < out.size(); ++i) d.guard_intact = d.guard_intact && out[i] == 0xA5;
@@ -61,9 +59,9 @@ protected:
 
     // Decodes the block that starts `offset` bytes into `bytes`.
     decoded decode(const std::string &bytes, uint16_t count, int32_t offset = 0) {
-        int16_t h = open_at(bytes, offset);
-        decoded d = decode_from(h, count);
-        vexo::_close(h);
+        vexo::payload_input in = open_at(bytes, offset);
+        decoded d = decode_from(in, count);
+        vexo::_close(in.handle);
         return d;
     }
 
@@ -129,7 +127,7 @@ TEST_F(Lzw, WidthsAndSegments) {
 
 // Where the block lies in the file: needing the refill, ending at the file's end,
 // crossing a 64 KB offset, ending on a byte boundary, asked for nothing.
-TEST_F(Lzw, HandleEndsOnTheByteAfterTheBlock) {
+TEST_F(Lzw, PositionEndsOnTheByteAfterTheBlock) {
     std::string random = random_bytes(16384, 21), packed = lzw(random);
     ASSERT_GT(packed.size(), 16384u);  // little repetition: the block grows, one refill
     std::string next = lzw("next block");
@@ -145,7 +143,7 @@ TEST_F(Lzw, HandleEndsOnTheByteAfterTheBlock) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        int16_t h = open_at(c.before + packed + c.after, (int32_t)c.before.size());
+        vexo::payload_input h = open_at(c.before + packed + c.after, (int32_t)c.before.size());
         decoded d = decode_from(h, 16384);
         EXPECT_EQ(d.result, 16384);
         EXPECT_TRUE(d.out == random);
@@ -153,16 +151,16 @@ TEST_F(Lzw, HandleEndsOnTheByteAfterTheBlock) {
         if (!c.after.empty()) {
             EXPECT_EQ(decode_from(h, 10).out, "next block");
         }
-        vexo::_close(h);
+        vexo::_close(h.handle);
     }
     // Eight 9-bit codes fill nine bytes exactly: no filler byte before the next block.
     std::string eight = pack({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'});
     ASSERT_EQ(eight.size(), 9u);
-    int16_t h = open_at(eight + next, 0);
+    vexo::payload_input h = open_at(eight + next, 0);
     EXPECT_EQ(decode_from(h, 8).position, 9);
     EXPECT_EQ(decode_from(h, 10).out, "next block");
-    vexo::_close(h);
-    // A request for nothing takes no code and leaves the handle where it was.
+    vexo::_close(h.handle);
+    // A request for nothing takes no code and leaves the position where it was.
     decoded none = decode(std::string(100, 'z') + packed, 0, 100);
     EXPECT_EQ(none.result, 0);
     EXPECT_EQ(none.position, 100);
@@ -172,7 +170,7 @@ TEST_F(Lzw, HandleEndsOnTheByteAfterTheBlock) {
 TEST_F(Lzw, NoRoomForTheTable) {
     vexo::host::fail_malloc_after(0);
     decoded d = decode(std::string(10, 'z') + lzw("ABABABA"), 7, 10);
-    EXPECT_EQ(d.result, vexo::lzw_no_room);
+    EXPECT_EQ(d.result, vexo::result_no_memory);
     EXPECT_EQ(d.position, 10);
     EXPECT_TRUE(d.guard_intact);
 }
@@ -195,23 +193,23 @@ TEST_F(Lzw, DamagedBlocks) {
         uint16_t count;
         int32_t result;
     } cases[] = {
-        {"a code above the next free code", pack({65, 66}), pack({65, 258}), 2, vexo::lzw_damaged},
-        {"a first code of 256", pack({65}), pack({256}), 1, vexo::lzw_damaged},
-        {"a first code after the reset of 256", pack(literals), pack(reset_then_256), 3841, vexo::lzw_damaged},
-        {"a first code after the reset above 256", pack(literals), pack(reset_then_300), 3841, vexo::lzw_damaged},
+        {"a code above the next free code", pack({65, 66}), pack({65, 258}), 2, vexo::result_bad_code},
+        {"a first code of 256", pack({65}), pack({256}), 1, vexo::result_bad_code},
+        {"a first code after the reset of 256", pack(literals), pack(reset_then_256), 3841, vexo::result_bad_code},
+        {"a first code after the reset above 256", pack(literals), pack(reset_then_300), 3841, vexo::result_bad_code},
         {"the all-ones 12-bit code", pack(std::vector<uint16_t>(1793, 'x')), pack(all_ones), 1793,
-         vexo::lzw_damaged},
-        {"a defined code's string runs past count", lzw("ABABA"), lzw("ABABAB"), 5, vexo::lzw_overrun},
-        {"the previous string runs past count", lzw("ABABAB"), lzw("ABABABA"), 6, vexo::lzw_overrun},
-        {"the code being defined runs past count", lzw("aa"), lzw("aaa"), 2, vexo::lzw_overrun},
-        {"a stream that ends early", lzw("ABABABA"), lzw("ABABABA").substr(0, 3), 7, vexo::lzw_truncated},
+         vexo::result_bad_code},
+        {"a defined code's string runs past count", lzw("ABABA"), lzw("ABABAB"), 5, vexo::result_overrun},
+        {"the previous string runs past count", lzw("ABABAB"), lzw("ABABABA"), 6, vexo::result_overrun},
+        {"the code being defined runs past count", lzw("aa"), lzw("aaa"), 2, vexo::result_overrun},
+        {"a stream that ends early", lzw("ABABABA"), lzw("ABABABA").substr(0, 3), 7, vexo::result_truncated},
         {"a stream that ends in the read-ahead's last bytes", packed, packed.substr(0, 16385), 16384,
-         vexo::lzw_truncated},
+         vexo::result_truncated},
         {"a stream cut in the two bytes behind the first 16,384", exact, exact.substr(0, 16385), 11664,
-         vexo::lzw_truncated},
-        {"a stream that ends after the refill", packed, packed.substr(0, 16400), 16384, vexo::lzw_truncated},
+         vexo::result_truncated},
+        {"a stream that ends after the refill", packed, packed.substr(0, 16400), 16384, vexo::result_truncated},
         {"a stream that ends one byte early", packed, packed.substr(0, packed.size() - 1), 16384,
-         vexo::lzw_truncated},
+         vexo::result_truncated},
     };
     ASSERT_EQ(exact.size(), 16386u);
     for (const auto &c : cases) {
@@ -235,7 +233,7 @@ TEST_F(Lzw, DamageWithinRuns) {
             for (bool all_ones : {false, true}) {
                 SCOPED_TRACE((all_ones ? "all ones at code " : "undefined code at code ") + std::to_string(place));
                 decoded d = decode(pack(with_undefined_code(codes, place, all_ones)) + "\xFF\xFF", count);
-                EXPECT_EQ(d.result, vexo::lzw_damaged);
+                EXPECT_EQ(d.result, vexo::result_bad_code);
                 EXPECT_TRUE(d.guard_intact);
             }
         }
@@ -264,7 +262,7 @@ TEST_F(Lzw, RoundTrips) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string stream = lzw(c.data);
-        int16_t h = open_at(stream + end_record(), 0);
+        vexo::payload_input h = open_at(stream + end_record(), 0);
         std::string out;
         for (size_t at = 0; at < c.data.size(); at += 16384) {
             uint16_t count = (uint16_t)std::min<size_t>(16384, c.data.size() - at);
@@ -274,8 +272,8 @@ TEST_F(Lzw, RoundTrips) {
             out += d.out;
         }
         EXPECT_TRUE(out == c.data);
-        EXPECT_EQ(vexo::tell(h), (int32_t)stream.size());
-        vexo::_close(h);
+        EXPECT_EQ(vexo::input_position(&h), (int32_t)stream.size());
+        vexo::_close(h.handle);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "payload/crc32.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
+#include "payload/reader.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "support/mz_stub.h"
@@ -355,22 +356,20 @@ TEST_F(Mkinstall, PayloadUpToTheTerminatingRecordIsAsBefore) {
 
     // The installer's reader, record after record up to the terminating one.
     vexo::host::alias_file("NEW.EXE", out);
-    int16_t handle;
-    vexo::install_header header;
-    ASSERT_TRUE(vexo::open_payload("NEW.EXE", &handle, &header));
+    vexo::payload_reader reader;
+    ASSERT_TRUE(vexo::open_payload("NEW.EXE", &reader));
     int null_fd = ::open("/dev/null", O_WRONLY);
-    vexo::file_record r;
     std::vector<uint32_t> crcs;
-    while (vexo::read_file_record(handle, &r) && r.size > 0) {
+    while (vexo::next_file(&reader) == vexo::result_ok) {
         uint32_t crc;
-        EXPECT_EQ(vexo::copy_stored(handle, (int16_t)null_fd, r.size, &crc), vexo::extract_done);
+        EXPECT_EQ(vexo::copy_stored(&reader.in, (int16_t)null_fd, reader.record.size, &crc), vexo::result_ok);
         crcs.push_back(crc);
     }
-    EXPECT_EQ(vexo::tell(handle), (int32_t)trailer);
+    EXPECT_EQ(vexo::input_position(&reader.in), (int32_t)trailer);
     EXPECT_EQ(crcs, (std::vector<uint32_t>{vexo::crc32_add(0, (const uint8_t *)"alpha", 5),
                                            vexo::crc32_add(0, (const uint8_t *)random.data(), 1000)}));
     ::close(null_fd);
-    vexo::_close(handle);
+    vexo::close_payload(&reader);
 
     vexo_test::write_file(dir / "OLD.EXE", without_trailer(o));
     vexo_test::Run l = mk({"list", dir / "OLD.EXE"}), t = mk({"test", dir / "OLD.EXE"});

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "lzw_encode.h"
+#include "payload/input.h"
+#include "payload/payload.h"
 #include "platform/little_endian.h"
 
 namespace fixture {
@@ -135,15 +137,13 @@ inline void put_u32(std::string *s, uint32_t v) {
 // A 22-byte file_record; `name` is padded with NULs to its 13 bytes (or cut there).
 inline std::string record(int32_t size, const std::string &name, uint8_t compressed, uint16_t time = 0x6000,
                           uint16_t date = 0x5A21) {
-    std::string r;
-    put_u32(&r, (uint32_t)size);
-    std::string field = name;
-    field.resize(13, '\0');
-    r += field;
-    r += (char)compressed;
-    put_u16(&r, time);
-    put_u16(&r, date);
-    return r;
+    uint8_t r[vexo::file_record_size] = {};
+    vexo::put_u32(r + vexo::file_record_data_size, (uint32_t)size);
+    for (size_t i = 0; i < name.size() && i < vexo::record_name_size; ++i) r[vexo::file_record_name + i] = (uint8_t)name[i];
+    r[vexo::file_record_compressed] = compressed;
+    vexo::put_u16(r + vexo::file_record_time, time);
+    vexo::put_u16(r + vexo::file_record_date, date);
+    return std::string((const char *)r, sizeof r);
 }
 
 // A record and its data, stored or LZW-coded.
@@ -153,10 +153,17 @@ inline std::string stored_file(const std::string &name, const std::string &data)
 inline std::string compressed_file(const std::string &name, const std::string &data) {
     return record((int32_t)data.size(), name, 1) + lzw(data);
 }
-inline std::string end_record() { return std::string(22, '\0'); }
+inline std::string end_record() { return std::string(vexo::file_record_size, '\0'); }
 
 // Opens a file for reading as an installer handle (host handles are descriptors).
 inline int16_t open_handle(const std::string &path) { return (int16_t)::open(path.c_str(), O_RDONLY); }
+
+// An input that reads `handle` from `offset` on.
+inline vexo::payload_input input_at(int16_t handle, int32_t offset) {
+    vexo::payload_input in;
+    vexo::input_start(&in, handle, offset);
+    return in;
+}
 
 }  // namespace fixture
 

@@ -8,6 +8,7 @@
 #include "host/payload_fixture.h"
 #include "payload/crc32.h"
 #include "payload/payload.h"
+#include "payload/reader.h"
 #include "platform/mz.h"
 #include "platform/host/host.h"
 #include "support/test_support.h"
@@ -35,25 +36,12 @@ std::string mz(uint16_t relocations, uint16_t table_offset) {
 
 std::string header(uint16_t magic_1, uint16_t magic_2, int32_t space, const std::string &dir) {
     std::string s;
-    put16(s, 0, magic_1);
-    put16(s, 2, magic_2);
-    put16(s, 4, (uint16_t)space);
-    put16(s, 6, (uint16_t)((uint32_t)space >> 16));
+    put16(s, vexo::install_header_magic_1, magic_1);
+    put16(s, vexo::install_header_magic_2, magic_2);
+    put16(s, vexo::install_header_required_space, (uint16_t)space);
+    put16(s, vexo::install_header_required_space + 2, (uint16_t)((uint32_t)space >> 16));
     s += dir;
-    s.resize(88, '\0');
-    return s;
-}
-
-std::string record(int32_t size, const std::string &name, uint8_t compressed, uint16_t time,
-                   uint16_t date) {
-    std::string s;
-    put16(s, 0, (uint16_t)size);
-    put16(s, 2, (uint16_t)((uint32_t)size >> 16));
-    s += name;
-    s.resize(17, '\0');
-    s += (char)compressed;
-    put16(s, 18, time);
-    put16(s, 20, date);
+    s.resize(vexo::install_header_size, '\0');
     return s;
 }
 
@@ -83,44 +71,47 @@ TEST(Payload, OpenFindsTheHeaderRightAfterTheRelocationTable) {
         vexo_test::write_file(dir / "SETUP.EXE", c.bytes);
         vexo::host::clear_drives();
         vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
-        int16_t handle = -2;
-        vexo::install_header h;
-        EXPECT_EQ(vexo::open_payload("SETUP.EXE", &handle, &h), c.found);
-        ASSERT_GE(handle, 0);  // open even without a payload: the caller closes it
+        vexo::payload_reader r;
+        r.in.handle = -2;
+        EXPECT_EQ(vexo::open_payload("SETUP.EXE", &r), c.found);
+        ASSERT_GE(r.in.handle, 0);  // open even without a payload: the caller closes it
         if (c.found) {
-            EXPECT_EQ(h.required_space, 1234);
-            EXPECT_STREQ(h.default_dir, "C:\\VEXO");
-            EXPECT_EQ(vexo::tell(handle), c.position);
+            EXPECT_EQ(r.header.required_space, 1234);
+            EXPECT_STREQ(r.header.default_dir, "C:\\VEXO");
+            EXPECT_EQ(vexo::input_position(&r.in), c.position);
         }
-        vexo::_close(handle);
+        vexo::close_payload(&r);
     }
 }
 
 TEST(Payload, OpenOfAMissingFileGivesNoPayload) {
     vexo::host::clear_drives();
-    int16_t handle = 0;
-    vexo::install_header h;
-    EXPECT_EQ(vexo::open_payload("C:\\NONE.EXE", &handle, &h), 0);
-    EXPECT_EQ(handle, -1);
+    vexo::payload_reader r;
+    r.in.handle = 0;
+    EXPECT_EQ(vexo::open_payload("C:\\NONE.EXE", &r), 0);
+    EXPECT_EQ(r.in.handle, -1);
 }
 
 TEST(Payload, RecordsAreReadInTurnAndAShortOneReadsAsTheEnd) {
     TempDir dir;
-    std::string bytes = record(40000, "VEXO.EXE", 1, 0x6C21, 0x2D96) +
-                        record(0, "FILLED.TXT", 7, 0xFFFF, 0xFFFF) + record(5, "CUT", 0, 0, 0).substr(0, 21);
+    std::string bytes = fixture::record(40000, "VEXO.EXE", 1, 0x6C21, 0x2D96) +
+                        fixture::record(0, "FILLED.TXT", 7, 0xFFFF, 0xFFFF) +
+                        fixture::record(5, "CUT", 0, 0, 0).substr(0, 21);
     vexo_test::write_file(dir / "p", bytes);
     int16_t fd = (int16_t)open((dir / "p").c_str(), O_RDONLY);
+    vexo::payload_input in;
+    vexo::input_start(&in, fd, 0);
     vexo::file_record r;
-    ASSERT_EQ(vexo::read_file_record(fd, &r), 1);
+    ASSERT_EQ(vexo::read_file_record(&in, &r), 1);
     EXPECT_EQ(r.size, 40000);
     EXPECT_STREQ(r.name, "VEXO.EXE");
     EXPECT_EQ(r.compressed, 1);
     EXPECT_EQ(r.stamp.ft_time, 0x6C21);
     EXPECT_EQ(r.stamp.ft_date, 0x2D96);
-    ASSERT_EQ(vexo::read_file_record(fd, &r), 1);
+    ASSERT_EQ(vexo::read_file_record(&in, &r), 1);
     EXPECT_EQ(r.size, 0);  // size 0 ends the list whatever the other fields hold
     EXPECT_STREQ(r.name, "FILLED.TXT");
-    EXPECT_EQ(vexo::read_file_record(fd, &r), 0);  // 21 of 22 bytes
+    EXPECT_EQ(vexo::read_file_record(&in, &r), 0);  // 21 of 22 bytes
     EXPECT_EQ(r.size, 0);
     EXPECT_EQ(r.name[0], 0);
     close(fd);

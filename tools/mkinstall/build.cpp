@@ -19,7 +19,6 @@
 #include <map>
 #include <set>
 
-#include "append.h"
 #include "embedded_stub.h"
 #include "lzw_pipeline.h"
 #include "manifest.h"
@@ -27,6 +26,7 @@
 #include "payload/crc32.h"
 #include "payload/payload.h"
 #include "payload/trailer.h"
+#include "platform/little_endian.h"
 #include "stub.h"
 #include "trailer_write.h"
 
@@ -272,27 +272,25 @@ std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
 
 // The 88-byte install header.
 std::vector<uint8_t> header_bytes(int32_t space_kb, const std::string &dir) {
-    std::vector<uint8_t> out;
-    append_u16(&out, vexo::payload_magic_1);
-    append_u16(&out, vexo::payload_magic_2);
-    append_u32(&out, (uint32_t)space_kb);
-    std::string field = dir;
-    field.resize(vexo::default_dir_size, '\0');
-    out.insert(out.end(), field.begin(), field.end());
-    return out;
+    std::vector<uint8_t> header(vexo::install_header_size, 0);
+    vexo::put_u16(&header[vexo::install_header_magic_1], vexo::payload_magic_1);
+    vexo::put_u16(&header[vexo::install_header_magic_2], vexo::payload_magic_2);
+    vexo::put_u32(&header[vexo::install_header_required_space], (uint32_t)space_kb);
+    std::copy_n(dir.begin(), std::min(dir.size(), (size_t)vexo::default_dir_size),
+                &header[vexo::install_header_default_dir]);
+    return header;
 }
 
 // A file's 22-byte record.
 std::vector<uint8_t> record_bytes(const product_file &f, bool lzw) {
-    std::vector<uint8_t> out;
-    append_u32(&out, (uint32_t)f.size);
-    std::string name = f.name;
-    name.resize(vexo::record_name_size, '\0');
-    out.insert(out.end(), name.begin(), name.end());
-    out.push_back(lzw ? 1 : 0);
-    append_u16(&out, f.stamp.time);
-    append_u16(&out, f.stamp.date);
-    return out;
+    std::vector<uint8_t> record(vexo::file_record_size, 0);
+    vexo::put_u32(&record[vexo::file_record_data_size], (uint32_t)f.size);
+    std::copy_n(f.name.begin(), std::min(f.name.size(), (size_t)vexo::record_name_size),
+                &record[vexo::file_record_name]);
+    record[vexo::file_record_compressed] = lzw ? 1 : 0;
+    vexo::put_u16(&record[vexo::file_record_time], f.stamp.time);
+    vexo::put_u16(&record[vexo::file_record_date], f.stamp.date);
+    return record;
 }
 
 // The CRC-32 of `bytes`.

@@ -16,8 +16,8 @@
 #include "methods.h"
 #include "names.h"
 #include "payload/extract.h"
-#include "payload/payload.h"
-#include "payload/trailer.h"
+#include "payload/reader.h"
+#include "payload/record_name.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 
@@ -26,33 +26,30 @@ namespace mkinstall {
 namespace {
 
 // How a file's data failed, in words.
-const char *describe(vexo::extract_result r) {
+const char *describe(vexo::payload_result r) {
     switch (r) {
-    case vexo::extract_done: return "ok";
-    case vexo::extract_no_memory: return "no memory for the decoder";
-    case vexo::extract_write_failed: return "it could not be written";
-    case vexo::extract_read_failed: return "the installer file could not be read";
-    case vexo::extract_interrupted: return "it was interrupted";
-    case vexo::extract_bad_size: return "its size is negative";
-    case vexo::extract_data_short: return "the installer file ends inside its data";
-    case vexo::extract_bad_code: return "its LZW data holds a code that cannot occur";
-    case vexo::extract_overrun: return "its LZW data decodes to more bytes than its size";
-    case vexo::extract_truncated: return "its LZW data ends early";
-    case vexo::extract_bad_crc: return "its content does not match its CRC-32";
+    case vexo::result_no_memory: return "no memory for the decoder";
+    case vexo::result_write_failed:
+    case vexo::result_date_failed:
+    case vexo::result_close_failed: return "it could not be written";
+    case vexo::result_read_failed: return "the installer file could not be read";
+    case vexo::result_interrupted: return "it was interrupted";
+    case vexo::result_bad_size: return "its size is negative";
+    case vexo::result_data_short: return "the installer file ends inside its data";
+    case vexo::result_bad_code: return "its LZW data holds a code that cannot occur";
+    case vexo::result_overrun: return "its LZW data decodes to more bytes than its size";
+    case vexo::result_truncated: return "its LZW data ends early";
+    case vexo::result_bad_crc: return "its content does not match its CRC-32";
+    case vexo::result_out_of_reach: return "its data runs past the 2 GiB that file positions can reach";
+    default: return "unknown failure";  // no other result comes from a file's data
     }
-    return "unknown failure";
 }
 
-// The open installer file with its header and what was found of its trailer; closes
-// it when done.
+// The installer file read by the installer's own payload reader; closed when done.
 struct installer_file {
-    int16_t handle = -1;
-    vexo::install_header header{};
-    vexo::trailer_status trailer_status = vexo::trailer_absent;
-    vexo::payload_trailer trailer{};
-    ~installer_file() {
-        if (handle != -1) vexo::_close(handle);
-    }
+    vexo::payload_reader reader{};
+    installer_file() { reader.in.handle = -1; }
+    ~installer_file() { vexo::close_payload(&reader); }
     // Opens the payload; false with a message when there is none.
     bool open(const std::string &path) {
         struct stat st;
@@ -66,14 +63,10 @@ struct installer_file {
         }
         // The installer's reader opens by DOS name: let that name be the host file.
         vexo::host::alias_file("MKINSTALL.INP", path);
-        if (vexo::open_payload("MKINSTALL.INP", &handle, &header)) {
-            int32_t payload_start = vexo::tell(handle) - vexo::install_header_size;
-            trailer_status = vexo::find_trailer(handle, payload_start, &trailer);
-            return true;
-        }
+        if (vexo::open_payload("MKINSTALL.INP", &reader)) return true;
         fprintf(stderr, "mkinstall: %s: %s\n", path.c_str(),
-                handle == -1 ? ("cannot be opened: " + std::string(strerror(errno))).c_str()
-                             : "holds no installer payload");
+                reader.in.handle == -1 ? ("cannot be opened: " + std::string(strerror(errno))).c_str()
+                                       : "holds no installer payload");
         return false;
     }
 };
@@ -88,16 +81,14 @@ std::string crc_text(uint32_t crc) {
 // How a walk stands: the installer file, the exit status and the totals so far.
 struct walk_state {
     std::string path;  // the installer file, as given
+    vexo::payload_reader *reader = nullptr;
     int null_fd = -1;  // /dev/null, where data that is not kept is decoded to
     int status = 0;
     int files = 0;
     int64_t total = 0, total_packed = 0;
-    const vexo::payload_trailer *trailer = nullptr;  // null: no checksums to check
-    std::string unchecked = "it carries no checksums";  // why not, when trailer is null
-    bool reached_end = false;     // the terminating record was read
-    uint32_t index = 0;           // of the current file, 0 for the first
-    vexo::trailer_entry entry{};  // the current file's, when there is a trailer
-    uint32_t crc = 0;             // CRC-32 of the current file's content as decoded
+    bool checked = false;  // the files are checked against the integrity trailer
+    std::string unchecked = "it carries no checksums";  // why not, when unchecked
+    bool reached_end = false;  // the terminating record was read
     // Says what went wrong with `subject` on stderr; the walk then ends with status 1.
     void fail(const std::string &subject, const std::string &what) {
         fprintf(stderr, "mkinstall: %s: %s\n", subject.c_str(), what.c_str());
@@ -105,72 +96,39 @@ struct walk_state {
     }
 };
 
-// Unpacks one file's data to `output` and reports how it went, its content checked
-// against the trailer's entry when there is one; *packed gets the bytes its data
-// took in the installer file, or -1 when its position lies beyond what a signed
-// 32-bit file position (the installer's lseek) can reach.
-vexo::extract_result unpack(int16_t input, int16_t output, const vexo::file_record &r, walk_state *walk,
-                            int32_t *packed) {
+// Unpacks the current file's data to `output` and reports how it went, its content
+// checked against the trailer when there is one; *packed gets the bytes its data
+// took in the installer file.
+vexo::payload_result unpack(int output, walk_state *walk, int32_t *packed) {
     errno = 0;  // so that a failed write is told by its own error only
-    int32_t start = vexo::tell(input);
-    const uint32_t *expected = walk->trailer ? &walk->entry.data_crc : nullptr;
-    vexo::extract_result result = start == -1 ? vexo::extract_read_failed
-                                              : vexo::extract_file(input, output, &r, &walk->crc, expected);
-    int32_t end = vexo::tell(input);
-    *packed = start == -1 || end == -1 ? -1 : end - start;
-    if (*packed == -1) return vexo::extract_read_failed;
+    int32_t start = vexo::input_position(&walk->reader->in);
+    vexo::payload_result result = vexo::unpack_file(walk->reader, (int16_t)output);
+    *packed = vexo::input_position(&walk->reader->in) - start;
     return result;
 }
 
-// Creates or empties `path` for a file's data; -1 with *why set when that fails or
-// is refused. Only a regular file with write permission (the installer's own test for
-// read-only files, which root would pass otherwise) and no other name is overwritten;
-// a link is not followed, so that nothing outside the directory is touched.
-int create_output(const std::string &path, std::string *why) {
+// Whether `path`, the host file a record's name stands for, may be replaced by an
+// extracted file; *why says why not. Only a regular file with write permission (the
+// installer's own test for read-only files, which root would pass otherwise) and no
+// other name is overwritten; a link is not followed, so that nothing outside the
+// directory is touched. (install_file's creation makes the same checks on the file
+// it opens.)
+bool may_replace(const std::string &path, std::string *why) {
     struct stat st;
-    bool exists = lstat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (lstat(path.c_str(), &st) != 0) return true;  // a new file
+    if (!S_ISREG(st.st_mode)) {
         *why = S_ISLNK(st.st_mode) ? "is a symbolic link" : "exists and is not a regular file";
-        return -1;
+        return false;
     }
-    if (exists && (st.st_mode & 0222) == 0) {
+    if ((st.st_mode & 0222) == 0) {
         *why = "is read-only";
-        return -1;
+        return false;
     }
-    if (exists && st.st_nlink > 1) {
+    if (st.st_nlink > 1) {
         *why = "has other hard links, which would change with it";
-        return -1;
+        return false;
     }
-    // Emptied only once the open file is known to be the one looked at; should a
-    // FIFO have taken its place meanwhile, O_NONBLOCK keeps the open from waiting.
-    // A file that is empty already (the usual case: just created) is not truncated:
-    // on ext4 a truncation costs far more than the file's writing, since it also
-    // makes the close start the file's write-back at once.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        *why = std::string("cannot be created: ") + strerror(errno);
-        return -1;
-    }
-    int error = fstat(fd, &st) != 0 ? errno : fd > 0x7FFF ? EMFILE : 0;
-    bool changed = !error && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || st.st_nlink > 1);
-    if (!error && !changed && st.st_size != 0 && ftruncate(fd, 0) != 0) error = errno;
-    if (!error && !changed) return fd;
-    *why = changed ? "changed while it was opened" : std::string("cannot be created: ") + strerror(error);
-    ::close(fd);
-    return -1;
-}
-
-// Writes one file's data to `fd` (closed here) with its date; removes `path` again
-// when it fails.
-vexo::extract_result extract_one(int16_t input, int fd, const vexo::file_record &r, const std::string &path,
-                                 walk_state *walk, int32_t *packed) {
-    vexo::extract_result result = unpack(input, (int16_t)fd, r, walk, packed);
-    vexo::ftime stamp = r.stamp;
-    if (result == vexo::extract_done && vexo::setftime((int16_t)fd, &stamp) != 0) result = vexo::extract_write_failed;
-    vexo::host::file_written(fd);
-    if (::close(fd) != 0 && result == vexo::extract_done) result = vexo::extract_write_failed;
-    if (result != vexo::extract_done) unlink(path.c_str());
-    return result;
+    return true;
 }
 
 // What in a record the installer would get wrong, or "": a name met before in any
@@ -197,13 +155,12 @@ public:
     virtual bool stops_on_damage() const { return false; }
     // Told after a record's problem: what becomes of its file.
     virtual const char *refused_note() const { return ""; }
-    // Decodes a record's data, leaving `input` after it; `accepted` when the record
-    // passed the checks. Data not kept is still decoded, to find damage and the next
-    // record.
-    virtual vexo::extract_result data(int16_t input, const vexo::file_record &r, bool accepted, walk_state *walk,
-                                      int32_t *packed) {
+    // Decodes the current file's data, leaving the reader after it; `accepted` when
+    // the record passed the checks. Data not kept is still decoded, to find damage
+    // and the next record.
+    virtual vexo::payload_result data(bool accepted, walk_state *walk, int32_t *packed) {
         (void)accepted;
-        return unpack(input, (int16_t)walk->null_fd, r, walk, packed);
+        return unpack(walk->null_fd, walk, packed);
     }
     // After a file whose data decoded, with its printable name.
     virtual void file_done(const vexo::file_record &, const std::string &, int32_t, const walk_state &) {}
@@ -211,106 +168,88 @@ public:
     virtual void end(const walk_state &) {}
 };
 
-// Says how a file's data failed to decode; `packed` is -1 for data past 2 GiB.
-void report_failure(walk_state *walk, const std::string &name, vexo::extract_result result, int32_t packed) {
-    bool beyond = packed == -1;  // a position past 2 GiB: damaged too
-    std::string how = beyond ? "its data runs past the 2 GiB that file positions can reach" : describe(result);
-    if (result == vexo::extract_write_failed && errno) how += std::string(": ") + strerror(errno);
-    if (result == vexo::extract_bad_crc)
-        how += " (" + crc_text(walk->crc) + ", recorded " + crc_text(walk->entry.data_crc) + ")";
-    bool damaged = beyond || vexo::extract_damaged(result);
-    walk->fail(walk->path, "file " + name + (damaged ? " is damaged: " : ": ") + how);
+// Says how a file's data failed to decode.
+void report_failure(walk_state *walk, const std::string &name, vexo::payload_result result) {
+    std::string how = describe(result);
+    if ((result == vexo::result_write_failed || result == vexo::result_date_failed ||
+         result == vexo::result_close_failed) && errno)
+        how += std::string(": ") + strerror(errno);
+    if (result == vexo::result_bad_crc)
+        how += " (" + crc_text(walk->reader->crc) + ", recorded " + crc_text(walk->reader->expected_crc) + ")";
+    walk->fail(walk->path, "file " + name + (vexo::result_damaged(result) ? " is damaged: " : ": ") + how);
 }
 
-// The name in the record of file `index` as the trailer places it, printable.
-std::string record_name_at(const installer_file &in, uint32_t index) {
-    vexo::trailer_entry e;
-    vexo::file_record r;
-    int32_t kept = vexo::tell(in.handle);
-    bool read = vexo::read_trailer_entry(in.handle, &in.trailer, index, &e) &&
-                vexo::lseek(in.handle, in.trailer.payload_start + (int32_t)e.record_offset, vexo::seek_start) != -1 &&
-                vexo::read_file_record(in.handle, &r);
-    vexo::lseek(in.handle, kept, vexo::seek_start);
-    return read ? printable(r.name, strnlen(r.name, vexo::record_name_size)) : "?";
-}
+// A record's name, printable.
+std::string record_name(const vexo::file_record &r) { return printable(r.name, strnlen(r.name, vexo::record_name_size)); }
 
 // What the trailer shows of the header and records, before any file's data is
 // read; false when it shows damage (said on stderr).
-bool check_trailer(const installer_file &in, walk_state *walk) {
+bool check_trailer(walk_state *walk) {
     const std::string damaged = "damaged: its integrity trailer ";
-    switch (in.trailer_status) {
-    case vexo::trailer_absent: return true;
-    case vexo::trailer_later: walk->unchecked = "its checksums are of a later format"; return true;
-    case vexo::trailer_bad_length: walk->fail(walk->path, damaged + "has a length that does not fit the file"); return false;
-    case vexo::trailer_bad_check: walk->fail(walk->path, damaged + "does not match its own CRC-32"); return false;
-    case vexo::trailer_bad_head: walk->fail(walk->path, damaged + "does not fit the payload in front of it"); return false;
-    case vexo::trailer_sound: break;
-    }
-    walk->trailer = &in.trailer;
-    uint32_t which;
-    std::string file;
-    switch (vexo::check_records(in.handle, &in.trailer, &which)) {
-    case vexo::records_sound: return true;
-    case vexo::records_header_differs: walk->fail(walk->path, "damaged: its install header does not match its CRC-32"); break;
-    case vexo::records_record_differs:
-        file = record_name_at(in, which);
-        walk->fail(walk->path, "file \"" + file + "\" is damaged: its record (name, size, method, date and time) does not match its CRC-32");
+    vexo::payload_reader *r = walk->reader;
+    vexo::payload_result found = vexo::check_payload(r);
+    walk->checked = r->checksums == vexo::checksums_in_use;
+    if (r->checksums == vexo::checksums_later) walk->unchecked = "its checksums are of a later format";
+    switch (found) {
+    case vexo::result_ok: return true;
+    case vexo::result_trailer_length: walk->fail(walk->path, damaged + "has a length that does not fit the file"); break;
+    case vexo::result_trailer_check: walk->fail(walk->path, damaged + "does not match its own CRC-32"); break;
+    case vexo::result_trailer_head: walk->fail(walk->path, damaged + "does not fit the payload in front of it"); break;
+    case vexo::result_header_differs: walk->fail(walk->path, "damaged: its install header does not match its CRC-32"); break;
+    case vexo::result_record_differs:
+        walk->fail(walk->path, "file \"" + record_name(r->record) +
+                                   "\" is damaged: its record (name, size, method, date and time) does not match its CRC-32");
         break;
-    case vexo::records_misplaced:
-        walk->fail(walk->path, "damaged: the record of file " + std::to_string(which + 1) + " is not where a payload can have it");
+    case vexo::result_record_out_of_place:
+        walk->fail(walk->path, "damaged: the record of file " + std::to_string(r->failed_file + 1) +
+                                   " is not where a payload can have it");
         break;
-    case vexo::records_end_differs: walk->fail(walk->path, "damaged: its terminating record is not as built"); break;
-    case vexo::records_unreadable: walk->fail(walk->path, "damaged: a record its integrity trailer points to cannot be read"); break;
+    case vexo::result_end_differs: walk->fail(walk->path, "damaged: its terminating record is not as built"); break;
+    default: walk->fail(walk->path, "damaged: a record its integrity trailer points to cannot be read"); break;
     }
     return false;
 }
 
-// Whether the record just read, file walk->index, stands where the trailer says;
-// reads its entry. True when there is no trailer.
-bool record_in_place(int16_t input, walk_state *walk, const std::string &name) {
-    if (!walk->trailer) return true;
-    const vexo::payload_trailer *t = walk->trailer;
-    if (vexo::read_trailer_entry(input, t, walk->index, &walk->entry) &&
-        vexo::tell(input) - vexo::file_record_size == t->payload_start + (int32_t)walk->entry.record_offset)
-        return true;
-    walk->fail(walk->path, "damaged: file " + name + " is not where its integrity trailer puts it");
-    return false;
-}
-
-// The checks at the terminating record: after all the trailer's files and right in
-// front of it; without a trailer, not in front of the head of one whose footer is cut off.
-void check_end(int16_t input, walk_state *walk) {
-    const vexo::payload_trailer *t = walk->trailer;
-    if (t && (walk->index != t->count || vexo::tell(input) != t->start))
-        walk->fail(walk->path, "damaged: its terminating record is not where its integrity trailer puts it");
-    if (vexo::trailer_cut_short(input))
-        walk->fail(walk->path, "damaged: its integrity trailer is cut short (its footer is missing)");
+// Says why the walk through the records ended before a file's data, at `next`;
+// reached_end when that was the terminating record.
+void report_end(walk_state *walk, vexo::payload_result next) {
+    walk->reached_end = next == vexo::result_end || next == vexo::result_end_misplaced || next == vexo::result_trailer_cut;
+    const std::string &path = walk->path;
+    switch (next) {
+    case vexo::result_end: break;
+    case vexo::result_end_misplaced:
+        walk->fail(path, "damaged: its terminating record is not where its integrity trailer puts it");
+        break;
+    case vexo::result_trailer_cut: walk->fail(path, "damaged: its integrity trailer is cut short (its footer is missing)"); break;
+    case vexo::result_file_misplaced:
+        walk->fail(path, "damaged: file " + record_name(walk->reader->record) + " is not where its integrity trailer puts it");
+        break;
+    case vexo::result_read_failed: walk->fail(path, "the installer file could not be read"); break;
+    case vexo::result_out_of_reach: walk->fail(path, "damaged: its payload runs past the 2 GiB that file positions can reach"); break;
+    default: walk->fail(path, "damaged: the payload ends before its terminating record"); break;
+    }
 }
 
 // Reads the next record and its data; false once the terminating record is read or
 // the next record's place is unknown.
-bool walk_record(int16_t input, walk_state *walk, std::set<std::string> *seen, walk_action &action) {
-    vexo::file_record r;
-    if (!vexo::read_file_record(input, &r)) {
-        walk->fail(walk->path, "damaged: the payload ends before its terminating record");
+bool walk_record(walk_state *walk, std::set<std::string> *seen, walk_action &action) {
+    vexo::payload_result next = vexo::next_file(walk->reader);
+    // A name not to be created is one of the record's problems below; its data can
+    // still be passed over.
+    if (next != vexo::result_ok && next != vexo::result_bad_name && next != vexo::result_bad_size) {
+        report_end(walk, next);
         return false;
     }
-    if (r.size == 0) {
-        walk->reached_end = true;
-        check_end(input, walk);
-        return false;
-    }
-    std::string name = printable(r.name, strnlen(r.name, vexo::record_name_size));
-    if (!record_in_place(input, walk, name)) return false;
-    ++walk->index;
+    const vexo::file_record &r = walk->reader->record;
+    std::string name = record_name(r);
     std::string problem = record_problem(r, seen);
     if (!problem.empty()) walk->fail(walk->path, "file \"" + name + "\": " + problem + action.refused_note());
     int32_t packed = 0;
-    vexo::extract_result result = action.data(input, r, problem.empty(), walk, &packed);
-    if (result != vexo::extract_done) {
-        report_failure(walk, name, result, packed);
+    vexo::payload_result result = next == vexo::result_bad_size ? next : action.data(problem.empty(), walk, &packed);
+    if (result != vexo::result_ok) {
+        report_failure(walk, name, result);
         // A file whose content is wrong still ends where the next record begins.
-        return result == vexo::extract_bad_crc;
+        return result == vexo::result_bad_crc;
     }
     ++walk->files;
     walk->total += r.size;
@@ -325,11 +264,12 @@ int walk(const std::string &path, walk_action &action) {
     if (!in.open(path)) return 1;
     walk_state state;
     state.path = path;
-    if (!check_trailer(in, &state) && action.stops_on_damage()) return 1;
-    if (!action.begin(in.header, state)) return 1;
+    state.reader = &in.reader;
+    if (!check_trailer(&state) && action.stops_on_damage()) return 1;
+    if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
     std::set<std::string> seen;  // upper-case names of the files so far
-    while (walk_record(in.handle, &state, &seen, action)) {
+    while (walk_record(&state, &seen, action)) {
     }
     ::close(state.null_fd);
     action.end(state);
@@ -345,14 +285,14 @@ public:
     bool begin(const vexo::install_header &header, const walk_state &walk) override {
         printf("Default directory: %s\n", printable(header.default_dir, strnlen(header.default_dir, vexo::default_dir_size)).c_str());
         printf("Required space:    %ld KB\n", (long)header.required_space);
-        printf("Checksums:         %s\n", walk.trailer ? "CRC-32 of the header, every record and every file's content"
+        printf("Checksums:         %s\n", walk.checked ? "CRC-32 of the header, every record and every file's content"
                                                       : ("none checked: " + walk.unchecked).c_str());
         printf("%-12s %10s  %-6s %10s  %-8s  %s\n", "Name", "Size", "Method", "Packed", "CRC-32", "Date and time");
         return true;
     }
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
         printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
-               (long)packed, walk.trailer ? crc_text(walk.crc).c_str() : "-",
+               (long)packed, walk.checked ? crc_text(walk.reader->crc).c_str() : "-",
                format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
     }
     void end(const walk_state &walk) override {
@@ -370,7 +310,7 @@ nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &
                                    {"method", method_word(record_coding(r.compressed))},
                                    {"packed_size", packed},
                                    {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}};
-    if (walk.trailer) file["crc32"] = crc_text(walk.crc);
+    if (walk.checked) file["crc32"] = crc_text(walk.reader->crc);
     return file;
 }
 
@@ -403,7 +343,7 @@ class test_action : public walk_action {
 public:
     void end(const walk_state &walk) override {
         if (walk.status != 0) return;
-        if (walk.trailer)
+        if (walk.checked)
             printf("%s: %s ok, each checked against its CRC-32\n", walk.path.c_str(), files_text(walk.files).c_str());
         else
             printf("%s: %s ok; %s, so only its structure was checked\n", walk.path.c_str(),
@@ -431,28 +371,41 @@ public:
     bool begin(const vexo::install_header &, const walk_state &) override {
         std::error_code ec;
         std::filesystem::create_directories(dir_, ec);
-        if (std::filesystem::is_directory(dir_)) return true;
+        std::string error;
+        // The files are installed by the installer's own routine, into DIR as drive
+        // C's root and current directory.
+        if (std::filesystem::is_directory(dir_) && vexo::host::map_drive('C', dir_, &error)) {
+            vexo::host::set_current_drive(2);
+            return true;
+        }
         fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", dir_.c_str(),
                 ec ? ": " : "", ec ? ec.message().c_str() : "");
         return false;
     }
     const char *refused_note() const override { return "; not extracted"; }
     void end(const walk_state &walk) override { walked_ = walk.reached_end; }
-    vexo::extract_result data(int16_t input, const vexo::file_record &r, bool accepted, walk_state *walk,
-                              int32_t *packed) override {
+    vexo::payload_result data(bool accepted, walk_state *walk, int32_t *packed) override {
+        const vexo::file_record &r = walk->reader->record;
         std::string name = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
         bool asked = wanted_.empty() || wanted_.count(name);
         if (asked) found_.insert(name);
-        if (!accepted || !asked) return walk_action::data(input, r, accepted, walk, packed);
+        if (!accepted || !asked) return walk_action::data(accepted, walk, packed);
+        // Reported by the path given, checked where the name leads (an existing name
+        // in another case is the file DOS would replace).
         std::string out_path = dir_ + "/" + r.name, why;
-        // A signal that ends mkinstall while the file is written removes it.
-        vexo::host::hold_ending_signals(true);
-        int fd = create_output(out_path, &why);
-        if (fd >= 0) vexo::host::note_file_being_written(fd, out_path);
-        vexo::host::hold_ending_signals(false);
-        if (fd >= 0) return extract_one(input, fd, r, out_path, walk, packed);
-        walk->fail(out_path, why + refused_note());
-        return walk_action::data(input, r, accepted, walk, packed);
+        if (!may_replace(vexo::host::host_path(r.name), &why)) {
+            walk->fail(out_path, why + refused_note());
+            return walk_action::data(accepted, walk, packed);
+        }
+        errno = 0;  // so that a failed write is told by its own error only
+        int32_t start = vexo::input_position(&walk->reader->in);
+        vexo::payload_result result = vexo::install_file(walk->reader, r.name);
+        if (result == vexo::result_create_failed || result == vexo::result_device) {
+            walk->fail(out_path, std::string("cannot be created: ") + strerror(errno) + refused_note());
+            return walk_action::data(accepted, walk, packed);
+        }
+        *packed = vexo::input_position(&walk->reader->in) - start;
+        return result;
     }
 
 private:

@@ -4,19 +4,10 @@
 #include <iostream>
 
 #include "command_line.h"
-#include "payload/payload.h"
+#include "front_end/installer.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
 #include "platform/host/host.h"
-
-// True when the installer file at DOS path `self` holds an install payload.
-static bool holds_installation(const char *self) {
-    int16_t handle = -1;
-    vexo::install_header header;
-    bool found = vexo::open_payload(self, &handle, &header);
-    if (handle != -1) vexo::_close(handle);
-    return found;
-}
 
 int main(int argc, char **argv) {
     setlocale(LC_ALL, "");  // the terminal's own character set, for the DOS glyphs
@@ -32,11 +23,10 @@ int main(int argc, char **argv) {
     std::vector<char *> dos_argv;
     for (auto &a : args) dos_argv.push_back(const_cast<char *>(a.c_str()));
     dos_argv.push_back(nullptr);
-    bool installation = holds_installation(dos_argv[0]);
     int status = vexo::main((int)args.size(), dos_argv.data());
     // The installer ends quietly on a DOS program without a payload; here the user
     // learns why nothing was installed, below the restored screen.
-    if (!installation) {
+    if (!vexo::payload_found()) {
         vexo::host::terminal_stop();
         std::cerr << "vexo-setup: " << options.installer << " holds no installation (no payload behind its DOS program)\n";
     }

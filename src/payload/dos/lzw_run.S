@@ -148,7 +148,7 @@ vexo_lzw_run:
     popl %ebp
     retl
 .Lrun_damaged:
-    movl $-2, %eax                       // lzw_damaged, the run left as it was
+    movl $-12, %eax                      // result_bad_code, the run left as it was
     jmp .Lrun_return
 
     group 9, 0

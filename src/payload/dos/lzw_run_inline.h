@@ -15,12 +15,12 @@
 
 #include <stddef.h>
 
-#include "payload/lzw_decode.h"
+#include "payload/result.h"
 
 extern "C" {
 // The assembly (lzw_run.S): takes the codes of *run from its `position` on, the code
 // after them made all ones; moves `to` past them and returns their number, or
-// lzw_damaged. `position` and `slot` are left for the caller to move.
+// result_bad_code. `position` and `slot` are left for the caller to move.
 int32_t vexo_lzw_run(vexo::lzw_run *run);
 }
 
@@ -32,7 +32,7 @@ static_assert(offsetof(lzw_run, input) == 0 && offsetof(lzw_run, position) == 4 
                   offsetof(lzw_run, to) == 20 && offsetof(lzw_run, end) == 24 &&
                   offsetof(lzw_run, table) == 28 && offsetof(lzw_run, slot) == 32,
               "lzw_run.S reads these offsets");
-static_assert(lzw_damaged == -2 && sizeof(lzw_table_entry) == 2, "lzw_run.S returns -2 and steps 2 bytes an entry");
+static_assert(result_bad_code == -12 && sizeof(lzw_table_entry) == 2, "lzw_run.S returns -12 and steps 2 bytes an entry");
 
 inline int32_t lzw_take_run(lzw_run *run) {
     uint32_t after = run->position + run->codes * run->width;

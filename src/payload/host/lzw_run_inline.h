@@ -7,7 +7,7 @@
 #ifndef VEXO_PAYLOAD_HOST_LZW_RUN_INLINE_H
 #define VEXO_PAYLOAD_HOST_LZW_RUN_INLINE_H
 
-#include "payload/lzw_decode.h"
+#include "payload/result.h"
 #include "payload/string_copy.h"
 
 namespace vexo {
@@ -35,7 +35,7 @@ inline int32_t lzw_take_run(lzw_run *run) {
         const lzw_table_entry *entry = table + code;
         uint32_t length = 1;
         if (!lzw_stored_as_value(code)) {
-            if (entry >= slot) return lzw_damaged;
+            if (entry >= slot) return result_bad_code;
             length = lzw_string_length(entry);
         }
         if (produced + length + string_copy_slack > count) break;  // for the full checks

@@ -20,9 +20,9 @@ void (*transfer_hook)() = nullptr;
 void set_transfer_hook(void (*hook)()) { transfer_hook = hook; }
 }  // namespace host
 
-// Where each open handle stands, or -1 where that is not known: the payload code asks
-// tell before and after every record and block, and this answers it without a system
-// call. Every read, write and seek of a handle goes through this file.
+// Where each open handle stands, or -1 where that is not known: tell is answered from
+// it without a system call. Every read, write and seek of a handle goes through this
+// file.
 static std::vector<int64_t> positions;
 
 static void note_position(int16_t handle, int64_t at) {

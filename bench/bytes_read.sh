@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Bytes read from the installer file, over the file's size, for three installers (all
+# LZW): 1 MB of licence text in one file, 1 MB of zeros in one file, and 200 text
+# files of 3 KB. Each is read by SETUP.EXE in DOSBox (what DOSBox reads from the host
+# file for the installer's own handle), by `mkinstall test` and by `vexo-setup` in a
+# tmux pane; strace counts the bytes that the reads on the installer file returned.
+# Each byte of the payload read once gives about 1 (less where the program in front
+# is not read).
+#   ./bench/bytes_read.sh [--keep DIR]   (DIR: keep the installers and the traces)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j8 --target vexo_dos mkinstall vexo-setup vexo_com_KEYFEED >/dev/null
+
+work=$(mktemp -d)
+chmod 0755 "$work"  # DOSBox may run as nobody (below)
+if [ "${1:-}" = "--keep" ]; then work=$2; mkdir -p "$work"; chmod 0755 "$work"; else trap 'rm -rf "$work"' EXIT; fi
+
+# The products: licence text repeated up to 1 MB, 1 MB of zeros, and 200 pieces of
+# 3 KB of that text.
+licences=$(find /usr/share/common-licenses -type f | sort)
+text() { for _ in $(seq 1 $(($1 / 200000 + 1))); do cat $licences; done | head -c "$1" || true; }
+mkdir -p "$work/text" "$work/zeros" "$work/many"
+text 1048576 > "$work/text/LICENCE.TXT"
+head -c 1048576 /dev/zero > "$work/zeros/ZEROS.DAT"
+text $((200 * 3072 + 7 * 200)) > "$work/all"
+for i in $(seq 1 200); do
+  # Each piece starts at another place, so that the files are not all alike.
+  tail -c +$((i * 3079)) "$work/all" | head -c 3072 > "$work/many/T$i.TXT" || true
+done
+
+# bytes_read TRACE FILE: the bytes the reads of TRACE (strace -y) returned from FILE,
+# on the descriptors opened for it after the program's own start: the last open of
+# the file for DOSBox, whose loader reads the program first, every open otherwise.
+bytes_read() {
+  awk -v file="$2" -v last="${3:-0}" '
+    index($0, "<" file ">") && /(read|pread64)\(/ {
+      n = $NF; if (n ~ /^[0-9]+$/) { match($0, /\([0-9]+</); fd = substr($0, RSTART + 1, RLENGTH - 2);
+        bytes[session[fd]] += n } }
+    index($0, file) && /openat\(/ && $NF ~ /^[0-9]+</ { split($NF, a, "<"); opens++; session[a[1]] = opens }
+    END { total = 0; for (s in bytes) if (!last || s == opens) total += bytes[s]; print total }' "$1"
+}
+
+# dos NAME: SETUP.EXE installs product NAME in DOSBox; prints the bytes it read.
+dos() {
+  local dir="$work/dos-$1"
+  rm -rf "$dir" && mkdir -p "$dir/c"
+  chmod 0777 "$dir" "$dir/c"
+  cp "$work/$1.exe" "$dir/c/SETUP.EXE"
+  cp "$root/build/dos/KEYFEED.COM" "$dir/c/"
+  # Enter on the welcome, directory and confirmation screens; Esc on the final one.
+  printf '\r\x1c\xff\xff\r\x1c\xff\xff\r\x1c\xff\xff\x1b\x01\xff\xff' > "$dir/c/KEYS.BIN"
+  cat > "$dir/dosbox.conf" <<EOF
+[sdl]
+output=surface
+[dosbox]
+memsize=16
+[cpu]
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+@echo off
+mount c $dir/c
+c:
+KEYFEED
+SETUP.EXE
+exit
+EOF
+  local as=()
+  [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  env HOME="$dir" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 300 \
+    strace -ff -y -e trace=openat,read,pread64 -o "$dir/trace" "${as[@]}" dosbox -conf "$dir/dosbox.conf" \
+    >/dev/null 2>&1
+  check_installed "$1" "$dir/c/VEXO"
+  cat "$dir"/trace.* > "$dir/trace"
+  bytes_read "$dir/trace" "$dir/c/SETUP.EXE" last
+}
+
+# mkinstall_test NAME: the bytes `mkinstall test` read.
+mkinstall_test() {
+  strace -y -e trace=openat,read,pread64 -o "$work/mk-$1.trace" "$root/build/mkinstall" test "$work/$1.exe" >/dev/null
+  bytes_read "$work/mk-$1.trace" "$work/$1.exe"
+}
+
+# vexo_setup NAME: vexo-setup installs product NAME in a tmux pane of 80 x 25; the
+# keys go in as each screen waits for them. Prints the bytes it read.
+vexo_setup() {
+  local dir="$work/host-$1" socket="vexo-bytes-$$-$1"
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp "$work/$1.exe" "$dir/SETUP.EXE"
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -e TERM=xterm-256color -e LANG=C.UTF-8 \
+    "cd $dir && strace -y -e trace=openat,read,pread64 -o trace $root/build/vexo-setup SETUP.EXE; touch done; sleep 60"
+  local waits=("Welcome" "Please edit" "will now start" "VEXO is now installed") keys=(Enter Enter Enter Escape)
+  for i in 0 1 2 3; do
+    for _ in $(seq 1 600); do
+      tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q "${waits[$i]}" && break
+      sleep 0.05
+    done
+    tmux -L "$socket" send-keys "${keys[$i]}"
+  done
+  for _ in $(seq 1 600); do [ -e "$dir/done" ] && break; sleep 0.05; done
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  check_installed "$1" "$dir/VEXO"
+  bytes_read "$dir/trace" "$dir/SETUP.EXE"
+}
+
+# check_installed NAME DIR: every file of product NAME arrived in DIR.
+check_installed() {
+  diff -r "$work/$1" "$2" >/dev/null || { echo "bytes_read: $1 was not installed in full in $2" >&2; exit 1; }
+}
+
+printf '%-6s %10s %14s %14s %14s\n' product "file" "SETUP.EXE" "mkinstall" "vexo-setup"
+for name in text zeros many; do
+  "$root/build/mkinstall" build -o "$work/$name.exe" --method lzw --default-dir 'C:\VEXO' "$work/$name" >/dev/null
+  size=$(stat -c %s "$work/$name.exe")
+  d=$(dos "$name") m=$(mkinstall_test "$name") v=$(vexo_setup "$name")
+  awk -v n="$name" -v s="$size" -v d="$d" -v m="$m" -v v="$v" 'BEGIN {
+    printf "%-6s %10d %8d %5.2f %8d %5.2f %8d %5.2f\n", n, s, d, d / s, m, m / s, v, v / s }'
+done
+echo "(bytes read, then their ratio to the installer file's size)"

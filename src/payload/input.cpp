@@ -1,0 +1,69 @@
+// The installer file's bytes, read piece after piece into the one input buffer.
+#include "payload/input.h"
+
+#include "platform/dos.h"
+
+namespace vexo {
+
+uint8_t input_buffer[input_buffer_size + 1];
+
+void input_start(payload_input *in, int16_t handle, int32_t position) {
+    in->handle = handle;
+    in->at = position;
+    in->filled = 0;
+    in->next = 0;
+    // A file too long for a 32-bit position (or one without an end) is read up to the
+    // largest position.
+    int32_t length = lseek(handle, 0, seek_end);
+    in->beyond = length < 0;
+    in->end = length < 0 ? INT32_MAX : length;
+    in->stop = in->end;
+    in->moved = true;
+    in->failed = false;
+}
+
+uint16_t input_fill(payload_input *in, uint16_t wanted) {
+    uint16_t held = input_held(in);
+    if (held >= wanted || held > input_keep_max) return held;
+    // The bytes not yet taken move to the front, and the next piece goes behind them.
+    for (uint16_t i = 0; i < held; ++i) input_buffer[i] = input_buffer[in->next + i];
+    in->at += in->next;
+    in->next = 0;
+    in->filled = held;
+    int32_t from = in->at + held;
+    if (in->failed || from >= in->stop) return held;
+    int32_t left = in->stop - from;
+    uint16_t ask = left < input_piece_max ? (uint16_t)left : (uint16_t)input_piece_max;
+    if (in->moved && lseek(in->handle, from, seek_start) != from) {
+        in->failed = true;
+        return held;
+    }
+    in->moved = false;
+    int16_t got = _read(in->handle, input_buffer + held, ask);
+    if (got < 0) {
+        in->failed = true;
+        return held;
+    }
+    in->filled = (uint16_t)(held + got);
+    // A file that ends sooner than it did when it was measured ends here.
+    if ((uint16_t)got < ask) in->end = in->stop = in->at + in->filled;
+    return in->filled;
+}
+
+payload_result input_shortfall(const payload_input *in, payload_result damage) {
+    if (in->failed) return result_read_failed;
+    if (in->beyond && in->at + in->filled >= in->stop) return result_out_of_reach;
+    return damage;
+}
+
+bool input_read_at(payload_input *in, int32_t at, uint8_t *to, uint16_t count) {
+    if (at >= in->at && at - in->at <= (int32_t)in->filled - (int32_t)count) {
+        const uint8_t *from = input_buffer + (at - in->at);
+        for (uint16_t i = 0; i < count; ++i) to[i] = from[i];
+        return true;
+    }
+    in->moved = true;
+    return at >= 0 && lseek(in->handle, at, seek_start) == at && _read(in->handle, to, count) == (int16_t)count;
+}
+
+}  // namespace vexo

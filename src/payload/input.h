@@ -1,0 +1,64 @@
+// The installer file read through one buffer. The file comes from the disk in pieces
+// of at most 16,384 bytes, one behind the other, and records, stored data and LZW
+// blocks are all taken from the buffer, so that no byte of the payload is read twice.
+//
+// The position is the input's own (at + next): the handle stands wherever the last
+// read left it, ahead of the position by what the buffer holds. Nothing moves the
+// handle back to the end of an item: the decoder leaves the position on the byte
+// after its block, where the next block or record begins.
+#ifndef VEXO_PAYLOAD_INPUT_H
+#define VEXO_PAYLOAD_INPUT_H
+
+#include <stdint.h>
+
+#include "payload/result.h"
+
+namespace vexo {
+
+enum {
+    input_piece_max = 16384,  // bytes read from the disk at a time, at most
+    input_keep_max = 32,      // bytes not yet taken that a fill keeps in front of the piece
+    input_buffer_size = input_piece_max + input_keep_max,
+};
+
+// The file's bytes from `at` on; one spare byte behind them lets the decoder take
+// every code with one 4-byte load (what the spare holds is never used).
+extern uint8_t input_buffer[input_buffer_size + 1];
+
+struct payload_input {
+    int16_t handle;
+    int32_t at;       // file offset of input_buffer[0]
+    uint16_t filled;  // bytes of input_buffer that hold the file from `at` on
+    uint16_t next;    // the position: input_buffer[next] is the next byte to take
+    int32_t end;      // the file's length; the largest position when it is longer
+    int32_t stop;     // where the pieces end: `end`, or the trailer's start once known
+    bool beyond;      // the file is longer than a signed 32-bit position reaches
+    bool moved;       // the handle is not at at + filled: the next read seeks first
+    bool failed;      // a read or a seek failed
+};
+
+// Starts reading `handle` at `position`, with nothing held; finds the file's end.
+void input_start(payload_input *in, int16_t handle, int32_t position);
+
+// Makes sure that `wanted` bytes from the position are held, reading the next piece
+// when fewer are (at most input_keep_max are kept, so `wanted` is at most that unless
+// nothing is held); returns the bytes held from the position, fewer than `wanted`
+// only where the file ends or a read failed.
+uint16_t input_fill(payload_input *in, uint16_t wanted);
+
+// The bytes held from the position on.
+inline uint16_t input_held(const payload_input *in) { return (uint16_t)(in->filled - in->next); }
+
+inline int32_t input_position(const payload_input *in) { return in->at + in->next; }
+
+// Why fewer bytes came than an item needs: a failed read, the limit of 32-bit
+// positions, or else `damage` (the file ends inside the item).
+payload_result input_shortfall(const payload_input *in, payload_result damage);
+
+// Copies `count` bytes from file offset `at` into `to`: from the buffer when it holds
+// them, else read where they lie. The position is kept; false when they cannot be read.
+bool input_read_at(payload_input *in, int32_t at, uint8_t *to, uint16_t count);
+
+}  // namespace vexo
+
+#endif

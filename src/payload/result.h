@@ -1,0 +1,54 @@
+// What reading the installer file and installing a file from it came to: one set of
+// result codes for the decoder, the extraction, the reader and the copy loop (after
+// zlib's return codes). The words a user reads are chosen where a failure is shown.
+#ifndef VEXO_PAYLOAD_RESULT_H
+#define VEXO_PAYLOAD_RESULT_H
+
+namespace vexo {
+
+enum payload_result {
+    result_ok = 0,
+    result_end = 1,  // next_file: the terminating record, where it belongs
+
+    // The machine, the installer file's medium or the output failed.
+    result_no_memory = -1,      // no room for the decoder's string table
+    result_read_failed = -2,    // the installer file could not be read
+    result_create_failed = -3,  // an output file could not be created (a read-only one too)
+    result_write_failed = -4,   // a write failed or fell short (a full disk)
+    result_date_failed = -5,    // an output file's date and time could not be set
+    result_close_failed = -6,   // an output file could not be closed
+    result_interrupted = -7,    // Ctrl-C or Ctrl-Break between two pieces: the installation
+                                // stops as Esc stops it (the file being written is removed)
+
+    // From here down the installer file is damaged.
+    result_bad_name = -8,       // a record's name could leave the directory or open a device;
+                                // the record is read and its data can still be passed over
+    result_device = -9,         // the name turned out to be a driver's device
+    result_bad_size = -10,      // a record's size is negative
+    result_data_short = -11,    // the file ends inside a file's stored data
+    result_bad_code = -12,      // LZW: a code that is not yet defined
+    result_overrun = -13,       // LZW: a string runs past the bytes the block decodes to
+    result_truncated = -14,     // LZW: the stream ends inside a block
+    result_bad_crc = -15,       // a file's content does not match its recorded CRC-32
+    result_out_of_reach = -16,  // data runs past what a signed 32-bit file position reaches
+    result_payload_short = -17,   // the file ends before the terminating record
+    result_file_misplaced = -18,  // a record is not where the trailer puts it
+    result_end_misplaced = -19,   // the terminating record is not where the trailer puts it
+    result_trailer_cut = -20,     // a trailer's head behind the terminating record, no footer
+    // Found by check_payload, before any file's data is read.
+    result_trailer_length = -21,  // the trailer's length does not fit the file
+    result_trailer_check = -22,   // the trailer does not match its own CRC-32
+    result_trailer_head = -23,    // its head does not fit the payload in front of it
+    result_header_differs = -24,  // the install header is not as built
+    result_record_differs = -25,  // a record is not as built
+    result_record_out_of_place = -26,  // a record's place is not one a payload can have
+    result_end_differs = -27,     // the terminating record is not as built
+    result_record_unreadable = -28,  // a record the trailer points to cannot be read
+};
+
+// True for the results that mean the installer file is damaged.
+inline bool result_damaged(payload_result r) { return r <= result_bad_name; }
+
+}  // namespace vexo
+
+#endif

@@ -1,0 +1,190 @@
+// The payload reader over installers laid out so that records, stored files and LZW
+// blocks straddle the 16,384-byte pieces in which it reads the file, in every way:
+// each installer is installed with and without its checksums, and every file is
+// compared byte for byte with its source.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/payload_fixture.h"
+#include "payload/crc32.h"
+#include "payload/extract.h"
+#include "payload/lzw_format.h"
+#include "payload/reader.h"
+#include "payload/trailer.h"
+#include "platform/dos.h"
+#include "platform/host/host.h"
+#include "platform/mz.h"
+#include "support/test_support.h"
+#include "trailer_write.h"
+
+using namespace fixture;
+using vexo_test::TempDir;
+
+namespace {
+
+// The payload starts at a page boundary, where the reader's first piece begins: the
+// pieces then end at piece_end(1), piece_end(2), ... of the file.
+enum { payload_start = 4096 };
+int32_t piece_end(int k) { return payload_start + k * vexo::input_piece_max; }
+
+// The part of a file that is placed.
+enum anchor {
+    record_at,     // its record's first byte
+    data_at,       // its data's first byte
+    first_block_end,  // the byte after its first LZW block
+    next_at,       // the byte after its data: the next record's first
+};
+
+// A file of the payload, and where one of its parts must lie (0: anywhere).
+struct placed_file {
+    std::string name, data;
+    bool compressed;
+    anchor part;
+    int32_t at;
+};
+
+// The payload's bytes, offset 0 being the file's first byte.
+struct layout {
+    std::string bytes;
+    std::vector<mkinstall::trailer_file> files;
+    std::vector<std::pair<std::string, std::string>> sources;  // name, content
+};
+
+// The CRC-32 of `size` bytes of `bytes` from `at`.
+uint32_t crc_at(const std::string &bytes, size_t at, size_t size) {
+    return vexo::crc32_add(0, (const uint8_t *)bytes.data() + at, (uint32_t)size);
+}
+
+// Appends one file, stored or compressed, recording it for the trailer.
+void add_file(layout *l, const std::string &name, const std::string &data, bool compressed) {
+    size_t at = l->bytes.size();
+    l->bytes += compressed ? compressed_file(name, data) : stored_file(name, data);
+    l->files.push_back({(uint32_t)(at - payload_start), crc_at(l->bytes, at, vexo::file_record_size),
+                        crc_at(data, 0, data.size())});
+    l->sources.push_back({name, data});
+}
+
+// Where `part` lies from the file's record on.
+size_t part_offset(const placed_file &f) {
+    switch (f.part) {
+    case record_at: return 0;
+    case data_at: return vexo::file_record_size;
+    case first_block_end: return vexo::file_record_size + lzw(f.data.substr(0, vexo::lzw_block_max)).size();
+    case next_at: break;
+    }
+    return vexo::file_record_size + (f.compressed ? lzw(f.data).size() : f.data.size());
+}
+
+// The whole installer: an MZ header whose empty relocation table ends at
+// payload_start, the install header, the files (a stored filler in front of a file
+// moves its part to its place), the terminating record and the trailer.
+std::string installer(const std::vector<placed_file> &files, layout *l) {
+    std::string mz(payload_start, '\0');
+    mz[0] = 'M', mz[1] = 'Z';
+    vexo::put_u16((uint8_t *)&mz[vexo::mz_relocation_table], payload_start);
+    std::string header(vexo::install_header_size, '\0');
+    vexo::put_u16((uint8_t *)&header[vexo::install_header_magic_1], vexo::payload_magic_1);
+    vexo::put_u16((uint8_t *)&header[vexo::install_header_magic_2], vexo::payload_magic_2);
+    header.replace(vexo::install_header_default_dir, 7, "C:\\VEXO");
+    l->bytes = mz + header;
+    int fillers = 0;
+    for (const placed_file &f : files) {
+        if (f.at != 0) {
+            long gap = (long)f.at - (long)l->bytes.size() - (long)part_offset(f);
+            EXPECT_TRUE(gap == 0 || gap > vexo::file_record_size) << f.name << ": no room for a filler";
+            if (gap > vexo::file_record_size)
+                add_file(l, "FILL" + std::to_string(++fillers) + ".DAT",
+                         text_bytes((size_t)gap - vexo::file_record_size, (uint32_t)gap), false);
+        }
+        EXPECT_TRUE(f.at == 0 || l->bytes.size() + part_offset(f) == (size_t)f.at) << f.name;
+        add_file(l, f.name, f.data, f.compressed);
+    }
+    l->bytes += end_record();
+    mkinstall::trailer_facts facts = {(uint32_t)(l->bytes.size() - payload_start),
+                                      crc_at(l->bytes, payload_start, vexo::install_header_size),
+                                      crc_at(l->bytes, l->bytes.size() - vexo::file_record_size, vexo::file_record_size)};
+    std::vector<uint8_t> trailer = mkinstall::trailer_bytes(facts, l->files);
+    return l->bytes + std::string(trailer.begin(), trailer.end());
+}
+
+// Installs `bytes` with the reader into a fresh drive C, as the copy loop does, and
+// compares every file with its source.
+void install_and_compare(const std::string &bytes, const layout &l, bool checked) {
+    TempDir dir;
+    vexo_test::write_file(dir / "SETUP.EXE", bytes);
+    std::filesystem::create_directory(dir / "c");
+    vexo::host::clear_drives();
+    std::string error;
+    ASSERT_TRUE(vexo::host::map_drive('C', dir / "c", &error)) << error;
+    vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
+    vexo::payload_reader r;
+    ASSERT_TRUE(vexo::open_payload("SETUP.EXE", &r));
+    ASSERT_EQ(vexo::check_payload(&r), vexo::result_ok);
+    EXPECT_EQ(r.checksums, checked ? vexo::checksums_in_use : vexo::checksums_none);
+    vexo::payload_result next;
+    size_t installed = 0;
+    while ((next = vexo::next_file(&r)) == vexo::result_ok) {
+        EXPECT_EQ(r.has_crc, checked);
+        ASSERT_EQ(vexo::install_file(&r, r.record.name), vexo::result_ok) << r.record.name;
+        ++installed;
+    }
+    EXPECT_EQ(next, vexo::result_end);
+    EXPECT_EQ(vexo::input_position(&r.in), (int32_t)l.bytes.size());
+    vexo::close_payload(&r);
+    ASSERT_EQ(installed, l.sources.size());
+    for (const auto &source : l.sources)
+        EXPECT_TRUE(vexo_test::read_file(dir / ("c/" + source.first)) == source.second) << source.first;
+}
+
+struct straddle_case {
+    const char *name;
+    std::vector<placed_file> files;
+};
+
+TEST(Reader, ItemsStraddlingThePieces) {
+    std::string text = text_bytes(50000, 1), random = random_bytes(16384, 2) + text_bytes(3000, 3);
+    ASSERT_GT(lzw(random.substr(0, 16384)).size(), (size_t)vexo::input_piece_max + 10);  // a block longer than a piece
+    const int32_t b1 = piece_end(1), b2 = piece_end(2);
+    const straddle_case cases[] = {
+        {"a record split over two pieces", {{"SPLIT.TXT", "split", false, record_at, b1 - 10}}},
+        {"a record ending on a piece's last byte", {{"ENDS.TXT", "ends", false, data_at, b1}}},
+        {"a record starting on a piece's first byte", {{"STARTS.TXT", "starts", false, record_at, b1}}},
+        {"an LZW block ending on a piece's last byte", {{"BLOCKS.TXT", text, true, first_block_end, b1}}},
+        {"an LZW block ending one byte into a piece", {{"BLOCKS.TXT", text, true, first_block_end, b1 + 1}}},
+        {"an LZW block ending one byte before a piece's end", {{"BLOCKS.TXT", text, true, first_block_end, b1 - 1}}},
+        {"an LZW file starting on a piece's first byte", {{"FIRST.TXT", text, true, data_at, b1}}},
+        {"an LZW block across three pieces", {{"RANDOM.BIN", random, true, data_at, b1 - 10}}},
+        {"a stored file of exactly 16,384 bytes on a piece", {{"PIECE.BIN", random.substr(0, 16384), false, data_at, b1}}},
+        {"a stored file of exactly 16,384 bytes across pieces",
+         {{"PIECE.BIN", random.substr(0, 16384), false, data_at, b1 - 5000}}},
+        {"a stored file ending on a piece's last byte", {{"STORED.TXT", text.substr(0, 9000), false, next_at, b1}}},
+        {"stored data longer than two pieces", {{"LONG.BIN", random + random, false, data_at, b1 - 3}}},
+        {"the terminating record split over two pieces", {{"LAST.TXT", "last", false, next_at, b1 - 7}}},
+        {"the terminating record ending on a piece's last byte", {{"LAST.TXT", "last", false, next_at, b1 - 22}}},
+        {"records on both sides of two piece ends",
+         {{"A.TXT", "a", false, record_at, b1 - 11}, {"B.TXT", text, true, record_at, b2 - 3}, {"C.TXT", "c", false, record_at, 0}}},
+    };
+    for (const straddle_case &c : cases) {
+        layout l;
+        std::string whole = installer(c.files, &l);
+        for (bool checked : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (checked ? ", checked" : ", without checksums"));
+            install_and_compare(checked ? whole : l.bytes, l, checked);
+        }
+    }
+}
+
+// A trailer longer than the transfer_buffer is read in pieces and its entries where
+// they lie; with 1,363 files the end of its first piece splits its check.
+TEST(Reader, TrailersLongerThanAPiece) {
+    for (int count : {1361, 1362, 1363}) {
+        SCOPED_TRACE(std::to_string(count) + " files");
+        std::vector<placed_file> files;
+        for (int i = 0; i < count; ++i) files.push_back({"F" + std::to_string(i) + ".TXT", std::string(1, (char)('a' + i % 26)), false, record_at, 0});
+        layout l;
+        install_and_compare(installer(files, &l), l, true);
+    }
+}
+
+}  // namespace
