@@ -536,6 +536,91 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
     }
 }
 
+// A source put in another's place between the look at the sources and the read: a
+// FIFO without a writer, a link to an endless device or a file of another size is
+// refused by name at once (no wait, no endless read), and nothing is left behind.
+// strace holds the read's open of the source back until the swap is done.
+TEST_F(Mkinstall, SourceSwappedAfterTheLook) {
+    if (vexo_test::run({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+    std::string source = product + "/A.BIN";
+    struct {
+        const char *name;
+        std::function<void()> swap;
+        const char *message;
+    } cases[] = {
+        {"a FIFO", [&] { mkfifo(source.c_str(), 0644); }, "A.BIN: is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", source); }, "A.BIN: is not a regular file"},
+        {"a longer file", [&] { vexo_test::write_file(source, random_bytes(40001, 9)); }, "A.BIN: changed while it was read"},
+        {"a shorter file", [&] { vexo_test::write_file(source, "short"); }, "A.BIN: changed while it was read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product);
+        fs::create_directory(product);
+        add("A.BIN", random_bytes(40000, 9));
+        vexo_test::Run r;
+        std::thread build([&] {
+            // The source's first open is the look; the second, held back a second, the read.
+            r = vexo_test::run({"/usr/bin/timeout", "60", "/usr/bin/strace", "-o", "/dev/null", "-P", source, "-e", "trace=openat",
+                                "-e", "inject=openat:delay_enter=1000000:when=2", vexo_test::mkinstall_path(),
+                                "build", "-o", out, "--stub", stub, source});
+        });
+        // The temporary output appears once every source has been looked at.
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            for (auto &e : fs::directory_iterator(dir.path()))
+                writing = writing || e.path().filename().string().rfind("SETUP.EXE.", 0) == 0;
+            if (!writing) usleep(5000);
+        }
+        EXPECT_TRUE(writing);
+        fs::remove(source);
+        c.swap();
+        build.join();
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"product", "stub.exe"}));
+    }
+}
+
+// The builder writes the same bytes as it did when it held every file and the whole
+// installer in memory (sizes and CRC-32s of those outputs), on one thread or many:
+// the sample product, and a product of many small files, a file LZW does not shrink
+// and files of many blocks, under each method and effort. A deliberate change of the
+// coder changes these figures.
+TEST_F(Mkinstall, SameBytesAsTheBuilderThatHeldEverything) {
+    for (int i = 0; i < 150; ++i) add("S" + std::to_string(i) + ".TXT", text_bytes(64 + 13 * (size_t)i, (uint32_t)i));
+    std::string log;
+    for (int i = 0; log.size() < 100000; ++i) log += "12:00:" + std::to_string(i % 60) + " job " + std::to_string(i * 7 % 13) + " done\n";
+    add("TEXT.TXT", text_bytes(200000, 300) + log);
+    add("RANDOM.BIN", random_bytes(70000, 301));
+    add("ZEROS.DAT", std::string(40000, '\0'));
+    struct {
+        std::vector<std::string> options;
+        size_t size;
+        uint32_t crc;
+    } cases[] = {
+        {{"--stub", stub, vexo_test::source_path("samples/product")}, 7910, 0x5A4B7B6C},
+        {{"--stub", stub, product}, 166846, 0x6842DA8C},
+        {{"--stub", stub, "--method", "lzw", product}, 192093, 0xF1822D33},
+        {{"--stub", stub, "--method", "store", product}, 570375, 0x403FEA2F},
+        {{"--stub", stub, "--greedy", product}, 173062, 0x7D934922},
+        {{"--stub", stub, "--best", product}, 164651, 0x6BFBC1F1},
+    };
+    for (const auto &c : cases) {
+        for (bool one_cpu : {false, true}) {
+            SCOPED_TRACE(c.options.back() + " " + c.options[c.options.size() - 2] + (one_cpu ? ", one CPU" : ""));
+            std::vector<std::string> args = {vexo_test::mkinstall_path(), "build", "-o", out, "--date", "2001-02-03 04:05:06"};
+            if (one_cpu) args.insert(args.begin(), {"/usr/bin/taskset", "-c", "0"});
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            vexo_test::Run r = vexo_test::run(args, dir.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::string o = vexo_test::read_file(out);
+            EXPECT_EQ(o.size(), c.size);
+            EXPECT_EQ(vexo::crc32_add(0, (const uint8_t *)o.data(), (uint32_t)o.size()), c.crc);
+        }
+    }
+}
+
 // A default directory that passes the installer's preparation but that DOS may not
 // create (a device, a blank, . or .., no 8.3 name) is built with a warning.
 TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
@@ -1032,6 +1117,36 @@ TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
     waitpid(tracer, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"A.TXT"});
+}
+
+// SIGTERM while build writes its temporary file, its writes slowed by strace: the
+// temporary file is removed, the installer that was there stays as it was, and
+// mkinstall ends by the signal.
+TEST_F(Mkinstall, SignalDuringBuildRemovesTheTemporaryFile) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    add("BIG.DAT", random_bytes(4 << 20, 5));  // four writes of 1 MiB, 300 ms each
+    vexo_test::write_file(out, "the installer before");
+    std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) +
+                      " build -o SETUP.EXE --stub stub.exe --method store product";
+    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                          "inject=pwrite64:delay_exit=300000", "/bin/sh", "-c", run},
+                         dir.path());
+    auto temp_begun = [&] {
+        for (auto &e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("SETUP.EXE.", 0) == 0 && begun(e.path())) return true;
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!temp_begun() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(temp_begun());
+    pid_t pid = std::stoi(vexo_test::read_file(dir / "pid"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"SETUP.EXE", "pid", "product", "stub.exe"}));
+    EXPECT_EQ(vexo_test::read_file(out), "the installer before");
 }
 
 }  // namespace

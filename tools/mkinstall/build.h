@@ -28,7 +28,7 @@ struct build_options {
     coding method = coding::automatic;
     std::string manifest;              // "": none; its files come before the sources'
     lzw_effort effort = lzw_effort::normal;
-    unsigned jobs = 0;                 // threads of the LZW coder; 0: usable_cpus()
+    unsigned threads = 0;              // threads that code LZW blocks (--jobs); 0: coding_threads(0)
     std::vector<std::string> sources;  // files and directories of files
     // Each file's date: the manifest's for it, else `date` when `has_date`, else its
     // modification time, clamped to `epoch` (SOURCE_DATE_EPOCH) and in UTC when that

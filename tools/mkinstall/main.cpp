@@ -197,7 +197,7 @@ int main(int argc, char **argv) {
     build_cmd->add_option("--manifest", build.manifest,
                           "File listing the files to install: DOS name, host file, [method], [date]")
         ->type_name("FILE");
-    build_cmd->add_option("--jobs", build.jobs,
+    build_cmd->add_option("--jobs", build.threads,
                           "Code on N threads (default: the CPUs this process may run on);\n"
                           "the installer's bytes are the same for any N")
         ->check(jobs_check())
