@@ -6,8 +6,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -26,6 +24,7 @@
 #include "payload/crc32.h"
 #include "payload/payload.h"
 #include "payload/trailer.h"
+#include "platform/host/host.h"
 #include "platform/little_endian.h"
 #include "stub.h"
 #include "trailer_write.h"
@@ -304,61 +303,18 @@ void check_size(uint64_t size) {
                       std::to_string(largest_size) + " its file positions can reach"};
 }
 
-// The signals that end a build remove its temporary file first. The handler may only
-// look at these: the name, and whether the file is there to remove.
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction saved_actions[3];
-bool caught[3];  // false where the signal was ignored: it stays so
-char temp_to_remove[PATH_MAX];
-volatile sig_atomic_t temp_pending = 0;
-
-void remove_temp_and_raise(int sig) {
-    if (temp_pending) unlink(temp_to_remove);
-    raise(sig);  // SA_RESETHAND gave the signal its default action back: it ends the program
-}
-
-// Blocks or unblocks the ending signals, so that the handler never sees half a change.
-void block_ending_signals(bool block) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : ending_signals) sigaddset(&set, sig);
-    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
-
-// Creates the temporary file beside `path` (its name in *temp) and has the ending
-// signals remove it; -1 with errno set when it cannot be created.
+// Creates the temporary file beside `path` (its name in *temp), noted as the file
+// being written, so that a signal that ends mkinstall removes it (the host back end's
+// handler, as for extracted files); -1 with errno set when it cannot be created.
 int create_temp(const std::string &path, std::string *temp) {
     *temp = path + ".XXXXXX";
-    block_ending_signals(true);
+    vexo::host::hold_ending_signals(true);
     int fd = mkstemp(temp->data());
     int error = errno;
-    if (fd >= 0 && temp->size() < sizeof temp_to_remove) {
-        memcpy(temp_to_remove, temp->c_str(), temp->size() + 1);
-        temp_pending = 1;
-        struct sigaction action = {};
-        action.sa_handler = remove_temp_and_raise;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        for (int i = 0; i < 3; ++i) {
-            sigaction(ending_signals[i], nullptr, &saved_actions[i]);
-            caught[i] = saved_actions[i].sa_handler != SIG_IGN;
-            if (caught[i]) sigaction(ending_signals[i], &action, nullptr);
-        }
-    }
-    block_ending_signals(false);
+    if (fd >= 0) vexo::host::note_file_being_written(fd, *temp);
+    vexo::host::hold_ending_signals(false);
     errno = error;
     return fd;
-}
-
-// The temporary file is renamed or removed: the signals get their handlers back.
-void release_temp() {
-    block_ending_signals(true);
-    if (temp_pending) {
-        temp_pending = 0;
-        for (int i = 0; i < 3; ++i)
-            if (caught[i]) sigaction(ending_signals[i], &saved_actions[i], nullptr);
-    }
-    block_ending_signals(false);
 }
 
 // The installer being written: a temporary file beside the output, through a buffer,
@@ -414,9 +370,14 @@ public:
         flush();
         int fd = fd_;
         fd_ = -1;
-        if (close(fd) != 0) fail(errno);
-        if (rename(temp_.c_str(), path_.c_str()) != 0) fail(errno);
-        temp_.clear();
+        // No signal between the close and the rename: the file stays noted until it
+        // has its place, and is removed by fail() otherwise.
+        vexo::host::hold_ending_signals(true);
+        int error = close(fd) != 0 ? errno : rename(temp_.c_str(), path_.c_str()) != 0 ? errno : 0;
+        if (!error) temp_.clear();
+        vexo::host::file_written(fd);
+        vexo::host::hold_ending_signals(false);
+        if (error) fail(error);
     }
 
 private:
@@ -424,11 +385,13 @@ private:
 
     // Removes the temporary file unless it was renamed into place.
     void discard() {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) {
+            vexo::host::file_written(fd_);
+            close(fd_);
+        }
         fd_ = -1;
         if (!temp_.empty()) unlink(temp_.c_str());
         temp_.clear();
-        release_temp();
     }
     void flush() {
         write_out(buffer_.data(), buffer_.size(), flushed_);
