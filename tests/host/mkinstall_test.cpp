@@ -413,9 +413,11 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
         {"a byte of a stored file", flipped(first + 22 + 2, 0x20), "file FIRST.TXT is damaged: its content does not match its CRC-32", {"SECOND.TXT", "THIRD.BIN"}},
         // The stream's first code is a literal: another byte, decoded as well as before.
         {"LZW data that still decodes", flipped(second + 22, 0x01), "file SECOND.TXT is damaged: its content does not match its CRC-32", {"FIRST.TXT", "THIRD.BIN"}},
-        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), "file \"SECONX.TXT\" is damaged: its record (name, size, method, date and time) does not match its CRC-32", {}},
-        {"a date", flipped(first + 20, 0x01), "file \"FIRST.TXT\" is damaged: its record", {}},
-        {"the header", flipped(payload + 8 + 3, 0x01), "damaged: its install header does not match its CRC-32", {}},
+        // A damaged record or header: the trailer still gives every other file's place
+        // and checksum, and those files are written.
+        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), "file \"SECONX.TXT\" is damaged: its record (name, size, method, date and time) does not match its CRC-32", {"FIRST.TXT", "THIRD.BIN"}},
+        {"a date", flipped(first + 20, 0x01), "file \"FIRST.TXT\" is damaged: its record", {"SECOND.TXT", "THIRD.BIN"}},
+        {"the header", flipped(payload + 8 + 3, 0x01), "damaged: its install header does not match its CRC-32", all},
         {"the trailer", flipped(trailer + 26 + 8, 0x80), "damaged: its integrity trailer does not match its own CRC-32", {}},
         {"the trailer's length", flipped(good.size() - 12, 12), "damaged: its integrity trailer", {}},
         {"a trailer cut short", good.substr(0, good.size() - 5), "damaged: its integrity trailer is cut short", all},
@@ -490,7 +492,7 @@ TEST_F(Mkinstall, DamagedInstallers) {
     EXPECT_NE(t.err.find("file FIRST.TXT is damaged: its data runs past the 2 GiB"), std::string::npos) << t.err;
 }
 
-// extract overwrites only writable regular files of DIR; anything else in the way of
+// extract --overwrite replaces only writable regular files of DIR; anything else in the way of
 // a file (a link, even to a file outside, a read-only file, which root could write,
 // a directory, a FIFO) is refused by name and left as it was, and the other files
 // are still extracted.
@@ -519,7 +521,7 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
         vexo_test::write_file(victim, "victim");
         c.make();
         std::string before = fs::is_regular_file(target) ? vexo_test::read_file(target) : "";
-        vexo_test::Run x = mk({"extract", out, dir / "x"});
+        vexo_test::Run x = mk({"extract", "--overwrite", out, dir / "x"});
         EXPECT_EQ(vexo_test::read_file(victim), "victim");
         EXPECT_FALSE(fs::exists(dir / "nothing"));
         EXPECT_EQ(vexo_test::read_file(dir / "x/B.TXT"), "beta");
