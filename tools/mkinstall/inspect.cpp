@@ -321,7 +321,11 @@ bool walk_record(walk_state *walk, std::set<std::string> *seen, walk_action &act
     vexo::payload_result result = next == vexo::result_bad_size ? next : action.data(problem.empty(), walk, &packed);
     if (result != vexo::result_ok) {
         std::string why = report_failure(walk, name, result);
-        if (walk->past_damage) {
+        // Damage, or an output file that failed, is passed over; when the installer
+        // file cannot be read, or memory is out, nothing behind it can be read either.
+        bool go_on = result != vexo::result_read_failed && result != vexo::result_no_memory &&
+                     result != vexo::result_interrupted;
+        if (walk->past_damage && go_on) {
             pass_damaged(walk, action, r, name, start, why);
             return true;
         }
