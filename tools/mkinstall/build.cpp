@@ -99,13 +99,6 @@ bool look_at(product_file *f, const build_options &options, bool dated, problem_
     return true;
 }
 
-// True when `path` names the existing file `output`, under any name or link.
-bool is_output_file(const std::string &path, const std::string &output) {
-    struct stat st, out_st;
-    return !path.empty() && stat(output.c_str(), &out_st) == 0 && stat(path.c_str(), &st) == 0 &&
-           st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
-}
-
 // The files of the manifest, then of the sources in order: a file as given, a
 // directory's files by name. The output, when it exists already, is no product file:
 // given as a source it is refused; found in a directory (an installer built into its
@@ -518,20 +511,6 @@ private:
     std::vector<trailer_file> entries_;
 };
 
-// Why `path` cannot take the output, or "": only a regular file or a name that does
-// not exist is replaced. A device, a FIFO or a folder would be replaced by a file (as
-// root, a system's device too), a link replaced instead of what it names.
-std::string output_problem(const std::string &path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";  // a missing folder fails at writing
-    const char *kind = S_ISLNK(st.st_mode)  ? "a symbolic link"
-                       : S_ISDIR(st.st_mode) ? "a folder"
-                       : S_ISCHR(st.st_mode) ? "a character device"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                                              : "not a regular file";
-    return path + ": is " + kind + "; the output must be a regular file or a new name";
-}
-
 // Warns of each product file with the name the installer is written under (as DOS
 // compares names, without regard to case): installed into the folder that holds the
 // installer, that file cannot be created, since the installer never writes over its
@@ -613,6 +592,27 @@ void write_atomically(const std::string &path, const std::vector<uint8_t> &bytes
 }
 
 }  // namespace
+
+// True when `path` names the existing file `output`, under any name or link.
+bool is_output_file(const std::string &path, const std::string &output) {
+    struct stat st, out_st;
+    return !path.empty() && stat(output.c_str(), &out_st) == 0 && stat(path.c_str(), &st) == 0 &&
+           st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
+}
+
+// Why `path` cannot take the output, or "": only a regular file or a name that does
+// not exist is replaced. A device, a FIFO or a folder would be replaced by a file (as
+// root, a system's device too), a link replaced instead of what it names.
+std::string output_problem(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";  // a missing folder fails at writing
+    const char *kind = S_ISLNK(st.st_mode)  ? "a symbolic link"
+                       : S_ISDIR(st.st_mode) ? "a folder"
+                       : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a regular file";
+    return path + ": is " + kind + "; the output must be a regular file or a new name";
+}
 
 int write_output(const std::string &path, const std::vector<uint8_t> &bytes) {
     std::string problem = output_problem(path);

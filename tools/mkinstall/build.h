@@ -42,6 +42,13 @@ struct build_options {
 // every problem found on stderr, one a line.
 int run_build(const build_options &options);
 
+// Why `path` cannot take an output, or "": only a regular file or a new name is
+// replaced, never a device, a FIFO, a folder or a symbolic link.
+std::string output_problem(const std::string &path);
+
+// True when `path` names the existing file `output`, under any name or link.
+bool is_output_file(const std::string &path, const std::string &output);
+
 // Writes `bytes` to `path` as a build writes its installer: only over a regular file
 // or a new name, through a temporary file beside it renamed into place once whole.
 // Returns the exit status, with the reason for a failure on stderr.
