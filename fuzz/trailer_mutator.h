@@ -150,7 +150,7 @@ inline size_t mutate_with_trailer(uint8_t *data, size_t size, size_t max_size, s
         vexo::put_u16(data + v.start + vexo::trailer_head_version, (uint16_t)(rng() % 3));
         break;
     default:  // any bytes of the payload in front of the trailer
-        LLVMFuzzerMutate(data + v.payload, v.start - v.payload, v.start - v.payload);
+        if (v.start > v.payload) LLVMFuzzerMutate(data + v.payload, v.start - v.payload, v.start - v.payload);
         break;
     }
     if (field) vexo::put_u32(field, lying_value(rng, vexo::get_u32(field), v, size));
