@@ -154,8 +154,8 @@ inline size_t mutate_with_trailer(uint8_t *data, size_t size, size_t max_size, s
         break;
     }
     if (field) vexo::put_u32(field, lying_value(rng, vexo::get_u32(field), v, size));
-    // The CRC-32 of a field just made to lie stays as it was, so that the lie is what
-    // the checks meet; the others are made to match.
+    // The CRC-32s are made to match, save the field just made to lie when it is one
+    // of them: the lie is what the checks are to meet.
     uint8_t kept[4];
     if (field) memcpy(kept, field, 4);
     reseal_all(data, v, rng() % 2);
