@@ -92,10 +92,12 @@ protected:
         vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
         EXPECT_NE(t.status, 0);
         EXPECT_NE(t.err.find(message), std::string::npos) << t.err;
+        EXPECT_EQ(t.err.find("runtime error"), std::string::npos) << t.err;  // UBSan's, whose exit status is 1 too
         fs::remove_all(dir / "x");
         vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
         EXPECT_NE(x.status, 0);
         EXPECT_NE(x.err.find(message), std::string::npos) << x.err;
+        EXPECT_EQ(x.err.find("runtime error"), std::string::npos) << x.err;
         if (!makes_dir) {
             EXPECT_FALSE(fs::exists(dir / "x"));
             return;
@@ -464,11 +466,15 @@ TEST_F(Mkinstall, TrailersLyingNearTheLimits) {
         set_u32(&bytes, c.at, c.value);
         if (c.resealed >= -1) reseal_trailer(&bytes, payload, c.resealed);
         expect_damage_found(bytes, c.message, c.kept, !c.kept.empty());
-        for (const char *json : {"", "--json"}) {
-            vexo_test::Run l = mk(*json ? std::vector<std::string>{"list", json, dir / "BAD.EXE"} : std::vector<std::string>{"list", dir / "BAD.EXE"});
-            EXPECT_EQ(l.status, 1) << l.err;
-            EXPECT_NE(l.err.find(c.message), std::string::npos) << l.err;
+        // list walks on past the damage to its totals.
+        vexo_test::Run l = mk({"list", dir / "BAD.EXE"}), j = mk({"list", "--json", dir / "BAD.EXE"});
+        for (const vexo_test::Run *r : {&l, &j}) {
+            EXPECT_EQ(r->status, 1) << r->err;
+            EXPECT_NE(r->err.find(c.message), std::string::npos) << r->err;
+            EXPECT_EQ(r->err.find("runtime error"), std::string::npos) << r->err;
         }
+        EXPECT_NE(l.out.find(" packed\n"), std::string::npos) << l.out;
+        EXPECT_TRUE(nlohmann::json::accept(j.out)) << j.out;
     }
 }
 
