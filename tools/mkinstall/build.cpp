@@ -1,5 +1,6 @@
 // Building an installer: the stub's image and relocation table, the install header,
-// a record and the data of each file (LZW-coded or stored), the terminating record.
+// a record and the data of each file (LZW-coded or stored), the terminating record,
+// the integrity trailer, and the locator in the stub's header.
 // The output is written to a temporary file beside it and renamed into place.
 #include "build.h"
 
@@ -19,6 +20,7 @@
 
 #include "append.h"
 #include "embedded_stub.h"
+#include "locator_write.h"
 #include "lzw_parse.h"
 #include "manifest.h"
 #include "names.h"
@@ -442,7 +444,9 @@ std::vector<uint8_t> installer_bytes(const build_options &options, const std::ve
     std::vector<uint8_t> header;
     put_header(&header, (int32_t)space, options.default_dir);
     std::copy(header.begin(), header.end(), out.begin() + (long)header_at);
+    size_t trailer_at = out.size();
     put_trailer(&out, header_at, checks);
+    put_locator(&out, header_at, trailer_at);  // where the program's header has room
     return out;
 }
 
