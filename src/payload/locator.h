@@ -13,8 +13,9 @@
 //   magic "VEXO-LOC" (8 bytes), the installer's length (32 bits), the trailer's file
 //   offset (32 bits), CRC-32 of the program part (every byte in front of the payload
 //   except the locator's own 24), CRC-32 of the 20 locator bytes before it.
-// A header without the magic and a matching CRC has no locator: an installer from an
-// older builder, or one whose program in front was replaced, is read as before.
+// A header without the magic has no locator: an installer from an older builder, or
+// one whose program in front was replaced, is read as before. The magic with a CRC
+// that does not match is damage.
 #ifndef VEXO_PAYLOAD_LOCATOR_H
 #define VEXO_PAYLOAD_LOCATOR_H
 
@@ -43,9 +44,15 @@ struct payload_locator {
     uint32_t program_crc;  // of the bytes in front of the payload, the locator's left out
 };
 
-// Whether the file's first `count` bytes (`head`) hold a locator inside their MZ
-// header; its fields in *locator when they do.
-bool parse_locator(const uint8_t *head, int32_t count, payload_locator *locator);
+enum locator_state {
+    locator_none,     // no locator's magic in its place: a file without one
+    locator_sound,    // the magic and its CRC-32 right
+    locator_damaged,  // the magic right, the CRC-32 not: no older builder wrote that
+};
+
+// What the file's first `count` bytes (`head`) hold of a locator inside their MZ
+// header; its fields in *locator when it is sound.
+locator_state parse_locator(const uint8_t *head, int32_t count, payload_locator *locator);
 
 }  // namespace vexo
 

@@ -142,11 +142,21 @@ int open_payload(const char *path, payload_reader *r) {
     r->start = start;
     if (handle != -1 && (got < 0 || r->in.failed)) return opened_unread(r);
     if (got < mz_header_size) return 0;
-    if (parse_locator(head, got, &r->locator)) return open_located(r);
+    locator_state locator = parse_locator(head, got, &r->locator);
+    if (locator == locator_sound) return open_located(r);
+    // A damaged locator says nothing to be trusted: the rest is read as without one.
+    if (locator == locator_damaged) r->opened = result_program_differs;
+    // A file that ends before the relocation table its header gives is a program cut
+    // short (an installer cut inside its program, or inside the locator): damage.
+    if (!r->in.beyond && start > r->in.end) {
+        r->opened = result_installer_cut;
+        return 1;
+    }
+    bool damaged = r->opened != result_ok;
     if (input_fill(&r->in, (uint16_t)(skip + install_header_size)) < skip + install_header_size)
-        return r->in.failed ? opened_unread(r) : 0;
+        return r->in.failed ? opened_unread(r) : damaged;
     r->in.next = skip;
-    if (!parse_install_header(input_buffer + r->in.next, &r->header)) return 0;
+    if (!parse_install_header(input_buffer + r->in.next, &r->header)) return damaged;
     r->in.next = (uint16_t)(r->in.next + install_header_size);
     return 1;
 }
