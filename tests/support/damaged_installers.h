@@ -36,7 +36,10 @@ struct damage_case {
     std::string name;
     std::function<void(std::string *bytes)> damage;  // nothing for a read error
     seen outcome;
-    bool on_dos;         // among the rows SETUP.EXE is tried with
+    // Among the rows SETUP.EXE is tried with. Not those that damage the code it runs
+    // (a cut or a flip inside the program): on DOS, as on any machine, that code then
+    // does what it does, and only the installer's own reading can be tested.
+    bool on_dos;
     std::string inject;  // a read error: strace's -e inject= for the installer file's syscalls
 
     damage_case(std::string n, std::function<void(std::string *)> d, seen o, bool dos = false, std::string i = "")
