@@ -59,6 +59,15 @@ bool take_through(payload_input *in, int32_t until, uint32_t *crc) {
     return true;
 }
 
+// Whether the file's first `got` bytes (`head`) end inside a locator's place that
+// begins with its magic: an installer cut inside its locator.
+bool locator_cut(const uint8_t *head, int16_t got) {
+    if (got <= locator_at || got >= locator_end) return false;
+    for (int16_t i = 0; i < locator_magic_size && locator_at + i < got; ++i)
+        if (head[locator_at + i] != locator_magic[i]) return false;
+    return true;
+}
+
 // Whether the locator fits a payload at r->start: the program in front holds it, and
 // a header, a terminating record and a trailer lie between the payload's start, the
 // trailer and the installer's end.
@@ -146,9 +155,7 @@ int open_payload(const char *path, payload_reader *r) {
     if (locator == locator_sound) return open_located(r);
     // A damaged locator says nothing to be trusted: the rest is read as without one.
     if (locator == locator_damaged) r->opened = result_program_differs;
-    // A file that ends before the relocation table its header gives is a program cut
-    // short (an installer cut inside its program, or inside the locator): damage.
-    if (!r->in.beyond && start > r->in.end) {
+    if (locator_cut(head, got)) {
         r->opened = result_installer_cut;
         return 1;
     }

@@ -105,8 +105,18 @@ bool read_entry(payload_reader *r, uint32_t index, uint8_t *raw) {
 // Where a record must be, given the one before it.
 struct place {
     uint32_t least;  // the smallest offset the next record can have
+    uint32_t most;   // the largest
     bool exact;      // the previous file was stored: the next record is right at `least`
 };
+
+// The largest offset the record behind a file's LZW data can have, its data starting
+// at `data_end`: a block of n bytes is at most n codes of at most 12 bits.
+uint32_t lzw_data_end_most(uint32_t data_end, int32_t size) {
+    uint32_t n = (uint32_t)size;
+    uint32_t blocks = n / 16384 + 1;
+    uint32_t most = n + n / 2 + blocks;  // below 2^32: n is below 2^31
+    return most > UINT32_MAX - data_end ? UINT32_MAX : data_end + most;
+}
 
 // Checks one file's record at the place the trailer gives, and works out the next.
 payload_result check_record(payload_reader *r, uint32_t index, place *p) {
@@ -115,7 +125,7 @@ payload_result check_record(payload_reader *r, uint32_t index, place *p) {
     uint32_t offset = get_u32(entry + trailer_entry_record_offset);
     uint32_t end_offset = end_record_offset(r);
     // Every file holds at least one byte of data before the terminating record.
-    bool in_order = p->exact ? offset == p->least : offset >= p->least;
+    bool in_order = p->exact ? offset == p->least : offset >= p->least && offset <= p->most;
     if (!in_order || offset > end_offset - file_record_size - 1) return result_record_out_of_place;
     if (!input_read_at(&r->in, r->start + (int32_t)offset, raw, sizeof raw)) return result_record_unreadable;
     parse_file_record(raw, &r->record);
@@ -125,6 +135,7 @@ payload_result check_record(payload_reader *r, uint32_t index, place *p) {
     uint32_t data_end = offset + file_record_size;
     p->exact = r->record.compressed == 0;  // stored data is exactly `size` bytes
     p->least = p->exact ? data_end + (uint32_t)size : data_end + 1;
+    p->most = p->exact ? p->least : lzw_data_end_most(data_end, size);
     if (p->exact && (p->least < data_end || p->least > end_offset)) return result_record_out_of_place;
     return result_ok;
 }
@@ -166,7 +177,7 @@ payload_result check_records(payload_reader *r) {
     r->failed_file = 0;
     if (!input_read_at(&r->in, r->start, raw, install_header_size)) return unreadable(r, result_record_unreadable);
     if (crc32_add(0, raw, install_header_size) != r->trailer.header_crc) return result_header_differs;
-    place p = {install_header_size, true};  // the first record follows the header at once
+    place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
     for (uint32_t i = 0; i < r->trailer.count; ++i) {
         r->failed_file = i;
         payload_result s = check_record(r, i, &p);
@@ -174,7 +185,7 @@ payload_result check_records(payload_reader *r) {
         if (s != result_ok) return s;
     }
     uint32_t end_offset = end_record_offset(r);
-    if (p.exact ? end_offset != p.least : end_offset < p.least) return result_end_differs;
+    if (p.exact ? end_offset != p.least : end_offset < p.least || end_offset > p.most) return result_end_differs;
     if (!input_read_at(&r->in, r->trailer.start - file_record_size, raw, file_record_size))
         return unreadable(r, result_record_unreadable);
     if (get_u32(raw) != 0 || crc32_add(0, raw, file_record_size) != r->trailer.end_crc) return result_end_differs;
