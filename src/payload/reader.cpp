@@ -73,8 +73,9 @@ bool locator_cut(const uint8_t *head, int16_t got) {
 // trailer and the installer's end.
 bool locator_fits(const payload_reader *r) {
     const payload_locator *l = &r->locator;
-    return r->start >= locator_end && l->trailer - r->start >= install_header_size + file_record_size &&
-           l->length - l->trailer >= trailer_fixed_size;
+    // Each difference is of two offsets that are not negative: it cannot overflow.
+    return r->start >= locator_end && l->trailer >= r->start && l->length >= l->trailer &&
+           l->trailer - r->start >= install_header_size + file_record_size && l->length - l->trailer >= trailer_fixed_size;
 }
 
 // The rest of open_payload for a program that carries a locator: the installer's end
@@ -85,12 +86,12 @@ bool locator_fits(const payload_reader *r) {
 int open_located(payload_reader *r) {
     payload_input *in = &r->in;
     r->located = true;
-    r->behind = in->end - r->locator.length;
     if (!locator_fits(r)) {
         r->opened = result_trailer_missing;
     } else if (!in->beyond && in->end < r->locator.length) {
         r->opened = result_installer_cut;
     } else {
+        r->behind = in->end - r->locator.length;
         in->end = in->stop = r->locator.length;
         in->beyond = false;
     }

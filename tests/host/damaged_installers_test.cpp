@@ -3,7 +3,8 @@
 // in front carries the locator, damaged as the row says, with drive C on a fresh
 // folder. Damage and read errors are shown before the welcome screen and nothing is
 // installed; bytes behind the installer's end and a trailer of a later version change
-// nothing; damaged data stops the copying at its file.
+// nothing; damaged data stops the copying at its file. And every read and seek of the
+// installer file failed in turn, through the same reader in `mkinstall test`.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,5 +137,56 @@ TEST_P(DamagedInstaller, ShowsWhatBecameOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedInstaller, testing::ValuesIn(vexo_test::damage_cases()),
                          [](const testing::TestParamInfo<damage_case> &info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Each read and each seek of the installer file, in turn, made to fail (strace) while
+// `mkinstall test` reads it with the installer's reader: a product of a text file and
+// 100 KB of stored noise, so that the header, the footer, the trailer, the records and
+// the data each come from reads of their own; behind a program with the locator and
+// behind one without (whose footer is read where it lies). Every one ends in "could
+// not be read" and status 1, never in "ok" or "holds no installer payload".
+TEST(ReadErrors, EveryFailedReadOrSeekIsAReadError) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    for (bool located : {true, false}) {
+        SCOPED_TRACE(located ? "with the locator" : "without it");
+        TempDir dir;
+        std::filesystem::create_directories(dir / "product");
+        vexo_test::write_file(dir / "product/A.TXT", std::string(30000, 'a') + "tail");
+        std::string noise;
+        for (int i = 0; i < 100000; ++i) noise += (char)((i * 7919 + i / 13) & 0xFF);
+        vexo_test::write_file(dir / "product/NOISE.DAT", noise);
+        vexo_test::write_file(dir / "stub.exe", located ? vexo_test::mz_stub(0, 40000, 64) : vexo_test::mz_stub());
+        auto b = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub",
+                                 dir / "stub.exe", "--method", "auto", dir / "product"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        std::string own = std::filesystem::canonical(dir / "SETUP.EXE").string();
+        auto traced = [&](const std::string &options) {
+            return vexo_test::run({"/bin/sh", "-c",
+                                   "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -P " +
+                                       quote(own) + " " + options + " " + quote(vexo_test::mkinstall_path()) +
+                                       " test " + quote(own)});
+        };
+        for (const std::string syscall : {"read", "lseek"}) {
+            // How many there are, from a run that fails none.
+            auto clean = traced("-o " + quote(dir / "trace") + " -e trace=" + syscall);
+            ASSERT_EQ(clean.status, 0) << clean.err;
+            std::string trace = vexo_test::read_file(dir / "trace");
+            int calls = 0;
+            for (size_t at = 0; (at = trace.find(syscall + "(", at)) != std::string::npos; ++at) ++calls;
+            EXPECT_GE(calls, syscall == "read" ? 4 : 2);
+            for (int n = 1; n <= calls; ++n) {
+                SCOPED_TRACE(syscall + " " + std::to_string(n) + " of " + std::to_string(calls));
+                auto r = traced("-o /dev/null -e trace=" + syscall + " -e inject=" + syscall +
+                                ":error=EIO:when=" + std::to_string(n));
+                EXPECT_EQ(r.status, 1) << r.out << r.err;
+                EXPECT_NE(r.err.find("could not be read"), std::string::npos) << r.err;
+                EXPECT_EQ(r.out.find(" ok"), std::string::npos) << r.out;
+            }
+        }
+    }
+}
 
 }  // namespace
