@@ -190,3 +190,40 @@ TEST(ReadErrors, EveryFailedReadOrSeekIsAReadError) {
 }
 
 }  // namespace
+
+namespace {
+
+// mkinstall writes the locator only where the program's header keeps its place (our
+// own program's 64-byte header, or the locator of an installer given as the program),
+// and `test` counts the bytes behind the installer's end.
+TEST(Locator, WrittenWhereTheProgramKeepsItsPlace) {
+    TempDir dir;
+    vexo_test::write_file(dir / "room.exe", vexo_test::mz_stub(0, 100, 64));
+    vexo_test::write_file(dir / "small.exe", vexo_test::mz_stub(0, 100));
+    auto build = [&](const std::string &stub, const std::string &out) {
+        auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / out, "--stub", dir / stub,
+                                 vexo_test::source_path("samples/product/README.TXT")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return vexo_test::read_file(dir / out);
+    };
+    auto test = [&](const std::string &file) { return vexo_test::run({vexo_test::mkinstall_path(), "test", dir / file}); };
+    const std::string magic = "VEXO-LOC";
+    EXPECT_EQ(build("room.exe", "A.EXE").substr(32, 8), magic);
+    // A header without the place keeps its bytes; the installer is read as one without.
+    std::string small = build("small.exe", "B.EXE");
+    std::string program = vexo_test::mz_stub(0, 100);
+    EXPECT_EQ(small.substr(0, 24), program.substr(0, 24));  // all but the moved table's offset
+    EXPECT_EQ(small.substr(26, 38), program.substr(26, 38));
+    EXPECT_EQ(test("B.EXE").status, 0);
+    // An installer as the program: its locator is replaced by the new installer's.
+    build("A.EXE", "C.EXE");
+    auto c = test("C.EXE");
+    EXPECT_EQ(c.status, 0) << c.err;
+    std::string appended = vexo_test::read_file(dir / "C.EXE") + std::string(16, 'x');
+    vexo_test::write_file(dir / "D.EXE", appended);
+    auto d = test("D.EXE");
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_NE(d.out.find("16 bytes behind the installer's end are not its own"), std::string::npos) << d.out;
+}
+
+}  // namespace
