@@ -12,14 +12,14 @@ void input_start(payload_input *in, int16_t handle, int32_t position) {
     in->at = position;
     in->filled = 0;
     in->next = 0;
-    // A file too long for a 32-bit position (or one without an end) is read up to the
-    // largest position.
+    // A file too long for a 32-bit position (a negative length other than -1, the
+    // failure) is read up to the largest position.
     int32_t length = lseek(handle, 0, seek_end);
-    in->beyond = length < 0;
+    in->failed = length == -1;
+    in->beyond = length < -1;
     in->end = length < 0 ? INT32_MAX : length;
     in->stop = in->end;
     in->moved = true;
-    in->failed = false;
 }
 
 uint16_t input_fill(payload_input *in, uint16_t wanted) {
@@ -63,7 +63,14 @@ bool input_read_at(payload_input *in, int32_t at, uint8_t *to, uint16_t count) {
         return true;
     }
     in->moved = true;
-    return at >= 0 && lseek(in->handle, at, seek_start) == at && _read(in->handle, to, count) == (int16_t)count;
+    if (at < 0 || in->failed) return false;
+    if (lseek(in->handle, at, seek_start) != at) {
+        in->failed = true;
+        return false;
+    }
+    int16_t got = _read(in->handle, to, count);
+    if (got < 0) in->failed = true;
+    return got == (int16_t)count;
 }
 
 }  // namespace vexo

@@ -37,7 +37,8 @@ struct payload_input {
     bool failed;      // a read or a seek failed
 };
 
-// Starts reading `handle` at `position`, with nothing held; finds the file's end.
+// Starts reading `handle` at `position`, with nothing held; finds the file's end
+// (in->failed when that seek failed).
 void input_start(payload_input *in, int16_t handle, int32_t position);
 
 // Makes sure that `wanted` bytes from the position are held, reading the next piece
@@ -56,7 +57,8 @@ inline int32_t input_position(const payload_input *in) { return in->at + in->nex
 payload_result input_shortfall(const payload_input *in, payload_result damage);
 
 // Copies `count` bytes from file offset `at` into `to`: from the buffer when it holds
-// them, else read where they lie. The position is kept; false when they cannot be read.
+// them, else read where they lie. The position is kept; false when they cannot be read
+// (in->failed set when a read or seek failed, as against a file that ends first).
 bool input_read_at(payload_input *in, int32_t at, uint8_t *to, uint16_t count);
 
 }  // namespace vexo

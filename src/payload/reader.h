@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "payload/input.h"
+#include "payload/locator.h"
 #include "payload/payload.h"
 #include "payload/result.h"
 
@@ -39,6 +40,12 @@ enum { reader_entries = 16 };
 struct payload_reader {
     payload_input in;        // the installer file; its position is the reader's
     int32_t start;           // file offset of the install header: the payload's start
+    // What open_payload found wrong with a file that holds an installation (a read
+    // that failed, damage the locator shows), for check_payload to say; result_ok.
+    payload_result opened;
+    bool located;            // the program in front carries a locator
+    payload_locator locator;  // with `located`
+    int32_t behind;          // with `located`: bytes behind the installer's end
     install_header header;
     payload_checksums checksums;
     payload_trailer trailer;  // with checksums_in_use
@@ -63,8 +70,10 @@ int read_file_record(payload_input *in, file_record *record);
 
 // Opens `path` read-only, finds the payload behind the MZ relocation table and reads
 // its header. Returns 1 with the reader on the first record, or 0 when there is no
-// payload. r->in.handle is set either way (-1 when the open failed); close_payload
-// closes it.
+// payload. A file that holds one but could not be read (r->opened result_read_failed)
+// or that its locator shows damaged (r->opened the damage; the program in front is
+// checked against it here) returns 1 too, for check_payload to say so.
+// r->in.handle is set either way (-1 when the open failed); close_payload closes it.
 int open_payload(const char *path, payload_reader *r);
 
 // Starts a reader on records that begin at `position` of `handle`, with no header and
@@ -73,8 +82,10 @@ void reader_start(payload_reader *r, int16_t handle, int32_t position);
 
 void close_payload(payload_reader *r);
 
-// Looks for the trailer and, when it is in use, checks the install header and every
-// record against it, before any file's data is read. Returns result_ok (with
+// Returns what open_payload found wrong, or else looks for the trailer (where the
+// locator puts it, when there is one) and, when it is in use, checks the install
+// header and every record against it, before any file's data is read. Returns
+// result_ok (with
 // r->checksums saying whether the files are checked) or the damage; after damage in
 // the trailer itself the files can still be walked unchecked.
 payload_result check_payload(payload_reader *r);

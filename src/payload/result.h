@@ -44,6 +44,11 @@ enum payload_result {
     result_record_out_of_place = -26,  // a record's place is not one a payload can have
     result_end_differs = -27,     // the terminating record is not as built
     result_record_unreadable = -28,  // a record the trailer points to cannot be read
+    // Found through the locator, before the trailer is looked for.
+    result_installer_cut = -29,    // the file is shorter than its locator says
+    result_program_differs = -30,  // the program in front of the payload is not as built
+    result_trailer_missing = -31,  // no trailer where the locator puts it, or one that
+                                   // cannot belong to the payload in front of it
 };
 
 // True for the results that mean the installer file is damaged.

@@ -21,7 +21,13 @@ bool is_magic(const uint8_t *p) {
     return true;
 }
 
-// Whether the file ends in a footer; its length field in *length.
+// Why bytes the trailer needs could not be read: a failed read, or else `damage`.
+payload_result unreadable(const payload_reader *r, payload_result damage) {
+    return r->in.failed ? result_read_failed : damage;
+}
+
+// Whether the file ends in a footer; its length field in *length (r->in.failed when
+// a read failed).
 bool read_footer(payload_reader *r, uint32_t *length) {
     uint8_t footer[trailer_footer_size];
     int32_t footer_at = r->in.end - trailer_footer_size;
@@ -55,7 +61,10 @@ bool read_trailer(payload_reader *r, int32_t start, uint32_t length, uint32_t *c
 // The checks of the trailer's head against the file and the payload in front of it.
 payload_result check_head(payload_reader *r, int32_t start, uint32_t length, const uint8_t *head) {
     if (!is_magic(head)) return result_trailer_head;
-    if (get_u16(head + trailer_head_version) != trailer_version) {
+    // Only a version above ours is a later one; 0 is none that was ever written.
+    uint16_t version = get_u16(head + trailer_head_version);
+    if (version == 0) return result_trailer_head;
+    if (version > trailer_version) {
         r->checksums = checksums_later;
         return result_ok;
     }
@@ -96,8 +105,18 @@ bool read_entry(payload_reader *r, uint32_t index, uint8_t *raw) {
 // Where a record must be, given the one before it.
 struct place {
     uint32_t least;  // the smallest offset the next record can have
+    uint32_t most;   // the largest
     bool exact;      // the previous file was stored: the next record is right at `least`
 };
+
+// The largest offset the record behind a file's LZW data can have, its data starting
+// at `data_end`: a block of n bytes is at most n codes of at most 12 bits.
+uint32_t lzw_data_end_most(uint32_t data_end, int32_t size) {
+    uint32_t n = (uint32_t)size;
+    uint32_t blocks = n / 16384 + 1;
+    uint32_t most = n + n / 2 + blocks;  // below 2^32: n is below 2^31
+    return most > UINT32_MAX - data_end ? UINT32_MAX : data_end + most;
+}
 
 // Checks one file's record at the place the trailer gives, and works out the next.
 payload_result check_record(payload_reader *r, uint32_t index, place *p) {
@@ -107,7 +126,7 @@ payload_result check_record(payload_reader *r, uint32_t index, place *p) {
     uint32_t end_offset = end_record_offset(r);
     // Every file holds at least one byte of data before the terminating record. The
     // offset is bounded so before it is added to a position: the sum stays in the file.
-    bool in_order = p->exact ? offset == p->least : offset >= p->least;
+    bool in_order = p->exact ? offset == p->least : offset >= p->least && offset <= p->most;
     if (!in_order || offset > end_offset - file_record_size - 1) return result_record_out_of_place;
     if (!input_read_at(&r->in, r->start + (int32_t)offset, raw, sizeof raw)) return result_record_unreadable;
     parse_file_record(raw, &r->record);
@@ -117,6 +136,7 @@ payload_result check_record(payload_reader *r, uint32_t index, place *p) {
     uint32_t data_end = offset + file_record_size;
     p->exact = r->record.compressed == 0;  // stored data is exactly `size` bytes
     p->least = p->exact ? data_end + (uint32_t)size : data_end + 1;
+    p->most = p->exact ? p->least : lzw_data_end_most(data_end, size);
     if (p->exact && (p->least < data_end || p->least > end_offset)) return result_record_out_of_place;
     return result_ok;
 }
@@ -137,14 +157,18 @@ void keep_entries(payload_reader *r, uint32_t first, const uint8_t *raw, uint16_
 payload_result find_trailer(payload_reader *r) {
     r->checksums = checksums_none;
     uint32_t length;
-    if (!read_footer(r, &length)) return result_ok;
+    bool footer = read_footer(r, &length);
+    if (r->in.failed) return result_read_failed;
+    // With a locator the trailer must be there, ending where the installer does.
+    if (!footer) return r->located ? result_trailer_missing : result_ok;
     // The smallest payload, a header and the terminating record, lies in front of it.
     int32_t room = r->in.end - r->start - install_header_size - file_record_size;
     if (length < trailer_fixed_size || room < 0 || length > (uint32_t)room) return result_trailer_length;
     int32_t start = r->in.end - (int32_t)length;
+    if (r->located && start != r->locator.trailer) return result_trailer_missing;
     uint8_t check[trailer_check_size], head[trailer_head_size];
     uint32_t crc;
-    if (!read_trailer(r, start, length, &crc, check, head)) return result_trailer_length;
+    if (!read_trailer(r, start, length, &crc, check, head)) return unreadable(r, result_trailer_length);
     if (crc != get_u32(check)) return result_trailer_check;
     return check_head(r, start, length, head);
 }
@@ -152,18 +176,19 @@ payload_result find_trailer(payload_reader *r) {
 payload_result check_records(payload_reader *r) {
     uint8_t raw[install_header_size];
     r->failed_file = 0;
-    if (!input_read_at(&r->in, r->start, raw, install_header_size)) return result_record_unreadable;
+    if (!input_read_at(&r->in, r->start, raw, install_header_size)) return unreadable(r, result_record_unreadable);
     if (crc32_add(0, raw, install_header_size) != r->trailer.header_crc) return result_header_differs;
-    place p = {install_header_size, true};  // the first record follows the header at once
+    place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
     for (uint32_t i = 0; i < r->trailer.count; ++i) {
         r->failed_file = i;
         payload_result s = check_record(r, i, &p);
+        if (s == result_record_unreadable) return unreadable(r, s);
         if (s != result_ok) return s;
     }
     uint32_t end_offset = end_record_offset(r);
-    if (p.exact ? end_offset != p.least : end_offset < p.least) return result_end_differs;
+    if (p.exact ? end_offset != p.least : end_offset < p.least || end_offset > p.most) return result_end_differs;
     if (!input_read_at(&r->in, r->trailer.start - file_record_size, raw, file_record_size))
-        return result_record_unreadable;
+        return unreadable(r, result_record_unreadable);
     if (get_u32(raw) != 0 || crc32_add(0, raw, file_record_size) != r->trailer.end_crc) return result_end_differs;
     // The first files' entries are at hand: the walk starts with them.
     if (r->trailer.length <= transfer_buffer_size) {

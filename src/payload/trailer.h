@@ -1,8 +1,9 @@
 // The integrity trailer that mkinstall writes behind the terminating record: a CRC-32
 // of the install header, of every file_record and of every file's installed content.
 //
-// It is the last thing in the installer file and ends in a fixed-size footer, so that
-// it is found with one seek from the end; a reader that stops at the terminating
+// It is the last thing in the installer (where the locator says the installer ends,
+// when there is one) and ends in a fixed-size footer, so that it is found with one
+// seek from the end; a reader that stops at the terminating
 // record never sees it. Offsets inside it count from the payload's start (the install
 // header's first byte), so it stays true when the program in front is changed.
 // Layout, all little-endian, from the trailer's first byte:
@@ -49,10 +50,11 @@ extern const uint8_t trailer_magic[trailer_magic_size];
 
 struct payload_reader;
 
-// Looks for the trailer from the file's end and checks it against its own CRC-32.
-// Sets r->checksums (checksums_in_use, with r->trailer filled, for a sound trailer of
-// this version) and returns result_ok, or the damage (result_trailer_length,
-// result_trailer_check, result_trailer_head). The trailer's bytes stay in the
+// Looks for the trailer from the installer's end and checks it against its own CRC-32
+// (and, with a locator, that it lies where the locator puts it). Sets r->checksums
+// (checksums_in_use, with r->trailer filled, for a sound trailer of this version) and
+// returns result_ok, or the damage (result_trailer_length, result_trailer_check,
+// result_trailer_head, result_trailer_missing), or result_read_failed. The trailer's bytes stay in the
 // transfer_buffer when they fit there, for check_records.
 payload_result find_trailer(payload_reader *r);
 

@@ -42,6 +42,8 @@ enum { creat_device = -2 };
 int16_t _open(const char *path, int16_t access);                // 3Dh
 int16_t _read(int16_t handle, void *buffer, uint16_t count);    // 3Fh
 int16_t _write(int16_t handle, const void *buffer, uint16_t count);  // 40h
+// The new position, or -1 on failure; a position past 2 GiB comes back negative but
+// not -1, as DOS's DX:AX reads as a signed number.
 int32_t lseek(int16_t handle, int32_t offset, int16_t origin);  // 42h
 int32_t tell(int16_t handle);                                   // 4201h
 int16_t _creat(const char *path, int16_t attribute);            // 3Ch, 4400h

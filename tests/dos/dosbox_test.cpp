@@ -19,6 +19,7 @@
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 #include "platform/little_endian.h"
+#include "support/damaged_installers.h"
 #include "support/screens.h"
 #include "support/test_support.h"
 
@@ -766,6 +767,53 @@ TEST(DosInstaller, ChecksumsFindDamage) {
     }
 }
 
+
+// The rows of the table of damaged installers (support/damaged_installers.h) that
+// SETUP.EXE is tried with: the same screens and status as under vexo-setup, the
+// damage shown before the welcome screen and nothing installed.
+std::vector<vexo_test::damage_case> dos_damage_cases() {
+    std::vector<vexo_test::damage_case> rows;
+    for (const vexo_test::damage_case &c : vexo_test::damage_cases())
+        if (c.on_dos) rows.push_back(c);
+    return rows;
+}
+
+class DamagedInstallerOnDos : public testing::TestWithParam<vexo_test::damage_case> {};
+
+TEST_P(DamagedInstallerOnDos, ShowsWhatBecameOfIt) {
+    const vexo_test::damage_case &c = GetParam();
+    ASSERT_TRUE(c.outcome == vexo_test::seen::damaged || c.outcome == vexo_test::seen::installs);
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    std::string bytes = read_file(dos.c + "/SETUP.EXE");
+    if (c.damage) c.damage(&bytes);
+    write_file(dos.c + "/SETUP.EXE", bytes);
+    if (c.outcome == vexo_test::seen::installs) {
+        Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, esc});
+        EXPECT_EQ(out.status, 0);
+        ASSERT_EQ(out.waits.size(), 4u);
+        expect_page(out.waits[0], welcome_page, "welcome");
+        expect_page(out.waits[3], final_page, "final");
+        EXPECT_EQ(product_names(dos.c + "/VEXO"), product_names(product));
+        expect_installed(product, dos.c + "/VEXO", product_names(product));
+        expect_shut_down(out);
+        return;
+    }
+    Outcome out = dos.run("SETUP.EXE", {enter});
+    EXPECT_EQ(out.status, 3);
+    ASSERT_EQ(out.waits.size(), 1u);
+    expect_page(out.waits[0], {{3, warning_heading},
+                               {5, "  The installation file is damaged."},
+                               {6, "  Nothing has been installed."},
+                               {8, "  Press Enter or ESC to end installation."}},
+                "damage");
+    EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
+    expect_shut_down(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedInstallerOnDos, testing::ValuesIn(dos_damage_cases()),
+                         [](const testing::TestParamInfo<vexo_test::damage_case> &info) { return info.param.name; });
 
 // The screen the installer finds at start: a monochrome adapter (text at B000h, its
 // own attributes), or a mode that is not 80 x 25 text, which it sets to mode 3. The

@@ -99,16 +99,17 @@ TEST_P(MzexeLayout, WritesOrRefuses) {
     }
     EXPECT_NE(r.out.find("code 48 bytes"), std::string::npos) << r.out;
     std::string exe = read_file(tmp / "OUT.EXE");
-    // Header, code padded to 3 paragraphs, data: 100 bytes in one page.
-    ASSERT_EQ(exe.size(), 32u + 48 + 20);
+    // Header, code padded to 3 paragraphs, data: 132 bytes in one page.
+    ASSERT_EQ(exe.size(), 64u + 48 + 20);
     EXPECT_EQ(exe.substr(0, 2), "MZ");
-    EXPECT_EQ(word(exe, 2), 100);
+    EXPECT_EQ(word(exe, 2), 132);
     EXPECT_EQ(word(exe, 4), 1);
-    // No relocations; the empty table at 28 is followed by header padding, not a payload.
+    // No relocations; the empty table at 28 is followed by header padding, not a payload,
+    // which keeps the locator's place free.
     EXPECT_EQ(word(exe, 6), 0);
     EXPECT_EQ(word(exe, 24), 28);
-    EXPECT_EQ(exe.substr(28, 4), std::string(4, '\0'));
-    EXPECT_EQ(word(exe, 8), 2);
+    EXPECT_EQ(exe.substr(28, 36), std::string(36, '\0'));
+    EXPECT_EQ(word(exe, 8), 4);
     // The data segment follows the code; DOS gives it its whole 64 KB, and all memory.
     EXPECT_EQ(word(exe, 14), 3);       // SS
     EXPECT_EQ(word(exe, 16), 0xFFFC);  // SP
@@ -117,8 +118,8 @@ TEST_P(MzexeLayout, WritesOrRefuses) {
     uint32_t image_paragraphs = (48 + 20 + 15) / 16;
     EXPECT_GE((image_paragraphs + word(exe, 10)) * 16u, 48u + 0x10000);
     EXPECT_EQ(word(exe, 12), 0xFFFF);
-    EXPECT_EQ(exe.substr(32, 48), code);
-    EXPECT_EQ(exe.substr(80), data);
+    EXPECT_EQ(exe.substr(64, 48), code);
+    EXPECT_EQ(exe.substr(112), data);
 }
 
 INSTANTIATE_TEST_SUITE_P(

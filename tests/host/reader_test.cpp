@@ -264,3 +264,27 @@ TEST(Reader, TrailersLyingNearTheLimits) {
         EXPECT_EQ(walked, c.walked);
     }
 }
+
+// A trailer whose count leaves out the files behind a compressed one, resealed so that
+// it holds together: without a locator the compressed file's data would have to run
+// to the terminating record, further than its size lets LZW data run (12 bits a
+// byte at most), so the check refuses it before anything is installed. Where the data
+// could reach that far, only the walk can tell (and stops there).
+TEST(Reader, ATrailerThatLeavesOutFilesIsDamage) {
+    layout l;
+    std::string bytes = installer({{"SMALL.TXT", "aaaaaaaaaaaaaaaa", true, record_at, 0},
+                                   {"BIG.DAT", random_bytes(2000, 3), false, record_at, 0}},
+                                  &l);
+    mkinstall::trailer_facts facts = {(uint32_t)(l.bytes.size() - payload_start),
+                                      crc_at(l.bytes, payload_start, vexo::install_header_size),
+                                      crc_at(l.bytes, l.bytes.size() - vexo::file_record_size, vexo::file_record_size)};
+    std::vector<uint8_t> trailer = mkinstall::trailer_bytes(facts, {l.files[0]});
+    TempDir dir;
+    vexo_test::write_file(dir / "SETUP.EXE", l.bytes + std::string(trailer.begin(), trailer.end()));
+    vexo::host::clear_drives();
+    vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
+    vexo::payload_reader r;
+    ASSERT_TRUE(vexo::open_payload("SETUP.EXE", &r));
+    EXPECT_EQ(vexo::check_payload(&r), vexo::result_end_differs);
+    vexo::close_payload(&r);
+}

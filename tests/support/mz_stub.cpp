@@ -24,9 +24,9 @@ std::string mz_relocations(int relocations) {
     return table;
 }
 
-std::string mz_stub(int relocations, size_t code) {
+std::string mz_stub(int relocations, size_t code, size_t header_min) {
     size_t header = (vexo::mz_header_size + vexo::mz_relocation_size * relocations + 15) / 16 * 16;
-    if (header < 32) header = 32;
+    if (header < header_min) header = header_min;
     std::string s(header, '\0');
     s += std::string(code, '\x90');
     s[vexo::mz_signature] = 'M';

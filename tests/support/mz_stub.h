@@ -9,10 +9,11 @@
 
 namespace vexo_test {
 
-// The program: a header of 32 bytes (more when the relocation entries need it, in
-// whole paragraphs) with the table at offset 28, then `code` bytes of NOPs. DOS
-// loads it all: the page counts cover the whole string.
-std::string mz_stub(int relocations = 0, size_t code = 0);
+// The program: a header of 32 bytes, or `header` (more when the relocation entries
+// need it, in whole paragraphs), with the table at offset 28, then `code` bytes of
+// NOPs. DOS loads it all: the page counts cover the whole string. A header of 64
+// bytes keeps the locator's place free, as the DOS SETUP.EXE's does.
+std::string mz_stub(int relocations = 0, size_t code = 0, size_t header = 32);
 
 // The relocation table of mz_stub(relocations): entry i points at segment i + 1,
 // offset 2i.

@@ -1,7 +1,7 @@
 // Building an installer: the stub's image and relocation table, the install header,
-// a record and the data of each file (LZW-coded or stored), the terminating record and
-// the trailer. The output is written as it is made, to a temporary file beside it
-// that is renamed into place when whole.
+// a record and the data of each file (LZW-coded or stored), the terminating record,
+// the integrity trailer, and the locator in the stub's header. The output is written
+// as it is made, to a temporary file beside it that is renamed into place when whole.
 #include "build.h"
 
 #include <errno.h>
@@ -18,10 +18,12 @@
 #include <set>
 
 #include "embedded_stub.h"
+#include "locator_write.h"
 #include "lzw_pipeline.h"
 #include "manifest.h"
 #include "names.h"
 #include "payload/crc32.h"
+#include "payload/locator.h"
 #include "payload/payload.h"
 #include "payload/trailer.h"
 #include "platform/host/host.h"
@@ -581,7 +583,11 @@ void write_installer(const build_options &options, const std::vector<product_fil
     std::vector<uint8_t> end_record(vexo::file_record_size, 0);  // size 0 ends the list
     out->write(end_record);
     trailer_facts facts = {(uint32_t)(out->size() - header_at), crc_of(header), crc_of(end_record)};
+    uint64_t trailer_at = out->size();
     out->write(trailer_bytes(facts, entries));
+    // The locator goes where the program's header has room for it.
+    std::vector<uint8_t> locator = locator_bytes(stub, out->size(), trailer_at);
+    if (!locator.empty()) out->patch(vexo::locator_at, locator);
 }
 
 // Writes `bytes` to a temporary file beside `path` and renames it into place.

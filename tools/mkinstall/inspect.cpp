@@ -226,6 +226,14 @@ bool check_trailer(walk_state *walk) {
                                    " is not where a payload can have it");
         break;
     case vexo::result_end_differs: walk->fail(walk->path, "damaged: its terminating record is not as built"); break;
+    case vexo::result_read_failed: walk->fail(walk->path, "the installer file could not be read"); break;
+    case vexo::result_installer_cut: walk->fail(walk->path, "damaged: it is shorter than its locator says (cut short)"); break;
+    case vexo::result_program_differs:
+        walk->fail(walk->path, "damaged: the program in front of the payload does not match its CRC-32");
+        break;
+    case vexo::result_trailer_missing:
+        walk->fail(walk->path, "damaged: its integrity trailer is not where its locator puts it");
+        break;
     default: walk->fail(walk->path, "damaged: a record its integrity trailer points to cannot be read"); break;
     }
     return false;
@@ -445,6 +453,10 @@ public:
         else
             printf("%s: %s ok; %s, so only its structure was checked\n", walk.path.c_str(),
                    files_text(walk.files).c_str(), walk.unchecked.c_str());
+        // Bytes behind the end its locator gives (a download tool's, a signature).
+        if (walk.reader->behind > 0)
+            printf("%s: %ld bytes behind the installer's end are not its own; left alone\n", walk.path.c_str(),
+                   (long)walk.reader->behind);
     }
 };
 

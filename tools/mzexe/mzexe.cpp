@@ -4,9 +4,10 @@
 //
 // The program has no relocations: the start-up code finds its data segment through
 // SS, which DOS sets from the header. So the relocation table is empty and lies at
-// offset 28, where the 4 bytes of header padding (zeros) follow it: a payload placed
-// behind the program by the installer builder is found through the two header fields
-// alone, and the bare program has none there.
+// offset 28, where the header's padding (zeros) follows it: a payload placed behind
+// the program by the installer builder is found through the two header fields alone,
+// and the bare program has none there. The header is 64 bytes: its padding keeps the
+// place of the locator (payload/locator.h) that the builder writes there.
 #include <elf.h>
 
 #include <CLI/CLI.hpp>
@@ -26,7 +27,7 @@ using namespace vexo;  // the MZ header's fields
 
 constexpr uint32_t segment_bytes = 0x10000;
 constexpr uint32_t stack_top = 0xFFFC;  // initial SP; the top word stays unused
-constexpr uint32_t header_bytes = 32;   // the fixed fields, padded to 2 paragraphs
+constexpr uint32_t header_bytes = 64;   // the fixed fields and the locator's place, 4 paragraphs
 
 struct section {
     std::vector<uint8_t> bytes;

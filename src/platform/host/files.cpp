@@ -123,7 +123,9 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
         return (int32_t)positions[(size_t)handle];
     off_t at = ::lseek(handle, offset, whence);
     note_position(handle, at);
-    return at < 0 || at > 0x7FFFFFFF ? -1 : (int32_t)at;
+    // A position past 2 GiB is negative as DOS's would be, but never -1, the failure.
+    if (at > 0x7FFFFFFF) return INT32_MIN;
+    return at < 0 ? -1 : (int32_t)at;
 }
 
 // DOS tells programs by their extension: .EXE, .COM and .BAT files get the host's

@@ -1,0 +1,152 @@
+// The damaged installers, each made from a sound one by what a download, a disk or a
+// tool does to a file: cut it, add to it, flip a bit, or fail a read.
+#include "support/damaged_installers.h"
+
+#include <stdint.h>
+
+#include "payload/crc32.h"
+#include "payload/locator.h"
+#include "payload/payload.h"
+#include "payload/trailer.h"
+#include "platform/mz.h"
+
+namespace vexo_test {
+
+namespace {
+
+uint32_t u32(const std::string &b, size_t at) { return vexo::get_u32((const uint8_t *)b.data() + at); }
+void set_u32(std::string *b, size_t at, uint32_t v) { vexo::put_u32((uint8_t *)b->data() + at, v); }
+void set_u16(std::string *b, size_t at, uint16_t v) { vexo::put_u16((uint8_t *)b->data() + at, v); }
+uint32_t crc(const std::string &b, size_t at, size_t n) { return vexo::crc32_add(0, (const uint8_t *)b.data() + at, (uint32_t)n); }
+
+// The trailer's own CRC-32 made true again after a change inside it: the damage is
+// then one that no check of the trailer against itself can see.
+void reseal(std::string *b) {
+    installer_layout l = layout_of(*b);
+    set_u32(b, l.check, crc(*b, l.trailer, l.check - l.trailer));
+}
+
+using edit = std::function<void(std::string *)>;
+
+// Cut to the length `where` gives from the sound layout and length.
+edit cut(std::function<size_t(const installer_layout &, size_t)> where) {
+    return [where](std::string *b) { b->resize(where(layout_of(*b), b->size())); };
+}
+edit cut_at_percent(int percent) {
+    return cut([percent](const installer_layout &, size_t size) { return size * percent / 100; });
+}
+// One bit flipped at the offset `where` gives.
+edit flip(std::function<size_t(const installer_layout &)> where) {
+    return [where](std::string *b) { (*b)[where(layout_of(*b))] ^= 0x10; };
+}
+edit append(size_t n) {
+    return [n](std::string *b) { b->append(n, '\x5A'); };
+}
+// A change inside the trailer, resealed.
+edit in_trailer(std::function<void(std::string *, const installer_layout &)> change) {
+    return [change](std::string *b) {
+        change(b, layout_of(*b));
+        reseal(b);
+    };
+}
+
+std::vector<damage_case> make_cases() {
+    const size_t version = vexo::trailer_head_version, count = vexo::trailer_head_count;
+    const size_t entries = vexo::trailer_head_size, entry = vexo::trailer_entry_size;
+    std::vector<damage_case> c = {
+        {"nothing_wrong", nullptr, seen::installs, true},
+        // Cut short, as by an interrupted download.
+        {"cut_inside_the_program", cut([](const installer_layout &, size_t) { return 1000; }), seen::damaged},
+        {"cut_inside_the_locator", cut([](const installer_layout &, size_t) { return vexo::locator_at + 10; }),
+         seen::damaged},
+        {"cut_at_30_percent", cut_at_percent(30), seen::damaged},
+        {"cut_at_60_percent", cut_at_percent(60), seen::damaged},
+        {"cut_at_95_percent", cut_at_percent(95), seen::damaged, true},
+        {"cut_behind_the_terminating_record", cut([](const installer_layout &l, size_t) { return l.trailer; }),
+         seen::damaged, true},
+        {"cut_inside_the_trailers_first_8_bytes",
+         cut([](const installer_layout &l, size_t) { return l.trailer + 5; }), seen::damaged},
+        {"cut_by_its_last_byte", cut([](const installer_layout &, size_t size) { return size - 1; }), seen::damaged, true},
+        // Bytes behind the installer's end are not its own.
+        {"16_bytes_appended", append(16), seen::installs},
+        {"4_kb_appended", append(4096), seen::installs, true},
+        // One bit flipped.
+        {"a_flipped_byte_in_the_program", flip([](const installer_layout &) { return 1000; }), seen::damaged},
+        {"a_flipped_byte_in_the_mz_header", flip([](const installer_layout &) { return vexo::mz_checksum; }),
+         seen::damaged, true},
+        {"a_flipped_byte_in_the_locator",
+         flip([](const installer_layout &) { return vexo::locator_at + vexo::locator_length + 1; }), seen::damaged},
+        {"a_flipped_byte_in_the_install_header",
+         flip([](const installer_layout &l) { return l.payload + vexo::install_header_default_dir + 3; }),
+         seen::damaged},
+        {"a_flipped_byte_in_a_record",
+         flip([](const installer_layout &l) { return l.records[1] + vexo::file_record_name + 1; }), seen::damaged},
+        {"a_flipped_byte_in_the_data",
+         flip([](const installer_layout &l) { return l.records[2] + vexo::file_record_size + 100; }), seen::stopped},
+        {"a_flipped_byte_in_the_trailer", flip([](const installer_layout &l) { return l.trailer + entries + 9; }),
+         seen::damaged},
+        {"a_flipped_byte_in_the_footer", [](std::string *b) { (*b)[b->size() - 3] ^= 0x10; }, seen::damaged},
+    };
+    // Trailers that hold together but do not fit the payload.
+    c.push_back({"a_count_one_short",
+                 in_trailer([=](std::string *b, const installer_layout &l) { set_u32(b, l.trailer + count, (uint32_t)l.records.size() - 1); }),
+                 seen::damaged, true});
+    c.push_back({"the_last_entry_left_out", [=](std::string *b) {
+                     installer_layout l = layout_of(*b);
+                     b->erase(l.check - entry, entry);
+                     set_u32(b, l.trailer + count, u32(*b, l.trailer + count) - 1);
+                     set_u32(b, b->size() - vexo::trailer_footer_size, u32(*b, b->size() - vexo::trailer_footer_size) - entry);
+                     reseal(b);
+                 },
+                 seen::damaged});
+    c.push_back({"version_0", in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, 0); }),
+                 seen::damaged, true});
+    c.push_back({"a_later_version_is_not_ours_to_check",
+                 in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, 2); }),
+                 seen::installs});
+    c.push_back({"entries_out_of_order", in_trailer([=](std::string *b, const installer_layout &l) {
+                     std::string first = b->substr(l.trailer + entries + entry, entry);
+                     b->replace(l.trailer + entries + entry, entry, b->substr(l.trailer + entries + 2 * entry, entry));
+                     b->replace(l.trailer + entries + 2 * entry, entry, first);
+                 }),
+                 seen::damaged});
+    c.push_back({"the_trailer_of_another_payload", in_trailer([=](std::string *b, const installer_layout &l) {
+                     std::string other = b->substr(l.payload, vexo::install_header_size);
+                     other[vexo::install_header_default_dir + 3] = 'X';  // built for another directory
+                     set_u32(b, l.trailer + vexo::trailer_head_header_crc, crc(other, 0, other.size()));
+                 }),
+                 seen::damaged});
+    // Without the locator (its magic gone, as in an installer from an older builder)
+    // the trailer still checks the payload.
+    c.push_back({"no_locator", [](std::string *b) { (*b)[vexo::locator_at] = 0; }, seen::installs});
+    // A read or a seek of the installer file fails (the first read is vexo-setup's own
+    // look at the "MZ"; the installer's are the header's, then the pieces).
+    for (int n = 2; n <= 5; ++n)
+        c.push_back({"a_read_error_at_read_" + std::to_string(n), nullptr, seen::unreadable, false,
+                     "read:error=EIO:when=" + std::to_string(n)});
+    for (int n = 1; n <= 2; ++n)
+        c.push_back({"a_seek_error_at_seek_" + std::to_string(n), nullptr, seen::unreadable, false,
+                     "lseek:error=EIO:when=" + std::to_string(n)});
+    return c;
+}
+
+}  // namespace
+
+installer_layout layout_of(const std::string &b) {
+    installer_layout l;
+    l.payload = vexo::mz_relocations_end((const uint8_t *)b.data());
+    size_t footer = b.size() - vexo::trailer_footer_size;
+    l.trailer = b.size() - u32(b, footer);
+    l.check = footer - vexo::trailer_check_size;
+    uint32_t files = u32(b, l.trailer + vexo::trailer_head_count);
+    for (uint32_t i = 0; i < files; ++i)
+        l.records.push_back(l.payload + u32(b, l.trailer + vexo::trailer_head_size + i * vexo::trailer_entry_size));
+    return l;
+}
+
+const std::vector<damage_case> &damage_cases() {
+    static const std::vector<damage_case> cases = make_cases();
+    return cases;
+}
+
+}  // namespace vexo_test
