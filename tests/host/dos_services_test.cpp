@@ -261,6 +261,41 @@ TEST_F(DosServices, SetftimeGivesTheLocalDosTimeAsModificationTime) {
     }
 }
 
+// The zone is taken once, not at every file: the time set still follows daylight
+// saving time, in summer and in winter, and the hour that comes twice in autumn is
+// taken the first time (in daylight saving time): always the same moment, where
+// mktime's choice depends on what it was asked before.
+TEST_F(DosServices, SetftimeFollowsDaylightSavingTime) {
+    const char *old_tz = getenv("TZ");
+    std::string kept = old_tz ? old_tz : "";
+    struct { const char *zone; int year, month, day, hour, minute, dst; } cases[] = {
+        {"Europe/Berlin", 2024, 7, 1, 12, 0, 1},    {"Europe/Berlin", 2024, 1, 15, 12, 0, 0},
+        {"Europe/Berlin", 2024, 10, 27, 2, 30, 1},  {"America/New_York", 2024, 11, 3, 1, 30, 1},
+        {"America/New_York", 1995, 4, 2, 3, 0, 1},  {"Australia/Lord_Howe", 2024, 4, 7, 1, 45, 1},
+        {"Asia/Kolkata", 2001, 3, 4, 5, 6, 0},
+    };
+    for (auto k : cases) {
+        setenv("TZ", k.zone, 1);
+        tzset();
+        int16_t f = vexo::_creat("\\ZONED.TXT", vexo::attribute_archive);
+        ASSERT_GE(f, 0);
+        vexo::ftime stamp = {(uint16_t)(k.hour << 11 | k.minute << 5),
+                             (uint16_t)((k.year - 1980) << 9 | k.month << 5 | k.day)};
+        EXPECT_EQ(vexo::setftime(f, &stamp), 0);
+        vexo::_close(f);
+        struct stat st;
+        ASSERT_EQ(stat((c / "ZONED.TXT").c_str(), &st), 0);
+        struct tm t;
+        localtime_r(&st.st_mtime, &t);
+        EXPECT_EQ(std::vector<int>({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_isdst}),
+                  std::vector<int>({k.year, k.month, k.day, k.hour, k.minute, k.dst}))
+            << k.zone;
+    }
+    if (old_tz) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
 TEST_F(DosServices, FreeSpaceInTheFourSixteenBitFields) {
     struct statvfs fs;
     ASSERT_EQ(statvfs(c.path().c_str(), &fs), 0);

@@ -183,6 +183,32 @@ int16_t _creat(const char *path, int16_t attribute) {
     return handle;
 }
 
+// The offset from UTC of local time at `when`, in seconds.
+static long offset_at(time_t when) {
+    struct tm local;
+    return localtime_r(&when, &local) ? local.tm_gmtoff : 0;
+}
+
+// The seconds from the epoch to the local time `t`. glibc's mktime reads the zone
+// again (a stat of /etc/localtime when TZ is unset) at every call, a system call for
+// each installed file; localtime_r takes the zone once. The offset is that of the
+// moment found, taken twice so that a stamp across a change of daylight saving time
+// gets the offset in force at it; -1 for a time no system clock holds.
+static time_t local_seconds(const struct tm &t) {
+    struct tm fields = t;
+    time_t as_utc = timegm(&fields);
+    if (as_utc == (time_t)-1) return -1;
+    time_t found = -1;
+    for (long day = -86400; day <= 86400; day += 2 * 86400) {
+        time_t when = as_utc - offset_at(as_utc + day);
+        if (offset_at(when) == offset_at(as_utc + day) && (found == -1 || when < found)) found = when;
+    }
+    if (found != -1) return found;
+    time_t when = as_utc;  // in a gap: the offset in force just after it
+    for (int pass = 0; pass < 2; ++pass) when = as_utc - offset_at(when);
+    return when;
+}
+
 // The DOS date and time, local time, become the file's modification time.
 int16_t setftime(int16_t handle, struct ftime *stamp) {
     struct tm t = {};
@@ -192,8 +218,7 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
     t.tm_mday = stamp->ft_date & 0x1F;
     t.tm_mon = ((stamp->ft_date >> 5) & 0x0F) - 1;
     t.tm_year = (stamp->ft_date >> 9) + 80;
-    t.tm_isdst = -1;
-    time_t when = mktime(&t);
+    time_t when = local_seconds(t);
     if (when == (time_t)-1) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
