@@ -29,6 +29,7 @@ done
 # (CPack's DEB generator runs dpkg-shlibdeps and file), tmux for the terminal tests,
 # gzip and ncompress for the benchmarks, strace for the tests' slowed writes.
 packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
+          libdeflate-dev
           help2man dpkg-dev file tmux gzip ncompress strace)
 # The DOS side: DOSBox and the floppy tools for the DOS tests, lintian for the package
 # test (the package is only built with the DOS SETUP.EXE in it).

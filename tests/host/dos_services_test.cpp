@@ -1,5 +1,7 @@
 // DOS file, drive and directory services over the host's drive map: paths and their
 // case, "..", read-only files, dates, free space, drives and their own directories.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -431,6 +433,53 @@ TEST(DriveLinks, PlainFilesStillInstall) {
         }
     }
     h::resolve_by_walk(false);
+}
+
+// With the writes behind a second thread (mkinstall's extraction), a big file arrives
+// whole and keeps the time set after its last write; where the disk fills up (a file
+// size limit here) behind the caller, a later write, setftime or _close says so with
+// the write's own error.
+TEST_F(DosServices, WritesBehindArriveWholeOrTellTheirFailure) {
+    vexo::host::set_write_behind(true);
+    std::string bytes;
+    for (int i = 0; bytes.size() < 2u << 20; ++i) bytes += std::to_string(i * 7919) + ",";
+    bytes.resize(2u << 20);
+    const vexo::ftime stamp = {(uint16_t)(12 << 11), (uint16_t)((2001 - 1980) << 9 | 2 << 5 | 3)};
+    signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : {RLIM_INFINITY, (rlim_t)1 << 20}) {
+        SCOPED_TRACE(limit == RLIM_INFINITY ? "no limit" : "a limit of 1 MiB");
+        struct rlimit old, small;
+        getrlimit(RLIMIT_FSIZE, &old);
+        small = old;
+        small.rlim_cur = limit;
+        int16_t f = vexo::_creat("\\BEHIND.DAT", vexo::attribute_archive);
+        ASSERT_GE(f, 0);
+        setrlimit(RLIMIT_FSIZE, &small);
+        bool failed = false;
+        errno = 0;
+        for (size_t at = 0; at < bytes.size() && !failed; at += 16384)
+            failed = vexo::_write(f, bytes.data() + at, 16384) != 16384;
+        vexo::ftime s = stamp;
+        failed = failed || vexo::setftime(f, &s) != 0;
+        int error = errno;
+        failed = vexo::_close(f) != 0 || failed;
+        setrlimit(RLIMIT_FSIZE, &old);
+        struct stat st;
+        ASSERT_EQ(stat((c / "BEHIND.DAT").c_str(), &st), 0);
+        if (limit == RLIM_INFINITY) {
+            EXPECT_FALSE(failed);
+            EXPECT_EQ(vexo_test::read_file(c / "BEHIND.DAT"), bytes);
+            struct tm t;
+            localtime_r(&st.st_mtime, &t);
+            EXPECT_EQ(std::vector<int>({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour}),
+                      std::vector<int>({2001, 2, 3, 12}));
+        } else {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(error, EFBIG);
+            EXPECT_LE(st.st_size, (off_t)limit);
+        }
+        ::unlink((c / "BEHIND.DAT").c_str());
+    }
 }
 
 }  // namespace

@@ -376,6 +376,7 @@ public:
         // C's root and current directory.
         if (std::filesystem::is_directory(dir_) && vexo::host::map_drive('C', dir_, &error)) {
             vexo::host::set_current_drive(2);
+            vexo::host::set_write_behind(true);  // a big file's writes overlap its decoding
             return true;
         }
         fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", dir_.c_str(),

@@ -103,13 +103,17 @@ static int16_t write_fully(int16_t handle, const void *buffer, uint16_t count) {
 }
 
 int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+    if (host::settle_writes(handle) != 0) return -1;
     int16_t n = read_fully(handle, buffer, count);
     advance_position(handle, n);
     return n;
 }
 
+// A big file's pieces may go to the writer behind (write_behind.cpp), which mkinstall
+// turns on.
 int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
-    int16_t n = write_fully(handle, buffer, count);
+    int behind = host::write_behind(handle, buffer, count);
+    int16_t n = behind != -2 ? (int16_t)behind : write_fully(handle, buffer, count);
     advance_position(handle, n);
     return n;
 }
@@ -121,6 +125,7 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     if (origin == seek_current && offset == 0 && (size_t)handle < positions.size() &&
         positions[(size_t)handle] >= 0 && positions[(size_t)handle] <= 0x7FFFFFFF)
         return (int32_t)positions[(size_t)handle];
+    if (host::settle_writes(handle) != 0) return -1;
     off_t at = ::lseek(handle, offset, whence);
     note_position(handle, at);
     return at < 0 || at > 0x7FFFFFFF ? -1 : (int32_t)at;
@@ -219,7 +224,8 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
     t.tm_mon = ((stamp->ft_date >> 5) & 0x0F) - 1;
     t.tm_year = (stamp->ft_date >> 9) + 80;
     time_t when = local_seconds(t);
-    if (when == (time_t)-1) return -1;
+    // The writes behind come first, or the last of them would set the time again.
+    if (when == (time_t)-1 || host::settle_writes(handle) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
@@ -229,9 +235,10 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
 }
 
 int16_t _close(int16_t handle) {
+    int settled = host::settle_writes(handle);
     host::file_written(handle);
     if (handle >= 0 && (size_t)handle < positions.size()) positions[(size_t)handle] = -1;
-    return ::close(handle) == 0 ? 0 : -1;
+    return ::close(handle) == 0 && settled == 0 ? 0 : -1;
 }
 
 // Removes a file inside its drive's folder; as on DOS, a read-only file (no write
