@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. "$root/bench/dosbox_install.sh"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j8 --target vexo_dos mkinstall vexo-setup vexo_com_KEYFEED >/dev/null
 
@@ -48,33 +49,7 @@ dos() {
   rm -rf "$dir" && mkdir -p "$dir/c"
   chmod 0777 "$dir" "$dir/c"
   cp "$work/$1.exe" "$dir/c/SETUP.EXE"
-  cp "$root/build/dos/KEYFEED.COM" "$dir/c/"
-  # Enter on the welcome, directory and confirmation screens; Esc on the final one.
-  printf '\r\x1c\xff\xff\r\x1c\xff\xff\r\x1c\xff\xff\x1b\x01\xff\xff' > "$dir/c/KEYS.BIN"
-  cat > "$dir/dosbox.conf" <<EOF
-[sdl]
-output=surface
-[dosbox]
-memsize=16
-[cpu]
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-@echo off
-mount c $dir/c
-c:
-KEYFEED
-SETUP.EXE
-exit
-EOF
-  local as=()
-  [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  env HOME="$dir" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 300 \
-    strace -ff -y -e trace=openat,read,pread64 -o "$dir/trace" "${as[@]}" dosbox -conf "$dir/dosbox.conf" \
-    >/dev/null 2>&1
+  dosbox_install "$dir" max strace -ff -y -e trace=openat,read,pread64 -o "$dir/trace"
   check_installed "$1" "$dir/c/VEXO"
   cat "$dir"/trace.* > "$dir/trace"
   bytes_read "$dir/trace" "$dir/c/SETUP.EXE" last

@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. "$root/bench/dosbox_install.sh"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target vexo_dos mkinstall vexo_com_KEYFEED >/dev/null
 
@@ -54,32 +55,7 @@ run() {
   chmod 0777 "$dir" "$dir/c"
   "$root/build/mkinstall" build -o "$dir/c/SETUP.EXE" --method "$method" --default-dir 'C:\VEXO' \
     "${stub[@]}" "$work/$name" >/dev/null
-  cp "$root/build/dos/KEYFEED.COM" "$dir/c/"
-  # Enter on the welcome, directory and confirmation screens; Esc on the final one.
-  printf '\r\x1c\xff\xff\r\x1c\xff\xff\r\x1c\xff\xff\x1b\x01\xff\xff' > "$dir/c/KEYS.BIN"
-  cat > "$dir/dosbox.conf" <<EOF
-[sdl]
-output=surface
-[dosbox]
-memsize=16
-[cpu]
-cycles=$cycles
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-@echo off
-mount c $dir/c
-c:
-KEYFEED
-SETUP.EXE
-exit
-EOF
-  local as=()
-  [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  env HOME="$dir" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 300 \
-    "${as[@]}" dosbox -conf "$dir/dosbox.conf" >/dev/null 2>&1
+  dosbox_install "$dir" "$cycles"
   cmp -s <(cat "$work/$name"/FILE*.DAT) <(cat "$dir/c/VEXO"/FILE*.DAT) ||
     { echo "dos_speed: $name was not installed in full" >&2; exit 1; }
   # Screens 2 and 3: the confirmation and the final screen; ticks at offset 4012.

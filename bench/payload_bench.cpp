@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 #include "payload/extract.h"
 #include "payload/payload.h"
 #include "platform/dos.h"
@@ -48,29 +50,8 @@ namespace {
 
 const char mkinstall[] = VEXO_BUILD_DIR "/mkinstall";
 
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
-
-// Runs argv with standard output to `out` ("/dev/null" by default); exits on failure.
-void run(const std::vector<std::string> &argv, const std::string &out = "/dev/null") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "vexo_bench: %s %s failed (status %d)\n", argv[0].c_str(), argv.size() > 1 ? argv[1].c_str() : "", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        exit(1);
-    }
-}
+using vexo_bench::now;
+using vexo_bench::run;
 
 // One contender of a measurement: the job timed, and what runs untimed before it.
 struct contender {

@@ -2,6 +2,7 @@
 // records, all read through the input buffer.
 #include "payload/reader.h"
 
+#include "payload/crc32.h"
 #include "payload/record_name.h"
 #include "payload/trailer.h"
 #include "platform/dos.h"
@@ -102,6 +103,38 @@ payload_result next_file(payload_reader *r) {
     if (!record_name_valid(r->record.name)) return result_bad_name;
     if (r->record.size < 0) return result_bad_size;
     return result_ok;
+}
+
+// ---- Reading past damage ----
+
+payload_result seek_file(payload_reader *r, uint32_t index) {
+    uint32_t end_offset = (uint32_t)(r->trailer.start - r->start) - file_record_size;
+    uint32_t offset = end_offset, record_crc = r->trailer.end_crc;
+    if (index > r->trailer.count) return result_record_unreadable;
+    if (index < r->trailer.count) {
+        uint8_t entry[trailer_entry_size];
+        int32_t entry_at = r->trailer.start + trailer_head_size + (int32_t)(index * trailer_entry_size);
+        if (!input_read_at(&r->in, entry_at, entry, sizeof entry)) return result_record_unreadable;
+        offset = get_u32(entry + trailer_entry_record_offset);
+        record_crc = get_u32(entry + trailer_entry_record_crc);
+        if (offset < install_header_size || offset > end_offset) return result_record_out_of_place;
+    }
+    int32_t at = r->start + (int32_t)offset;
+    uint8_t raw[file_record_size];
+    if (!input_read_at(&r->in, at, raw, sizeof raw)) return result_record_unreadable;
+    parse_file_record(raw, &r->record);
+    // The input goes on from the record: within what it holds, or with a fresh piece.
+    payload_input *in = &r->in;
+    if (at >= in->at && at <= in->at + (int32_t)in->filled) {
+        in->next = (uint16_t)(at - in->at);
+    } else {
+        in->at = at;
+        in->filled = in->next = 0;
+        in->moved = true;
+    }
+    r->files = index;
+    r->has_crc = false;
+    return crc32_add(0, raw, sizeof raw) == record_crc ? result_ok : result_record_differs;
 }
 
 }  // namespace vexo

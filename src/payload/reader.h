@@ -87,6 +87,17 @@ payload_result check_payload(payload_reader *r);
 // result_read_failed.
 payload_result next_file(payload_reader *r);
 
+// ---- Reading past damage (mkinstall's list, test and extract) ----
+
+// Moves the reader to file `index`'s record where the trailer puts it (the terminating
+// record for index == r->trailer.count), with checksums in use, so that a walk can go
+// on behind a file whose record or data is damaged: next_file reads that record next.
+// The record is first checked against its CRC-32 in the trailer. Returns result_ok;
+// result_record_differs, with r->record the record found there and the reader placed
+// on it all the same; result_record_out_of_place for an entry that points outside the
+// payload; or result_record_unreadable when the entry or the record cannot be read.
+payload_result seek_file(payload_reader *r, uint32_t index);
+
 }  // namespace vexo
 
 #endif

@@ -4,7 +4,6 @@
 // only, on both of its ways out.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,17 +31,8 @@ TEST(ProcessorCheck, TellsThe386FromOlderProcessors) {
     for (const auto &c : cases) EXPECT_EQ(vexo::dos::processor_is_386(c.cleared, c.set), c.is_386) << c.processor;
 }
 
-// The output of a command.
-std::string output_of(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+// The output of a shell command.
+std::string output_of(const std::string &command) { return vexo_test::run({"/bin/sh", "-c", command}).out; }
 
 // The address of `symbol` in the linked program, -1 if it has none.
 long address_of(const std::string &elf, const std::string &symbol) {

@@ -228,6 +228,24 @@ TEST_F(CopyFiles, KeysBetweenFiles) {
     }
 }
 
+// A name another program makes in another case between two files, while the copy
+// loop looks for keys, is the one the next file of that name is written to.
+TEST_F(CopyFiles, NameMadeInAnotherCaseBetweenTwoFiles) {
+    vexo_test::write_file(source / "SETUP.EXE", files(4) + end_record());
+    int checks = 0;
+    h::set_key_hook([&](bool blocking) {
+        if (blocking || ++checks != 1) return;
+        EXPECT_EQ(vexo_test::run({"/bin/sh", "-c", "echo other > file2.txt; echo other > File4.Txt"}, dest.path()).status, 0);
+    });
+    vexo::payload_reader reader;
+    vexo::reader_start(&reader, open_handle(source / "SETUP.EXE"), 0);
+    EXPECT_EQ(vexo::copy_files(&reader), vexo::copy_finished);
+    vexo::close_payload(&reader);
+    EXPECT_EQ(dest_names(), (std::vector<std::string>{"FILE1.TXT", "FILE3.TXT", "File4.Txt", "file2.txt"}));
+    EXPECT_EQ(vexo_test::read_file(dest_file("file2.txt")), text_bytes(200, 2));
+    EXPECT_EQ(vexo_test::read_file(dest_file("File4.Txt")), text_bytes(300, 4));
+}
+
 // A file that cannot be installed stops everything after it, with a warning that
 // names it; the files before it stay.
 TEST_F(CopyFiles, FileFailures) {

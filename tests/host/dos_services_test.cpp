@@ -54,6 +54,48 @@ TEST_F(DosServices, PathsMatchExistingNamesWithoutCaseAndStayInTheDrive) {
     for (auto &k : cases) EXPECT_EQ(h::host_path(k.dos), k.host) << k.dos;
 }
 
+// What another program does in the drive's folders between two of the installer's
+// calls is seen at the next: a name it made in another case is the one written, a
+// name it took away or renamed is made afresh (in capitals, as DOS makes names), and
+// a folder it renamed and made again (with the one beneath) is the new one. The same with every folder read at
+// each look.
+TEST_F(DosServices, NamesMadeBehindTheInstallersBackAreFound) {
+    struct {
+        const char *name;
+        const char *before;  // made through the DOS services first: the folders are read
+        std::string other;   // then the other program's shell command, in drive C's folder
+        const char *dos;     // created next
+        std::string host;    // the file that gets it
+    } cases[] = {
+        {"a file in another case", "C:\\GAMES\\A.TXT", "echo other > Games/b.txt", "C:\\GAMES\\B.TXT", c / "Games/b.txt"},
+        {"a file renamed away", "C:\\GAMES\\A.TXT", "mv Games/A.TXT Games/old", "C:\\GAMES\\a.txt", c / "Games/A.TXT"},
+        {"a file renamed away and made in another case", "C:\\GAMES\\A.TXT", "mv Games/A.TXT Games/old; echo x > Games/a.Txt", "C:\\GAMES\\A.TXT", c / "Games/a.Txt"},
+        {"a file removed and made in another case", "C:\\GAMES\\A.TXT", "rm Games/A.TXT; echo x > Games/a.Txt", "C:\\GAMES\\A.TXT", c / "Games/a.Txt"},
+        {"a folder made again in another case", "C:\\GAMES\\A.TXT", "mv Games old; mkdir GAMES", "C:\\GAMES\\B.TXT", c / "GAMES/B.TXT"},
+        {"the folder above made again", "C:\\GAMES\\PROD\\A.TXT", "mv Games old; mkdir -p games/pROD", "C:\\GAMES\\PROD\\B.TXT", c / "games/pROD/B.TXT"},
+        {"a folder moved into its place", "C:\\GAMES\\A.TXT", "mkdir -p n/x; echo x > n/x/b.TXT; rm -r Games; mv n/x gAMES", "C:\\GAMES\\B.TXT", c / "gAMES/b.TXT"},
+    };
+    for (bool index : {true, false}) {
+        h::index_folders(index);
+        for (const auto &k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (index ? "" : ", read at each look"));
+            for (auto &e : std::filesystem::directory_iterator(c.path())) std::filesystem::remove_all(e.path());
+            std::filesystem::create_directories(c / "Games/Prod");
+            int16_t fd = vexo::_creat(k.before, 0);
+            ASSERT_GE(fd, 0);
+            vexo::_close(fd);
+            ASSERT_EQ(vexo_test::run({"/bin/sh", "-c", k.other}, c.path()).status, 0);
+            fd = vexo::_creat(k.dos, 0);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(vexo::_write(fd, "ours", 4), 4);
+            vexo::_close(fd);
+            EXPECT_EQ(vexo_test::read_file(k.host), "ours");
+            EXPECT_EQ(h::host_path(k.dos), k.host);
+        }
+    }
+    h::index_folders(true);
+}
+
 TEST_F(DosServices, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(vexo::getdisk(), 2);
     EXPECT_EQ(vexo::chdir("games\\prod"), 0);

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <thread>
 #include <set>
 #include <string>
@@ -480,6 +480,14 @@ TEST(InstallTerminal, SignalWhileAFileIsWrittenRemovesIt) {
     }
 }
 
+// `row` without the sequences that set the terminal's default colours (39, 49) or
+// reset all (0, or none given).
+std::string without_default_colours(std::string row) {
+    for (const char *sequence : {"\x1b[39m", "\x1b[49m", "\x1b[0m", "\x1b[m"})
+        for (size_t at; (at = row.find(sequence)) != std::string::npos;) row.erase(at, strlen(sequence));
+    return row;
+}
+
 // In a terminal larger than 80 x 25 the screen is centred, and the margin around it
 // keeps the terminal's own colours (no colour is set there).
 TEST(InstallTerminal, ScreenIsCentredInALargerTerminal) {
@@ -500,7 +508,7 @@ TEST(InstallTerminal, ScreenIsCentredInALargerTerminal) {
     std::vector<std::string> styled = t.styled_screen();
     ASSERT_GE(styled.size(), 28u);
     for (int y = 3; y <= 27; ++y) {
-        std::string row = std::regex_replace(styled[y], std::regex("\x1b\\[(39|49|0)?m"), "");
+        std::string row = without_default_colours(styled[y]);
         EXPECT_EQ(row.substr(0, 11), std::string(10, ' ') + "\x1b") << y << ": " << styled[y];
     }
     // The dialogue's window moved with it.

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "host/payload_fixture.h"
-#include "lzw_parse.h"
+#include "lzw_pipeline.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 #include "support/test_support.h"
@@ -124,10 +124,10 @@ TEST(LzwParse, RoundTripsNeverLargerThanGreedy) {
 
 // The coder's default number of threads is the CPUs this process may run on (as
 // taskset limits them), not the machine's.
-TEST(LzwParse, UsableCpusFollowTheAffinityMask) {
+TEST(LzwParse, DefaultThreadsFollowTheAffinityMask) {
     cpu_set_t saved;
     ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-    EXPECT_EQ(mkinstall::usable_cpus(), (unsigned)CPU_COUNT(&saved));
+    EXPECT_EQ(mkinstall::coding_threads(0), (unsigned)CPU_COUNT(&saved));
     // One CPU of those, then two where there are two.
     cpu_set_t fewer;
     CPU_ZERO(&fewer);
@@ -135,7 +135,7 @@ TEST(LzwParse, UsableCpusFollowTheAffinityMask) {
         if (!CPU_ISSET(cpu, &saved)) continue;
         CPU_SET(cpu, &fewer);
         ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
-        EXPECT_EQ(mkinstall::usable_cpus(), (unsigned)CPU_COUNT(&fewer));
+        EXPECT_EQ(mkinstall::coding_threads(0), (unsigned)CPU_COUNT(&fewer));
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }

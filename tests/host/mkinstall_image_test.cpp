@@ -4,8 +4,10 @@
 // written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,40 @@ TEST(MkinstallImage, RefusesWhatCannotGoOnTheDisk) {
     vexo_test::Run r = mkinstall({"image", "-o", in.tmp / "x.img", "--size", "1000", in.installer});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("'1000' is not a floppy size"), std::string::npos) << r.err;
+}
+
+// -o takes the output checks of build -o: only a regular file or a new name, and
+// never one of the inputs under any name; what was there is left as it was.
+TEST(MkinstallImage, RefusesTheOutputsBuildRefuses) {
+    Inputs in;
+    const std::string installer = read_file(in.installer);
+    const struct {
+        const char *name;
+        const char *output;  // in the inputs' folder
+        std::function<void(const std::string &)> make;  // puts something at the output
+        const char *message;
+    } cases[] = {
+        {"a FIFO", "fifo", [](const std::string &at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); },
+         "fifo: is a FIFO; the output must be a regular file or a new name\n"},
+        {"a symbolic link to the README", "link", [&](const std::string &at) { ASSERT_EQ(symlink(in.readme.c_str(), at.c_str()), 0); },
+         "link: is a symbolic link; the output must be a regular file or a new name\n"},
+        {"a folder", "folder", [](const std::string &at) { ASSERT_EQ(mkdir(at.c_str(), 0755), 0); },
+         "folder: is a folder; the output must be a regular file or a new name\n"},
+        {"the installer", "SETUP.EXE", nullptr, "SETUP.EXE: is the output file "},
+        {"a hard link to the licence", "hard", [&](const std::string &at) { ASSERT_EQ(link(in.licence.c_str(), at.c_str()), 0); },
+         "licence.txt: is the output file "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output = in.tmp / c.output;
+        if (c.make) c.make(output);
+        vexo_test::Run r = mkinstall({"image", "-o", output, in.installer, in.readme, in.licence});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(in.installer), installer);
+        EXPECT_EQ(read_file(in.readme), "Read me first.\r\n");
+        EXPECT_EQ(read_file(in.licence), "Free to copy.\r\n");
+    }
 }
 
 }  // namespace

@@ -413,9 +413,11 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
         {"a byte of a stored file", flipped(first + 22 + 2, 0x20), "file FIRST.TXT is damaged: its content does not match its CRC-32", {"SECOND.TXT", "THIRD.BIN"}},
         // The stream's first code is a literal: another byte, decoded as well as before.
         {"LZW data that still decodes", flipped(second + 22, 0x01), "file SECOND.TXT is damaged: its content does not match its CRC-32", {"FIRST.TXT", "THIRD.BIN"}},
-        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), "file \"SECONX.TXT\" is damaged: its record (name, size, method, date and time) does not match its CRC-32", {}},
-        {"a date", flipped(first + 20, 0x01), "file \"FIRST.TXT\" is damaged: its record", {}},
-        {"the header", flipped(payload + 8 + 3, 0x01), "damaged: its install header does not match its CRC-32", {}},
+        // A damaged record or header: the trailer still gives every other file's place
+        // and checksum, and those files are written.
+        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), "file \"SECONX.TXT\" is damaged: its record (name, size, method, date and time) does not match its CRC-32", {"FIRST.TXT", "THIRD.BIN"}},
+        {"a date", flipped(first + 20, 0x01), "file \"FIRST.TXT\" is damaged: its record", {"SECOND.TXT", "THIRD.BIN"}},
+        {"the header", flipped(payload + 8 + 3, 0x01), "damaged: its install header does not match its CRC-32", all},
         {"the trailer", flipped(trailer + 26 + 8, 0x80), "damaged: its integrity trailer does not match its own CRC-32", {}},
         {"the trailer's length", flipped(good.size() - 12, 12), "damaged: its integrity trailer", {}},
         {"a trailer cut short", good.substr(0, good.size() - 5), "damaged: its integrity trailer is cut short", all},
@@ -490,7 +492,7 @@ TEST_F(Mkinstall, DamagedInstallers) {
     EXPECT_NE(t.err.find("file FIRST.TXT is damaged: its data runs past the 2 GiB"), std::string::npos) << t.err;
 }
 
-// extract overwrites only writable regular files of DIR; anything else in the way of
+// extract --overwrite replaces only writable regular files of DIR; anything else in the way of
 // a file (a link, even to a file outside, a read-only file, which root could write,
 // a directory, a FIFO) is refused by name and left as it was, and the other files
 // are still extracted.
@@ -519,7 +521,7 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
         vexo_test::write_file(victim, "victim");
         c.make();
         std::string before = fs::is_regular_file(target) ? vexo_test::read_file(target) : "";
-        vexo_test::Run x = mk({"extract", out, dir / "x"});
+        vexo_test::Run x = mk({"extract", "--overwrite", out, dir / "x"});
         EXPECT_EQ(vexo_test::read_file(victim), "victim");
         EXPECT_FALSE(fs::exists(dir / "nothing"));
         EXPECT_EQ(vexo_test::read_file(dir / "x/B.TXT"), "beta");
@@ -532,6 +534,91 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
         } else {
             EXPECT_EQ(x.status, 0) << x.err;
             EXPECT_EQ(vexo_test::read_file(target), "alpha");
+        }
+    }
+}
+
+// A source put in another's place between the look at the sources and the read: a
+// FIFO without a writer, a link to an endless device or a file of another size is
+// refused by name at once (no wait, no endless read), and nothing is left behind.
+// strace holds the read's open of the source back until the swap is done.
+TEST_F(Mkinstall, SourceSwappedAfterTheLook) {
+    if (vexo_test::run({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+    std::string source = product + "/A.BIN";
+    struct {
+        const char *name;
+        std::function<void()> swap;
+        const char *message;
+    } cases[] = {
+        {"a FIFO", [&] { mkfifo(source.c_str(), 0644); }, "A.BIN: is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", source); }, "A.BIN: is not a regular file"},
+        {"a longer file", [&] { vexo_test::write_file(source, random_bytes(40001, 9)); }, "A.BIN: changed while it was read"},
+        {"a shorter file", [&] { vexo_test::write_file(source, "short"); }, "A.BIN: changed while it was read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product);
+        fs::create_directory(product);
+        add("A.BIN", random_bytes(40000, 9));
+        vexo_test::Run r;
+        std::thread build([&] {
+            // The source's first open is the look; the second, held back a second, the read.
+            r = vexo_test::run({"/usr/bin/timeout", "60", "/usr/bin/strace", "-o", "/dev/null", "-P", source, "-e", "trace=openat",
+                                "-e", "inject=openat:delay_enter=1000000:when=2", vexo_test::mkinstall_path(),
+                                "build", "-o", out, "--stub", stub, source});
+        });
+        // The temporary output appears once every source has been looked at.
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            for (auto &e : fs::directory_iterator(dir.path()))
+                writing = writing || e.path().filename().string().rfind("SETUP.EXE.", 0) == 0;
+            if (!writing) usleep(5000);
+        }
+        EXPECT_TRUE(writing);
+        fs::remove(source);
+        c.swap();
+        build.join();
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"product", "stub.exe"}));
+    }
+}
+
+// The builder writes the same bytes as it did when it held every file and the whole
+// installer in memory (sizes and CRC-32s of those outputs), on one thread or many:
+// the sample product, and a product of many small files, a file LZW does not shrink
+// and files of many blocks, under each method and effort. A deliberate change of the
+// coder changes these figures.
+TEST_F(Mkinstall, SameBytesAsTheBuilderThatHeldEverything) {
+    for (int i = 0; i < 150; ++i) add("S" + std::to_string(i) + ".TXT", text_bytes(64 + 13 * (size_t)i, (uint32_t)i));
+    std::string log;
+    for (int i = 0; log.size() < 100000; ++i) log += "12:00:" + std::to_string(i % 60) + " job " + std::to_string(i * 7 % 13) + " done\n";
+    add("TEXT.TXT", text_bytes(200000, 300) + log);
+    add("RANDOM.BIN", random_bytes(70000, 301));
+    add("ZEROS.DAT", std::string(40000, '\0'));
+    struct {
+        std::vector<std::string> options;
+        size_t size;
+        uint32_t crc;
+    } cases[] = {
+        {{"--stub", stub, vexo_test::source_path("samples/product")}, 7910, 0x5A4B7B6C},
+        {{"--stub", stub, product}, 166846, 0x6842DA8C},
+        {{"--stub", stub, "--method", "lzw", product}, 192093, 0xF1822D33},
+        {{"--stub", stub, "--method", "store", product}, 570375, 0x403FEA2F},
+        {{"--stub", stub, "--greedy", product}, 173062, 0x7D934922},
+        {{"--stub", stub, "--best", product}, 164651, 0x6BFBC1F1},
+    };
+    for (const auto &c : cases) {
+        for (bool one_cpu : {false, true}) {
+            SCOPED_TRACE(c.options.back() + " " + c.options[c.options.size() - 2] + (one_cpu ? ", one CPU" : ""));
+            std::vector<std::string> args = {vexo_test::mkinstall_path(), "build", "-o", out, "--date", "2001-02-03 04:05:06"};
+            if (one_cpu) args.insert(args.begin(), {"/usr/bin/taskset", "-c", "0"});
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            vexo_test::Run r = vexo_test::run(args, dir.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::string o = vexo_test::read_file(out);
+            EXPECT_EQ(o.size(), c.size);
+            EXPECT_EQ(vexo::crc32_add(0, (const uint8_t *)o.data(), (uint32_t)o.size()), c.crc);
         }
     }
 }
@@ -883,6 +970,114 @@ TEST_F(Mkinstall, ExtractNamedFiles) {
     EXPECT_EQ(names_in(dir / "y"), (std::vector<std::string>{"B.TXT"}));
 }
 
+// One undecodable LZW file among five, damaged in place and nothing else changed:
+// with the trailer list shows all five entries, test names that one file and why,
+// and extract writes the other four (and to standard output only sound bytes), each
+// ending with status 1; without the trailer the walk stops at the damage. An
+// extraction that wrote nothing leaves none of the folders it made.
+TEST_F(Mkinstall, ReadsPastADamagedFile) {
+    const std::vector<std::string> names = {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"};
+    for (size_t i = 0; i < names.size(); ++i) add(names[i], text_bytes(30000, 20 + (uint32_t)i));
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "lzw", product}).status, 0);
+    std::string bad = vexo_test::read_file(out);
+    size_t data = bad.find("C.TXT") - 4 + 22;
+    ASSERT_EQ(bad[data - 22 + 17], 1);  // LZW
+    bad.replace(data, 2, "\xFF\x01");  // a first code that is not yet defined
+    vexo_test::write_file(dir / "BAD.EXE", bad);
+    const std::string damage = "mkinstall: " + (dir / "BAD.EXE") + ": file C.TXT is damaged: its LZW data holds a code that cannot occur\n";
+
+    vexo_test::Run l = mk({"list", dir / "BAD.EXE"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_EQ(l.err, damage);
+    for (const std::string &name : names) EXPECT_NE(l.out.find("\n" + name + " "), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("  damaged  "), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("5 files, 150000 bytes"), std::string::npos) << l.out;
+    nlohmann::json j = nlohmann::json::parse(mk({"list", "--json", dir / "BAD.EXE"}).out);
+    ASSERT_EQ(j["files"].size(), 5u);
+    EXPECT_EQ(j["files"][2]["damaged"], "its LZW data holds a code that cannot occur");
+    EXPECT_FALSE(j["files"][2].contains("crc32"));
+    EXPECT_TRUE(j["files"][3].contains("crc32"));
+
+    vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.err, damage);
+    vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x"});
+    EXPECT_EQ(x.status, 1);
+    EXPECT_EQ(x.err, damage);
+    EXPECT_EQ(names_in(dir / "x"), (std::vector<std::string>{"A.TXT", "B.TXT", "D.TXT", "E.TXT"}));
+    EXPECT_TRUE(vexo_test::read_file(dir / "x/E.TXT") == vexo_test::read_file(product + "/E.TXT"));
+    vexo_test::Run o = mk({"extract", "-O", dir / "BAD.EXE", "E.TXT", "C.TXT", "B.TXT"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.out == vexo_test::read_file(product + "/B.TXT") + vexo_test::read_file(product + "/E.TXT"));
+    vexo_test::Run none = mk({"extract", dir / "BAD.EXE", dir / "y/z", "C.TXT"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "y"));
+
+    // Without the trailer the next record's place is not known: the walk ends there.
+    vexo_test::write_file(dir / "OLD.EXE", without_trailer(bad));
+    l = mk({"list", dir / "OLD.EXE"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.out.find("2 files"), std::string::npos) << l.out;
+    x = mk({"extract", dir / "OLD.EXE", dir / "old"});
+    EXPECT_EQ(x.status, 1);
+    EXPECT_EQ(names_in(dir / "old"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+}
+
+// extract's conventions, after tar and unzip, each a command line with its status and
+// what it prints (standard output for status 0, else standard error) or leaves: -O
+// writes the named files' bytes to standard output in the installer's order; an
+// existing file is left alone, named, unless --overwrite is given; .EXE, .COM and
+// .BAT files come out executable. The cases run in order.
+TEST_F(Mkinstall, ExtractConventions) {
+    add("A.TXT", "alpha");
+    add("B.TXT", "beta");
+    add("RUN.EXE", "MZ run");
+    add("GO.BAT", "@echo go");
+    add("TOOL.COM", "tool");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // all of standard output for status 0, else a part of standard error
+        std::function<void()> before = nullptr;  // run first, when given
+        std::function<void()> check = nullptr;   // what it must have left, when given
+    } cases[] = {
+        {{"extract", "-O", "SETUP.EXE", "b.txt", "A.TXT"}, 0, "alphabeta"},
+        {{"extract", "--to-stdout", "SETUP.EXE", "B.TXT"}, 0, "beta"},
+        {{"extract", "-O", "SETUP.EXE", "A.TXT", "NONE.TXT"}, 1, "mkinstall: SETUP.EXE: holds no file NONE.TXT\n"},
+        {{"extract", "-O", "SETUP.EXE"}, 2, "mkinstall: --to-stdout needs the NAME of a file to write\n"},
+        {{"extract", "-O", "--overwrite", "SETUP.EXE", "A.TXT"}, 2, "mkinstall: --overwrite excludes --to-stdout\n"},
+        {{"extract", "SETUP.EXE", "x"}, 0, "", nullptr,
+         [&] {
+             for (const char *name : {"RUN.EXE", "GO.BAT", "TOOL.COM", "A.TXT"}) {
+                 struct stat st;
+                 ASSERT_EQ(stat((dir / "x/" + name).c_str(), &st), 0) << name;
+                 EXPECT_EQ((st.st_mode & 0100) != 0, name[0] != 'A') << name;
+             }
+         }},
+        {{"extract", "SETUP.EXE", "x"}, 1, "mkinstall: x/A.TXT: exists; left as it is (--overwrite replaces it)\n",
+         [&] { vexo_test::write_file(dir / "x/A.TXT", "mine"); },
+         [&] { EXPECT_EQ(vexo_test::read_file(dir / "x/A.TXT"), "mine"); }},
+        {{"extract", "SETUP.EXE", "x", "b.txt"}, 1, "mkinstall: x/B.TXT: exists;"},
+        {{"extract", "--overwrite", "SETUP.EXE", "x"}, 0, "", nullptr,
+         [&] { EXPECT_EQ(vexo_test::read_file(dir / "x/A.TXT"), "alpha"); }},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const auto &a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        if (c.before) c.before();
+        vexo_test::Run r = mk(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, c.said);
+        } else {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
+        if (c.check) c.check();
+    }
+}
+
 // True when `path` is a node of `type` (S_IFIFO, S_IFLNK...), looked at without
 // following a link.
 bool is_node(const std::string &path, mode_t type) {
@@ -1032,6 +1227,36 @@ TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
     waitpid(tracer, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"A.TXT"});
+}
+
+// SIGTERM while build writes its temporary file, its writes slowed by strace: the
+// temporary file is removed, the installer that was there stays as it was, and
+// mkinstall ends by the signal.
+TEST_F(Mkinstall, SignalDuringBuildRemovesTheTemporaryFile) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    add("BIG.DAT", random_bytes(4 << 20, 5));  // four writes of 1 MiB, 300 ms each
+    vexo_test::write_file(out, "the installer before");
+    std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) +
+                      " build -o SETUP.EXE --stub stub.exe --method store product";
+    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                          "inject=pwrite64:delay_exit=300000", "/bin/sh", "-c", run},
+                         dir.path());
+    auto temp_begun = [&] {
+        for (auto &e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("SETUP.EXE.", 0) == 0 && begun(e.path())) return true;
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!temp_begun() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(temp_begun());
+    pid_t pid = std::stoi(vexo_test::read_file(dir / "pid"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"SETUP.EXE", "pid", "product", "stub.exe"}));
+    EXPECT_EQ(vexo_test::read_file(out), "the installer before");
 }
 
 }  // namespace

@@ -51,11 +51,17 @@ struct layout {
     std::vector<std::pair<std::string, std::string>> sources;  // name, content
 };
 
+// The CRC-32 of `size` bytes of `bytes` from `at`.
+uint32_t crc_at(const std::string &bytes, size_t at, size_t size) {
+    return vexo::crc32_add(0, (const uint8_t *)bytes.data() + at, (uint32_t)size);
+}
+
 // Appends one file, stored or compressed, recording it for the trailer.
 void add_file(layout *l, const std::string &name, const std::string &data, bool compressed) {
-    l->files.push_back({(uint32_t)(l->bytes.size() - payload_start),
-                        vexo::crc32_add(0, (const uint8_t *)data.data(), (uint32_t)data.size())});
+    size_t at = l->bytes.size();
     l->bytes += compressed ? compressed_file(name, data) : stored_file(name, data);
+    l->files.push_back({(uint32_t)(at - payload_start), crc_at(l->bytes, at, vexo::file_record_size),
+                        crc_at(data, 0, data.size())});
     l->sources.push_back({name, data});
 }
 
@@ -95,9 +101,11 @@ std::string installer(const std::vector<placed_file> &files, layout *l) {
         add_file(l, f.name, f.data, f.compressed);
     }
     l->bytes += end_record();
-    std::vector<uint8_t> out(l->bytes.begin(), l->bytes.end());
-    mkinstall::put_trailer(&out, payload_start, l->files);
-    return std::string(out.begin(), out.end());
+    mkinstall::trailer_facts facts = {(uint32_t)(l->bytes.size() - payload_start),
+                                      crc_at(l->bytes, payload_start, vexo::install_header_size),
+                                      crc_at(l->bytes, l->bytes.size() - vexo::file_record_size, vexo::file_record_size)};
+    std::vector<uint8_t> trailer = mkinstall::trailer_bytes(facts, l->files);
+    return l->bytes + std::string(trailer.begin(), trailer.end());
 }
 
 // Installs `bytes` with the reader into a fresh drive C, as the copy loop does, and

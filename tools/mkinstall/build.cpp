@@ -1,30 +1,31 @@
 // Building an installer: the stub's image and relocation table, the install header,
-// a record and the data of each file (LZW-coded or stored), the terminating record.
-// The output is written to a temporary file beside it and renamed into place.
+// a record and the data of each file (LZW-coded or stored), the terminating record and
+// the trailer. The output is written as it is made, to a temporary file beside it
+// that is renamed into place when whole.
 #include "build.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
 
-#include "append.h"
 #include "embedded_stub.h"
-#include "lzw_parse.h"
+#include "lzw_pipeline.h"
 #include "manifest.h"
 #include "names.h"
 #include "payload/crc32.h"
 #include "payload/payload.h"
 #include "payload/trailer.h"
+#include "platform/host/host.h"
+#include "platform/little_endian.h"
 #include "stub.h"
 #include "trailer_write.h"
 
@@ -96,13 +97,6 @@ bool look_at(product_file *f, const build_options &options, bool dated, problem_
     if (!dated) f->stamp = options.has_date ? options.date : stamp_of_mtime(*f, st.st_mtime, options);
     f->name = dos_name(f->wanted, &f->name_why);
     return true;
-}
-
-// True when `path` names the existing file `output`, under any name or link.
-bool is_output_file(const std::string &path, const std::string &output) {
-    struct stat st, out_st;
-    return !path.empty() && stat(output.c_str(), &out_st) == 0 && stat(path.c_str(), &st) == 0 &&
-           st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
 }
 
 // The files of the manifest, then of the sources in order: a file as given, a
@@ -197,25 +191,52 @@ void check_names(const std::vector<product_file> &files, problem_list *problems)
     }
 }
 
-// The whole content of a file.
-std::vector<uint8_t> read_bytes(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+// A source or the stub, opened for reading: only a regular file, opened without
+// waiting (a FIFO put in its place must not stall the build) and, when `size` is not
+// -1, still of the size it had when it was looked at. Throws the refusal otherwise.
+int open_input(const std::string &path, int64_t size, struct stat *st) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, st) != 0) {
         int error = errno;
         if (fd >= 0) close(fd);
         throw refusal{path + ": cannot be read: " + strerror(error)};
     }
-    std::vector<uint8_t> bytes((size_t)st.st_size + 1);
-    size_t at = 0;
-    ssize_t n = 0;
-    // Up to the end of the file, also when it grew since it was looked at.
-    while ((n = read(fd, bytes.data() + at, bytes.size() - at)) > 0)
-        if ((at += (size_t)n) == bytes.size()) bytes.resize(bytes.size() * 2);
-    int error = errno;
+    const char *why = !S_ISREG(st->st_mode) ? "is not a regular file"
+                      : size >= 0 && st->st_size != size ? "changed while it was read"
+                                                         : nullptr;
+    if (why) {
+        close(fd);
+        throw refusal{path + ": " + why};
+    }
+    return fd;
+}
+
+// Reads `count` bytes at `at` of an input; false when the file ends first.
+bool read_at(int fd, const std::string &path, uint64_t at, uint8_t *into, size_t count) {
+    while (count > 0) {
+        ssize_t n = pread(fd, into, count, (off_t)at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw refusal{path + ": cannot be read: " + strerror(errno)};
+        if (n == 0) return false;
+        into += n, at += (uint64_t)n, count -= (size_t)n;
+    }
+    return true;
+}
+
+// The whole content of a regular file, no more than its size when it was opened.
+std::vector<uint8_t> read_bytes(const std::string &path) {
+    struct stat st;
+    int fd = open_input(path, -1, &st);
+    std::vector<uint8_t> bytes((size_t)st.st_size);
+    bool whole;
+    try {
+        whole = read_at(fd, path, 0, bytes.data(), bytes.size());
+    } catch (...) {
+        close(fd);
+        throw;
+    }
     close(fd);
-    if (n < 0) throw refusal{path + ": cannot be read: " + strerror(error)};
-    bytes.resize(at);
+    if (!whole) throw refusal{path + ": changed while it was read"};
     return bytes;
 }
 
@@ -242,32 +263,30 @@ std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
 }
 
 // The 88-byte install header.
-void put_header(std::vector<uint8_t> *out, int32_t space_kb, const std::string &dir) {
-    uint8_t header[vexo::install_header_size] = {0};
-    vexo::put_u16(header + vexo::install_header_magic_1, vexo::payload_magic_1);
-    vexo::put_u16(header + vexo::install_header_magic_2, vexo::payload_magic_2);
-    vexo::put_u32(header + vexo::install_header_required_space, (uint32_t)space_kb);
-    std::copy_n(dir.begin(), std::min(dir.size(), (size_t)vexo::default_dir_size), header + vexo::install_header_default_dir);
-    out->insert(out->end(), header, header + sizeof header);
+std::vector<uint8_t> header_bytes(int32_t space_kb, const std::string &dir) {
+    std::vector<uint8_t> header(vexo::install_header_size, 0);
+    vexo::put_u16(&header[vexo::install_header_magic_1], vexo::payload_magic_1);
+    vexo::put_u16(&header[vexo::install_header_magic_2], vexo::payload_magic_2);
+    vexo::put_u32(&header[vexo::install_header_required_space], (uint32_t)space_kb);
+    std::copy_n(dir.begin(), std::min(dir.size(), (size_t)vexo::default_dir_size),
+                &header[vexo::install_header_default_dir]);
+    return header;
 }
 
-// One file's record and data, coded as the method asks.
-void put_file(std::vector<uint8_t> *out, const product_file &f, const std::vector<uint8_t> &data,
-              const build_options &options) {
-    coding method = f.method;
-    std::vector<uint8_t> packed;
-    if (method != coding::store) lzw_encode_parsed(data.data(), data.size(), options.effort, &packed, options.jobs);
-    bool lzw = method == coding::lzw || (method == coding::automatic && packed.size() < data.size());
-    uint8_t record[vexo::file_record_size] = {0};
-    vexo::put_u32(record + vexo::file_record_data_size, (uint32_t)data.size());
-    std::copy_n(f.name.begin(), std::min(f.name.size(), (size_t)vexo::record_name_size), record + vexo::file_record_name);
+// A file's 22-byte record.
+std::vector<uint8_t> record_bytes(const product_file &f, bool lzw) {
+    std::vector<uint8_t> record(vexo::file_record_size, 0);
+    vexo::put_u32(&record[vexo::file_record_data_size], (uint32_t)f.size);
+    std::copy_n(f.name.begin(), std::min(f.name.size(), (size_t)vexo::record_name_size),
+                &record[vexo::file_record_name]);
     record[vexo::file_record_compressed] = lzw ? 1 : 0;
-    vexo::put_u16(record + vexo::file_record_time, f.stamp.time);
-    vexo::put_u16(record + vexo::file_record_date, f.stamp.date);
-    out->insert(out->end(), record, record + sizeof record);
-    const std::vector<uint8_t> &body = lzw ? packed : data;
-    out->insert(out->end(), body.begin(), body.end());
+    vexo::put_u16(&record[vexo::file_record_time], f.stamp.time);
+    vexo::put_u16(&record[vexo::file_record_date], f.stamp.date);
+    return record;
 }
+
+// The CRC-32 of `bytes`.
+uint32_t crc_of(const std::vector<uint8_t> &bytes) { return vexo::crc32_add(0, bytes.data(), (uint32_t)bytes.size()); }
 
 // Refuses an installer that has reached `size` bytes: its file positions would not
 // fit.
@@ -277,97 +296,220 @@ void check_size(uint64_t size) {
                       std::to_string(largest_size) + " its file positions can reach"};
 }
 
-// The signals that end a build remove its temporary file first. The handler may only
-// look at these: the name, and whether the file is there to remove.
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction saved_actions[3];
-bool caught[3];  // false where the signal was ignored: it stays so
-char temp_to_remove[PATH_MAX];
-volatile sig_atomic_t temp_pending = 0;
-
-void remove_temp_and_raise(int sig) {
-    if (temp_pending) unlink(temp_to_remove);
-    raise(sig);  // SA_RESETHAND gave the signal its default action back: it ends the program
-}
-
-// Blocks or unblocks the ending signals, so that the handler never sees half a change.
-void block_ending_signals(bool block) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : ending_signals) sigaddset(&set, sig);
-    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
-
-// Creates the temporary file beside `path` (its name in *temp) and has the ending
-// signals remove it; -1 with errno set when it cannot be created.
+// Creates the temporary file beside `path` (its name in *temp), noted as the file
+// being written, so that a signal that ends mkinstall removes it (the host back end's
+// handler, as for extracted files); -1 with errno set when it cannot be created.
 int create_temp(const std::string &path, std::string *temp) {
     *temp = path + ".XXXXXX";
-    block_ending_signals(true);
+    vexo::host::hold_ending_signals(true);
     int fd = mkstemp(temp->data());
     int error = errno;
-    if (fd >= 0 && temp->size() < sizeof temp_to_remove) {
-        memcpy(temp_to_remove, temp->c_str(), temp->size() + 1);
-        temp_pending = 1;
-        struct sigaction action = {};
-        action.sa_handler = remove_temp_and_raise;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        for (int i = 0; i < 3; ++i) {
-            sigaction(ending_signals[i], nullptr, &saved_actions[i]);
-            caught[i] = saved_actions[i].sa_handler != SIG_IGN;
-            if (caught[i]) sigaction(ending_signals[i], &action, nullptr);
-        }
-    }
-    block_ending_signals(false);
+    if (fd >= 0) vexo::host::note_file_being_written(fd, *temp);
+    vexo::host::hold_ending_signals(false);
     errno = error;
     return fd;
 }
 
-// The temporary file is renamed or removed: the signals get their handlers back.
-void release_temp() {
-    block_ending_signals(true);
-    if (temp_pending) {
-        temp_pending = 0;
-        for (int i = 0; i < 3; ++i)
-            if (caught[i]) sigaction(ending_signals[i], &saved_actions[i], nullptr);
+// The installer being written: a temporary file beside the output, through a buffer,
+// renamed into place when whole and removed otherwise. A record written ahead of its
+// data can be mended, and the data of a file written again, once the file is coded.
+class installer_output {
+public:
+    explicit installer_output(const std::string &path) : path_(path) {
+        fd_ = create_temp(path, &temp_);
+        if (fd_ < 0) throw refusal{path + ": cannot be written: " + strerror(errno)};
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd_, 0777 & ~mask) != 0) {
+            int error = errno;
+            discard();
+            fail(error);
+        }
+        buffer_.reserve(buffer_size);
     }
-    block_ending_signals(false);
-}
+    ~installer_output() { discard(); }
+    installer_output(const installer_output &) = delete;
+    installer_output &operator=(const installer_output &) = delete;
 
-// Writes `bytes` to a temporary file beside `path` and renames it into place.
-void write_atomically(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::string temp;
-    int fd = create_temp(path, &temp);
-    if (fd < 0) throw refusal{path + ": cannot be written: " + strerror(errno)};
-    mode_t mask = umask(0);
-    umask(mask);
-    int error = fchmod(fd, 0777 & ~mask) == 0 ? 0 : errno;
-    for (size_t at = 0; !error && at < bytes.size();) {
-        ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-        if (n > 0) at += (size_t)n;
-        else if (n == 0 || errno != EINTR) error = n == 0 ? ENOSPC : errno;
+    uint64_t size() const { return flushed_ + buffer_.size(); }
+
+    void write(const uint8_t *data, size_t n) {
+        if (buffer_.size() + n > buffer_size) flush();
+        if (n < buffer_size) {
+            buffer_.insert(buffer_.end(), data, data + n);
+            return;
+        }
+        write_out(data, n, flushed_);  // a large piece goes to the file as it is
+        flushed_ += n;
     }
-    if (close(fd) != 0 && !error) error = errno;
-    if (!error && rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error) unlink(temp.c_str());
-    release_temp();
-    if (error) throw refusal{path + ": cannot be written: " + strerror(error)};
-}
+    void write(const std::vector<uint8_t> &bytes) { write(bytes.data(), bytes.size()); }
 
+    // Puts `bytes` over what was written at `at`.
+    void patch(uint64_t at, const std::vector<uint8_t> &bytes) {
+        size_t n = bytes.size(), in_file = at >= flushed_ ? 0 : (size_t)std::min<uint64_t>(n, flushed_ - at);
+        if (in_file) write_out(bytes.data(), in_file, at);
+        if (n > in_file) memcpy(buffer_.data() + (at + in_file - flushed_), bytes.data() + in_file, n - in_file);
+    }
 
-// Why `path` cannot take the output, or "": only a regular file or a name that does
-// not exist is replaced. A device, a FIFO or a folder would be replaced by a file (as
-// root, a system's device too), a link replaced instead of what it names.
-std::string output_problem(const std::string &path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";  // a missing folder fails at writing
-    const char *kind = S_ISLNK(st.st_mode)  ? "a symbolic link"
-                       : S_ISDIR(st.st_mode) ? "a folder"
-                       : S_ISCHR(st.st_mode) ? "a character device"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                                              : "not a regular file";
-    return path + ": is " + kind + "; the output must be a regular file or a new name";
-}
+    // Ends the file at `at`: the next write goes there.
+    void cut(uint64_t at) {
+        flush();
+        if (ftruncate(fd_, (off_t)at) != 0) fail(errno);
+        flushed_ = at;
+    }
+
+    // The whole installer in its place.
+    void commit() {
+        flush();
+        int fd = fd_;
+        fd_ = -1;
+        // No signal between the close and the rename: the file stays noted until it
+        // has its place, and is removed by fail() otherwise.
+        vexo::host::hold_ending_signals(true);
+        int error = close(fd) != 0 ? errno : rename(temp_.c_str(), path_.c_str()) != 0 ? errno : 0;
+        if (!error) temp_.clear();
+        vexo::host::file_written(fd);
+        vexo::host::hold_ending_signals(false);
+        if (error) fail(error);
+    }
+
+private:
+    static const size_t buffer_size = 1 << 20;
+
+    // Removes the temporary file unless it was renamed into place.
+    void discard() {
+        if (fd_ >= 0) {
+            vexo::host::file_written(fd_);
+            close(fd_);
+        }
+        fd_ = -1;
+        if (!temp_.empty()) unlink(temp_.c_str());
+        temp_.clear();
+    }
+    void flush() {
+        write_out(buffer_.data(), buffer_.size(), flushed_);
+        flushed_ += buffer_.size();
+        buffer_.clear();
+    }
+    void write_out(const uint8_t *data, size_t n, uint64_t at) {
+        while (n > 0) {
+            ssize_t done = pwrite(fd_, data, n, (off_t)at);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) fail(done == 0 ? ENOSPC : errno);
+            data += done, at += (uint64_t)done, n -= (size_t)done;
+        }
+    }
+    [[noreturn]] void fail(int error) { throw refusal{path_ + ": cannot be written: " + strerror(error)}; }
+
+    std::string path_, temp_;
+    int fd_ = -1;
+    std::vector<uint8_t> buffer_;
+    uint64_t flushed_ = 0;  // bytes of the file ahead of the buffer
+};
+
+// The files' records and data, read and coded block by block: the blocks of the next
+// files are read and coded while the earlier ones are written. What is held is the
+// pipeline's blocks and the files they come from, however large the files are.
+class file_packer {
+public:
+    file_packer(const build_options &options, installer_output *out, uint64_t header_at, uint64_t behind)
+        : pipeline_(options.effort, options.threads), out_(out), header_at_(header_at), behind_(behind) {}
+    ~file_packer() {
+        for (in_flight &f : flight_) close(f.fd);
+    }
+
+    // Reads `f` into blocks for the pipeline, writing the blocks done meanwhile.
+    void add(const product_file &f) {
+        while (flight_.size() >= files_in_flight) write_block(*pipeline_.take());
+        struct stat st;
+        flight_.push_back({&f, open_input(f.path, f.size, &st)});
+        for (uint64_t at = 0; at < (uint64_t)f.size;) {
+            lzw_pipeline::block *b;
+            while (!(b = pipeline_.free_block())) write_block(*pipeline_.take());
+            b->size = (uint32_t)std::min<uint64_t>(vexo::lzw_block_max, (uint64_t)f.size - at);
+            if (!read_at(flight_.back().fd, f.path, at, b->data, b->size))
+                throw refusal{f.path + ": changed while it was read"};
+            b->code = f.method != coding::store;
+            pipeline_.submit();
+            at += b->size;
+        }
+    }
+
+    // Writes every block still in flight; the trailer's entries, file by file.
+    std::vector<trailer_file> finish() {
+        while (const lzw_pipeline::block *b = pipeline_.take()) write_block(*b);
+        return std::move(entries_);
+    }
+
+private:
+    // Small files each hold a handle while their blocks are in the pipeline: no more
+    // than this many, whatever the number of threads.
+    static const size_t files_in_flight = 256;
+
+    // A file whose blocks are in the pipeline: read, and written from the front.
+    struct in_flight {
+        const product_file *file;
+        int fd;
+        uint64_t record_at = 0;  // where its record lies in the installer
+        uint64_t written = 0;    // bytes of it written so far
+        uint64_t coded = 0;      // bytes of its coded blocks so far
+        uint32_t crc = 0;        // of the bytes written so far
+    };
+
+    // Writes a block of the file at the front: its record first when it is the first.
+    void write_block(const lzw_pipeline::block &b) {
+        in_flight &f = flight_.front();
+        bool lzw = f.file->method != coding::store;  // until the whole file shows otherwise
+        if (f.written == 0) {
+            f.record_at = out_->size();
+            out_->write(record_bytes(*f.file, lzw));
+        }
+        f.crc = vexo::crc32_add(f.crc, b.data, b.size);
+        out_->write(lzw ? b.coded : b.data, lzw ? b.coded_size : b.size);
+        f.coded += b.coded_size;
+        f.written += b.size;
+        if (f.written == (uint64_t)f.file->size) finish_file(f);
+    }
+
+    // The file at the front is written: stored instead where LZW did not make it
+    // smaller, and its record and CRCs noted for the trailer.
+    void finish_file(in_flight &f) {
+        bool lzw = f.file->method == coding::lzw ||
+                   (f.file->method == coding::automatic && f.coded < (uint64_t)f.file->size);
+        std::vector<uint8_t> record = record_bytes(*f.file, lzw);
+        if (!lzw && f.file->method != coding::store) {
+            store_instead(f);
+            out_->patch(f.record_at, record);
+        }
+        entries_.push_back({(uint32_t)(f.record_at - header_at_), crc_of(record), f.crc});
+        close(f.fd);
+        flight_.pop_front();
+        check_size(out_->size() + behind_);
+    }
+
+    // Writes the file's bytes over its coded data, read again; they must be the
+    // bytes that were coded.
+    void store_instead(const in_flight &f) {
+        uint64_t data_at = f.record_at + vexo::file_record_size, size = (uint64_t)f.file->size;
+        out_->cut(data_at);
+        std::vector<uint8_t> piece(std::min<uint64_t>(size, 1 << 20));
+        uint32_t crc = 0;
+        for (uint64_t at = 0; at < size; at += piece.size()) {
+            size_t n = (size_t)std::min<uint64_t>(piece.size(), size - at);
+            if (!read_at(f.fd, f.file->path, at, piece.data(), n))
+                throw refusal{f.file->path + ": changed while it was read"};
+            crc = vexo::crc32_add(crc, piece.data(), (uint32_t)n);
+            out_->write(piece.data(), n);
+        }
+        if (crc != f.crc) throw refusal{f.file->path + ": changed while it was read"};
+    }
+
+    lzw_pipeline pipeline_;
+    installer_output *out_;
+    uint64_t header_at_, behind_;
+    std::deque<in_flight> flight_;
+    std::vector<trailer_file> entries_;
+};
 
 // Warns of each product file with the name the installer is written under (as DOS
 // compares names, without regard to case): installed into the folder that holds the
@@ -411,42 +553,66 @@ problem_list check_inputs(const build_options &options, std::vector<product_file
     return problems;
 }
 
-// Codes the files behind the stub and the header; the whole installer.
-std::vector<uint8_t> installer_bytes(const build_options &options, const std::vector<product_file> &files,
-                                     std::vector<uint8_t> out) {
-    size_t header_at = out.size();
-    put_header(&out, 0, options.default_dir);
-    // The terminating record and the integrity trailer come behind the files.
-    uint64_t behind = vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
-    // Stored files give the size before anything is read; coded ones as they go.
-    bool all_stored = std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
-    if (all_stored) {
-        uint64_t size = out.size() + behind;
-        for (const product_file &f : files) size += vexo::file_record_size + (uint64_t)f.size;
-        check_size(size);
-    }
-    uint64_t total = 0;
-    std::vector<trailer_file> checks;
-    for (const product_file &f : files) {
-        std::vector<uint8_t> data = read_bytes(f.path);
-        // The file may have changed since it was looked at.
-        if (data.empty() || data.size() > (uint64_t)largest_size) throw refusal{f.path + ": changed while it was read"};
-        total += data.size();
-        checks.push_back({(uint32_t)(out.size() - header_at), vexo::crc32_add(0, data.data(), (uint32_t)data.size())});
-        put_file(&out, f, data, options);
-        check_size(out.size() + behind);
-    }
-    out.insert(out.end(), vexo::file_record_size, 0);  // size 0 ends the list
+// Writes the installer: the stub, the header, the files, the terminating record and
+// the trailer, in the order they lie in the file.
+void write_installer(const build_options &options, const std::vector<product_file> &files,
+                     const std::vector<uint8_t> &stub, installer_output *out) {
+    out->write(stub);
+    uint64_t header_at = out->size(), total = 0;
+    for (const product_file &f : files) total += (uint64_t)f.size;  // each is read at this size or refused
     int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
     if (space > largest_size) throw refusal{"the required space does not fit the header"};
-    std::vector<uint8_t> header;
-    put_header(&header, (int32_t)space, options.default_dir);
-    std::copy(header.begin(), header.end(), out.begin() + (long)header_at);
-    put_trailer(&out, header_at, checks);
-    return out;
+    // The terminating record and the integrity trailer come behind the files.
+    uint64_t behind =
+        vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
+    // Stored files give the size before anything is read; coded ones as they go.
+    bool all_stored =
+        std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
+    if (all_stored)
+        check_size(header_at + vexo::install_header_size + total + vexo::file_record_size * files.size() + behind);
+    std::vector<uint8_t> header = header_bytes((int32_t)space, options.default_dir);
+    out->write(header);
+    std::vector<trailer_file> entries;
+    {
+        file_packer packer(options, out, header_at, behind);
+        for (const product_file &f : files) packer.add(f);
+        entries = packer.finish();
+    }
+    std::vector<uint8_t> end_record(vexo::file_record_size, 0);  // size 0 ends the list
+    out->write(end_record);
+    trailer_facts facts = {(uint32_t)(out->size() - header_at), crc_of(header), crc_of(end_record)};
+    out->write(trailer_bytes(facts, entries));
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it into place.
+void write_atomically(const std::string &path, const std::vector<uint8_t> &bytes) {
+    installer_output out(path);
+    out.write(bytes);
+    out.commit();
 }
 
 }  // namespace
+
+// True when `path` names the existing file `output`, under any name or link.
+bool is_output_file(const std::string &path, const std::string &output) {
+    struct stat st, out_st;
+    return !path.empty() && stat(output.c_str(), &out_st) == 0 && stat(path.c_str(), &st) == 0 &&
+           st.st_dev == out_st.st_dev && st.st_ino == out_st.st_ino;
+}
+
+// Why `path` cannot take the output, or "": only a regular file or a name that does
+// not exist is replaced. A device, a FIFO or a folder would be replaced by a file (as
+// root, a system's device too), a link replaced instead of what it names.
+std::string output_problem(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";  // a missing folder fails at writing
+    const char *kind = S_ISLNK(st.st_mode)  ? "a symbolic link"
+                       : S_ISDIR(st.st_mode) ? "a folder"
+                       : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a regular file";
+    return path + ": is " + kind + "; the output must be a regular file or a new name";
+}
 
 int write_output(const std::string &path, const std::vector<uint8_t> &bytes) {
     std::string problem = output_problem(path);
@@ -471,7 +637,9 @@ int run_build(const build_options &options) {
         fprintf(stderr, "mkinstall: %zu problems; no installer was written\n", problems.size());
     if (!problems.empty()) return 1;
     try {
-        write_atomically(options.output, installer_bytes(options, files, stub));
+        installer_output out(options.output);
+        write_installer(options, files, stub, &out);
+        out.commit();
         return 0;
     } catch (const refusal &r) {
         fprintf(stderr, "mkinstall: %s\n", r.message.c_str());

@@ -28,7 +28,7 @@ struct build_options {
     coding method = coding::automatic;
     std::string manifest;              // "": none; its files come before the sources'
     lzw_effort effort = lzw_effort::normal;
-    unsigned jobs = 0;                 // threads of the LZW coder; 0: usable_cpus()
+    unsigned threads = 0;              // threads that code LZW blocks (--jobs); 0: coding_threads(0)
     std::vector<std::string> sources;  // files and directories of files
     // Each file's date: the manifest's for it, else `date` when `has_date`, else its
     // modification time, clamped to `epoch` (SOURCE_DATE_EPOCH) and in UTC when that
@@ -41,6 +41,13 @@ struct build_options {
 // Checks every input, then writes the installer; returns the exit status, with
 // every problem found on stderr, one a line.
 int run_build(const build_options &options);
+
+// Why `path` cannot take an output, or "": only a regular file or a new name is
+// replaced, never a device, a FIFO, a folder or a symbolic link.
+std::string output_problem(const std::string &path);
+
+// True when `path` names the existing file `output`, under any name or link.
+bool is_output_file(const std::string &path, const std::string &output);
 
 // Writes `bytes` to `path` as a build writes its installer: only over a regular file
 // or a new name, through a temporary file beside it renamed into place once whole.

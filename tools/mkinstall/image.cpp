@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "build.h"
 #include "names.h"
 #include "platform/little_endian.h"
 
@@ -199,10 +200,17 @@ int run_image(const image_options &options_in) {
     options.label = ascii_upper(options.label);
     std::string problems = label_problem(options.label);
     if (!problems.empty()) problems = "mkinstall: " + problems + "\n";
+    // The output as build's: a regular file or a new name, and none of the inputs.
+    std::string output = output_problem(options.output);
+    if (!output.empty()) problems += "mkinstall: " + output + "\n";
     std::vector<disk_file> files;
     std::vector<std::string> paths = {options.installer};
     paths.insert(paths.end(), options.files.begin(), options.files.end());
     for (const std::string &path : paths) {
+        if (is_output_file(path, options.output)) {
+            problems += "mkinstall: " + path + ": is the output file " + options.output + "\n";
+            continue;
+        }
         disk_file f;
         if (!collect(path, options, &f, &problems)) continue;
         for (const disk_file &other : files)

@@ -89,6 +89,14 @@ struct walk_state {
     bool checked = false;  // the files are checked against the integrity trailer
     std::string unchecked = "it carries no checksums";  // why not, when unchecked
     bool reached_end = false;  // the terminating record was read
+    // Reading past damage, with a sound trailer: a file whose record or data is
+    // damaged is passed over, the walk going on at the next file's record by the
+    // trailer's entry.
+    bool past_damage = false;
+    bool check_each = false;   // the records were not all checked up front: each is, before it is read
+    bool lost_place = false;   // the reader must be moved to file `index`'s record first
+    bool end_damaged = false;  // the terminating record is not as built (said up front)
+    uint32_t index = 0;        // the next file's, from 0
     // Says what went wrong with `subject` on stderr; the walk then ends with status 1.
     void fail(const std::string &subject, const std::string &what) {
         fprintf(stderr, "mkinstall: %s: %s\n", subject.c_str(), what.c_str());
@@ -107,15 +115,13 @@ vexo::payload_result unpack(int output, walk_state *walk, int32_t *packed) {
     return result;
 }
 
-// Whether `path`, the host file a record's name stands for, may be replaced by an
-// extracted file; *why says why not. Only a regular file with write permission (the
+// Whether the existing file `st` (lstat's) of the name a record stands for may be
+// replaced by an extracted file; *why says why not. Only a regular file with write permission (the
 // installer's own test for read-only files, which root would pass otherwise) and no
 // other name is overwritten; a link is not followed, so that nothing outside the
 // directory is touched. (install_file's creation makes the same checks on the file
 // it opens.)
-bool may_replace(const std::string &path, std::string *why) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return true;  // a new file
+bool may_replace(const struct stat &st, std::string *why) {
     if (!S_ISREG(st.st_mode)) {
         *why = S_ISLNK(st.st_mode) ? "is a symbolic link" : "exists and is not a regular file";
         return false;
@@ -164,12 +170,16 @@ public:
     }
     // After a file whose data decoded, with its printable name.
     virtual void file_done(const vexo::file_record &, const std::string &, int32_t, const walk_state &) {}
+    // After a file whose record or data is damaged, passed over; `packed` is -1 when
+    // not known, `why` says what was wrong.
+    virtual void file_damaged(const vexo::file_record &, const std::string &, int64_t, const std::string &,
+                              const walk_state &) {}
     // After the last record.
     virtual void end(const walk_state &) {}
 };
 
-// Says how a file's data failed to decode.
-void report_failure(walk_state *walk, const std::string &name, vexo::payload_result result) {
+// Says how a file's data failed to decode; what it says of the file.
+std::string report_failure(walk_state *walk, const std::string &name, vexo::payload_result result) {
     std::string how = describe(result);
     if ((result == vexo::result_write_failed || result == vexo::result_date_failed ||
          result == vexo::result_close_failed) && errno)
@@ -177,6 +187,7 @@ void report_failure(walk_state *walk, const std::string &name, vexo::payload_res
     if (result == vexo::result_bad_crc)
         how += " (" + crc_text(walk->reader->crc) + ", recorded " + crc_text(walk->reader->expected_crc) + ")";
     walk->fail(walk->path, "file " + name + (vexo::result_damaged(result) ? " is damaged: " : ": ") + how);
+    return how;
 }
 
 // A record's name, printable.
@@ -190,6 +201,14 @@ bool check_trailer(walk_state *walk) {
     vexo::payload_result found = vexo::check_payload(r);
     walk->checked = r->checksums == vexo::checksums_in_use;
     if (r->checksums == vexo::checksums_later) walk->unchecked = "its checksums are of a later format";
+    // Damage in the header or the records leaves the trailer sound: the files are
+    // still checked, each damaged one passed over; damage in the trailer itself, or
+    // where it points, leaves nothing to go by.
+    bool sound = found == vexo::result_ok || found == vexo::result_header_differs ||
+                 found == vexo::result_record_differs || found == vexo::result_end_differs;
+    walk->past_damage = walk->checked && sound;
+    walk->check_each = found == vexo::result_header_differs || found == vexo::result_record_differs;
+    walk->end_damaged = found == vexo::result_end_differs;
     switch (found) {
     case vexo::result_ok: return true;
     case vexo::result_trailer_length: walk->fail(walk->path, damaged + "has a length that does not fit the file"); break;
@@ -197,8 +216,8 @@ bool check_trailer(walk_state *walk) {
     case vexo::result_trailer_head: walk->fail(walk->path, damaged + "does not fit the payload in front of it"); break;
     case vexo::result_header_differs: walk->fail(walk->path, "damaged: its install header does not match its CRC-32"); break;
     case vexo::result_record_differs:
-        walk->fail(walk->path, "file \"" + record_name(r->record) +
-                                   "\" is damaged: its record (name, size, method, date and time) does not match its CRC-32");
+        // The walk checks each record and names every damaged one.
+        walk->status = 1;
         break;
     case vexo::result_record_out_of_place:
         walk->fail(walk->path, "damaged: the record of file " + std::to_string(r->failed_file + 1) +
@@ -230,24 +249,84 @@ void report_end(walk_state *walk, vexo::payload_result next) {
     }
 }
 
+const char *const record_damage = "its record (name, size, method, date and time) does not match its CRC-32";
+
+// With a sound trailer, moves the reader to file walk->index's record where it must
+// be (after a damaged file, or when each record is checked); false when the walk ends
+// there. A damaged record is said, its file passed over (*passed).
+bool place_next(walk_state *walk, walk_action &action, bool *passed) {
+    *passed = false;
+    if (!walk->past_damage || !(walk->check_each || walk->lost_place)) return true;
+    vexo::payload_reader *r = walk->reader;
+    vexo::payload_result placed = vexo::seek_file(r, walk->index);
+    walk->lost_place = false;
+    if (placed == vexo::result_ok) return true;
+    if (placed == vexo::result_record_differs && walk->index < r->trailer.count) {
+        std::string name = record_name(r->record);
+        walk->fail(walk->path, "file \"" + name + "\" is damaged: " + record_damage);
+        action.file_damaged(r->record, name, -1, record_damage, *walk);
+        ++walk->index;
+        ++walk->files;  // its size, as damaged as the rest, is not counted
+        walk->lost_place = *passed = true;
+        return true;
+    }
+    walk->reached_end = placed == vexo::result_record_differs;
+    walk->fail(walk->path, walk->reached_end ? "damaged: its terminating record is not as built"
+                                             : "damaged: the record of file " + std::to_string(walk->index + 1) +
+                                                   " cannot be read where its integrity trailer puts it");
+    return false;
+}
+
+// After file `record`'s data failed at `start` (its first byte), with a sound
+// trailer: lets the action show the file and marks the next record's place as lost.
+void pass_damaged(walk_state *walk, walk_action &action, const vexo::file_record &record, const std::string &name,
+                  int32_t start, const std::string &why) {
+    vexo::payload_reader *r = walk->reader;
+    vexo::payload_result placed = vexo::seek_file(r, walk->index);
+    bool known = placed == vexo::result_ok || placed == vexo::result_record_differs;
+    int64_t packed = known ? vexo::input_position(&r->in) - start : -1;
+    action.file_damaged(record, name, packed, why, *walk);
+    walk->lost_place = true;
+    ++walk->files;
+    walk->total += record.size;
+    if (known) walk->total_packed += packed;
+}
+
 // Reads the next record and its data; false once the terminating record is read or
 // the next record's place is unknown.
 bool walk_record(walk_state *walk, std::set<std::string> *seen, walk_action &action) {
-    vexo::payload_result next = vexo::next_file(walk->reader);
+    vexo::payload_reader *reader = walk->reader;
+    if (walk->end_damaged && walk->index == reader->trailer.count) {
+        walk->reached_end = true;  // said up front
+        return false;
+    }
+    bool passed;
+    if (!place_next(walk, action, &passed)) return false;
+    if (passed) return true;
+    vexo::payload_result next = vexo::next_file(reader);
     // A name not to be created is one of the record's problems below; its data can
     // still be passed over.
     if (next != vexo::result_ok && next != vexo::result_bad_name && next != vexo::result_bad_size) {
         report_end(walk, next);
         return false;
     }
-    const vexo::file_record &r = walk->reader->record;
+    ++walk->index;
+    const vexo::file_record r = reader->record;
     std::string name = record_name(r);
     std::string problem = record_problem(r, seen);
     if (!problem.empty()) walk->fail(walk->path, "file \"" + name + "\": " + problem + action.refused_note());
-    int32_t packed = 0;
+    int32_t packed = 0, start = vexo::input_position(&reader->in);
     vexo::payload_result result = next == vexo::result_bad_size ? next : action.data(problem.empty(), walk, &packed);
     if (result != vexo::result_ok) {
-        report_failure(walk, name, result);
+        std::string why = report_failure(walk, name, result);
+        // Damage, or an output file that failed, is passed over; when the installer
+        // file cannot be read, or memory is out, nothing behind it can be read either.
+        bool go_on = result != vexo::result_read_failed && result != vexo::result_no_memory &&
+                     result != vexo::result_interrupted;
+        if (walk->past_damage && go_on) {
+            pass_damaged(walk, action, r, name, start, why);
+            return true;
+        }
         // A file whose content is wrong still ends where the next record begins.
         return result == vexo::result_bad_crc;
     }
@@ -265,7 +344,7 @@ int walk(const std::string &path, walk_action &action) {
     walk_state state;
     state.path = path;
     state.reader = &in.reader;
-    if (!check_trailer(&state) && action.stops_on_damage()) return 1;
+    if (!check_trailer(&state) && action.stops_on_damage() && !state.past_damage) return 1;
     if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
     std::set<std::string> seen;  // upper-case names of the files so far
@@ -293,6 +372,13 @@ public:
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
         printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
                (long)packed, walk.checked ? crc_text(walk.reader->crc).c_str() : "-",
+               format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
+    }
+    // Shown as "damaged" in place of the CRC-32; what was wrong is said on stderr.
+    void file_damaged(const vexo::file_record &r, const std::string &name, int64_t packed, const std::string &,
+                      const walk_state &) override {
+        printf("%-12s %10ld  %-6s %10s  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
+               packed < 0 ? "-" : std::to_string(packed).c_str(), "damaged",
                format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
     }
     void end(const walk_state &walk) override {
@@ -327,6 +413,15 @@ public:
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
         doc_["files"].push_back(file_json(r, name, packed, walk));
     }
+    // With "damaged" saying what was wrong, and no "crc32"; "packed_size" when known.
+    void file_damaged(const vexo::file_record &r, const std::string &name, int64_t packed, const std::string &why,
+                      const walk_state &walk) override {
+        nlohmann::ordered_json file = file_json(r, name, (int32_t)packed, walk);
+        file.erase("crc32");
+        if (packed < 0) file.erase("packed_size");
+        file["damaged"] = why;
+        doc_["files"].push_back(file);
+    }
     void end(const walk_state &walk) override {
         doc_["file_count"] = walk.files;
         doc_["total_size"] = walk.total;
@@ -351,11 +446,13 @@ public:
     }
 };
 
-// `extract`: each accepted file written into `dir`, created once the payload is found.
-// With names given, only those files are written; the others are decoded to check them.
+// `extract`: each accepted file written into `dir`, created once the payload is found,
+// or with no `dir` to standard output. With names given, only those files are
+// written; the others are decoded to check them.
 class extract_action : public walk_action {
 public:
-    extract_action(const std::string &dir, const std::vector<std::string> &names) : dir_(dir) {
+    extract_action(const std::string &dir, const std::vector<std::string> &names, bool overwrite)
+        : dir_(dir), overwrite_(overwrite) {
         for (const std::string &name : names) wanted_.insert(ascii_upper(name));
     }
     // The names asked for that no record had, in capitals; none when the walk did
@@ -369,6 +466,8 @@ public:
     }
     bool stops_on_damage() const override { return true; }
     bool begin(const vexo::install_header &, const walk_state &) override {
+        if (dir_.empty()) return true;  // to standard output
+        note_missing_folders();
         std::error_code ec;
         std::filesystem::create_directories(dir_, ec);
         std::string error;
@@ -383,6 +482,10 @@ public:
                 ec ? ": " : "", ec ? ec.message().c_str() : "");
         return false;
     }
+    // Removes the folders begin() created, deepest first, where they stayed empty.
+    void remove_empty_folders() const {
+        for (const std::string &folder : created_) ::rmdir(folder.c_str());
+    }
     const char *refused_note() const override { return "; not extracted"; }
     void end(const walk_state &walk) override { walked_ = walk.reached_end; }
     vexo::payload_result data(bool accepted, walk_state *walk, int32_t *packed) override {
@@ -391,11 +494,18 @@ public:
         bool asked = wanted_.empty() || wanted_.count(name);
         if (asked) found_.insert(name);
         if (!accepted || !asked) return walk_action::data(accepted, walk, packed);
+        if (dir_.empty()) return to_stdout(walk, packed);
         // Reported by the path given, checked where the name leads (an existing name
         // in another case is the file DOS would replace).
         std::string out_path = dir_ + "/" + r.name, why;
-        if (!may_replace(vexo::host::host_path(r.name), &why)) {
+        struct stat st;
+        bool exists = lstat(vexo::host::host_path(r.name).c_str(), &st) == 0;  // one look for both checks
+        if (exists && !may_replace(st, &why)) {
             walk->fail(out_path, why + refused_note());
+            return walk_action::data(accepted, walk, packed);
+        }
+        if (!overwrite_ && exists) {
+            walk->fail(out_path, "exists; left as it is (--overwrite replaces it)");
             return walk_action::data(accepted, walk, packed);
         }
         errno = 0;  // so that a failed write is told by its own error only
@@ -410,8 +520,35 @@ public:
     }
 
 private:
+    // The current file's bytes to standard output. With checksums it is decoded once
+    // to check it and, when its CRC-32 holds, once more to write it, so that no byte
+    // of a damaged file is written.
+    vexo::payload_result to_stdout(walk_state *walk, int32_t *packed) {
+        vexo::payload_reader *r = walk->reader;
+        if (walk->past_damage) {
+            vexo::payload_result checked = unpack(walk->null_fd, walk, packed);
+            if (checked != vexo::result_ok) return checked;
+            if (vexo::seek_file(r, r->files - 1) != vexo::result_ok || vexo::next_file(r) != vexo::result_ok)
+                return vexo::input_shortfall(&r->in, vexo::result_read_failed);
+        }
+        return unpack(STDOUT_FILENO, walk, packed);
+    }
+    // The folders of dir_ that do not exist yet, deepest first.
+    void note_missing_folders() {
+        std::filesystem::path folder(dir_);
+        if (!folder.has_filename()) folder = folder.parent_path();  // "out/"
+        std::error_code ec;
+        while (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+            created_.push_back(folder.string());
+            if (!folder.has_parent_path() || folder.parent_path() == folder) break;
+            folder = folder.parent_path();
+        }
+    }
+
     std::string dir_;
+    bool overwrite_;
     std::set<std::string> wanted_, found_;  // in capitals
+    std::vector<std::string> created_;      // by begin(), deepest first
     bool walked_ = false;
 };
 
@@ -431,13 +568,16 @@ int run_test(const std::string &installer) {
     return walk(installer, test);
 }
 
-int run_extract(const std::string &installer, const std::string &dir, const std::vector<std::string> &names) {
-    extract_action extract(dir, names);
+int run_extract(const std::string &installer, const std::string &dir, const std::vector<std::string> &names,
+                bool overwrite) {
+    extract_action extract(dir, names, overwrite);
     int status = walk(installer, extract);
     for (const std::string &name : extract.missing()) {
         fprintf(stderr, "mkinstall: %s: holds no file %s\n", installer.c_str(), name.c_str());
         status = 1;
     }
+    // A failed extraction leaves no empty folder of its own behind.
+    if (status != 0) extract.remove_empty_folders();
     return status;
 }
 

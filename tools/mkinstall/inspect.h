@@ -12,9 +12,12 @@ namespace mkinstall {
 // `list` as a table, or with `json` as one JSON object.
 int run_list(const std::string &installer, bool json);
 int run_test(const std::string &installer);
-// `extract` of every file, or of those in `names` (DOS names, in any case); a name
-// the installer does not hold is reported and fails the extraction.
-int run_extract(const std::string &installer, const std::string &dir, const std::vector<std::string> &names);
+// `extract` of every file into `dir`, or of those in `names` (DOS names, in any case);
+// a name the installer does not hold is reported and fails the extraction. With an
+// empty `dir` the files' bytes go to standard output instead. A file that exists in
+// `dir` is replaced only with `overwrite`.
+int run_extract(const std::string &installer, const std::string &dir, const std::vector<std::string> &names,
+                bool overwrite);
 
 }  // namespace mkinstall
 

@@ -11,6 +11,10 @@
 
 namespace mkinstall {
 
+// Codes one block of 1 to 16,384 bytes into `out` (room for lzw_block_bytes_max);
+// returns the end of its bytes.
+uint8_t *lzw_encode_block(const uint8_t *data, size_t size, uint8_t *out);
+
 // Appends the stream of data[0..size) (all its blocks) to `out`.
 void lzw_encode(const uint8_t *data, size_t size, std::vector<uint8_t> *out);
 

@@ -8,14 +8,11 @@
 // keeps the smallest of those and greedy's own coding.
 #include "lzw_parse.h"
 
-#include <sched.h>
 #include <string.h>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <thread>
 
+#include "lzw_bits.h"
 #include "lzw_encode.h"
 #include "payload/lzw_format.h"
 
@@ -27,10 +24,6 @@ enum : uint32_t {
     block_size = vexo::lzw_block_max,
     segment_codes = vexo::lzw_segment_codes,
     segment_end = vexo::lzw_segment_end,  // a segment's dictionary is full when N reaches this
-    block_bytes_max = vexo::lzw_block_bytes_max,
-    hash_bits = 13,            // 8,192 slots for at most 3,839 strings: under half full
-    hash_size = 1u << hash_bits,
-    hash_mask = hash_size - 1,
     generations = 1u << 12,    // segments told apart by the slots' keys before a clearing
     scale = 4,                 // scores count quarter bytes, so penalties can be fractions
     end_reached = 1u << 20,    // score of the block's end: above any reach
@@ -49,8 +42,8 @@ enum : uint32_t {
 // open-addressing hash. A key holds generation << 20 | prefix << 8 | byte; a slot of
 // another generation is empty, so a new segment needs no clearing of the table.
 struct trie {
-    uint32_t keys[hash_size];
-    uint16_t codes[hash_size];
+    uint32_t keys[lzw_hash_size];
+    uint16_t codes[lzw_hash_size];
     uint32_t generation;
 
     // Starts an empty dictionary (the 256 single bytes are implicit).
@@ -60,13 +53,10 @@ struct trie {
             generation = 1;
         }
     }
-    static uint32_t slot_of(uint32_t prefix, uint32_t byte) {
-        return ((prefix * 0x9E3779B1u) ^ (byte * 0x85EBCA6Bu)) >> (32 - hash_bits);
-    }
     // The code of (prefix, byte), or -1 with *slot the free slot where it would go.
     int32_t find(uint32_t prefix, uint32_t byte, uint32_t *slot) const {
         uint32_t key = generation << 20 | prefix << 8 | byte;
-        for (uint32_t s = slot_of(prefix, byte);; s = (s + 1) & hash_mask) {
+        for (uint32_t s = lzw_slot_of(prefix, byte);; s = (s + 1) & lzw_hash_mask) {
             if (keys[s] == key) return codes[s];
             if (keys[s] >> 20 != generation) {
                 *slot = s;
@@ -219,15 +209,9 @@ size_t block_bytes(uint32_t count) {
 
 // Packs codes lowest bit first, the last byte filled with zeros; returns the end.
 uint8_t *pack(const uint16_t *codes, uint32_t count, uint8_t *out) {
-    uint64_t bits = 0;
-    unsigned pending = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        bits |= (uint64_t)codes[k] << pending;
-        pending += width_at(k);
-        for (; pending >= 8; pending -= 8, bits >>= 8) *out++ = (uint8_t)bits;
-    }
-    if (pending) *out++ = (uint8_t)bits;
-    return out;
+    bit_packer packer{out};
+    for (uint32_t k = 0; k < count; ++k) packer.put(codes[k], width_at(k));
+    return packer.finish();
 }
 
 // Penalties, in quarter bytes, for a phrase shorter than the longest match: half a
@@ -244,58 +228,27 @@ int penalty_index(double greedy_ratio) {
     return k;
 }
 
-// Codes one block into `out` (room for block_bytes_max + 8); returns its length.
+}  // namespace
+
+// The parser lives on the heap: its cache of matches is too large for a thread's stack.
+struct lzw_block_coder::parser_state : parser {};
+
+lzw_block_coder::lzw_block_coder() : parse_(new parser_state()) {}
+lzw_block_coder::~lzw_block_coder() = default;
+
 // The default parses once at the penalty the greedy ratio picks; the best effort
 // also at the two penalties on either side.
-size_t code_block(parser *p, const uint8_t *data, uint32_t n, lzw_effort effort, uint8_t *out) {
-    static thread_local std::vector<uint8_t> greedy;
-    greedy.clear();
-    lzw_encode(data, n, &greedy);
-    size_t best = greedy.size();
-    memcpy(out, greedy.data(), best);
+size_t lzw_block_coder::code(const uint8_t *data, uint32_t n, lzw_effort effort, uint8_t *out) {
+    size_t best = (size_t)(lzw_encode_block(data, n, out) - out);
     // Where greedy does not shrink the block, neither does the look-ahead (the data
     // hardly repeats): not worth its time; nor where it repeats throughout.
     if (effort == lzw_effort::greedy || best >= n || best * repetitive_ratio < n) return best;
     int k = penalty_index((double)best / n), spread = effort == lzw_effort::best ? 2 : 0;
     for (int j = std::max(0, k - spread); j <= std::min(penalty_count - 1, k + spread); ++j) {
-        uint32_t count = p->parse(data, n, penalties[j]);
-        if (block_bytes(count) < best) best = (size_t)(pack(p->codes, count, out) - out);
+        uint32_t count = parse_->parse(data, n, penalties[j]);
+        if (block_bytes(count) < best) best = (size_t)(pack(parse_->codes, count, out) - out);
     }
     return best;
-}
-
-}  // namespace
-
-unsigned usable_cpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
-    return (unsigned)std::max(1, CPU_COUNT(&set));
-}
-
-void lzw_encode_parsed(const uint8_t *data, size_t size, lzw_effort effort, std::vector<uint8_t> *out,
-                       unsigned threads) {
-    size_t blocks = (size + block_size - 1) / block_size;
-    if (threads == 0) threads = usable_cpus();
-    threads = (unsigned)std::min<size_t>(threads, blocks);
-    std::vector<uint8_t> coded(blocks * (block_bytes_max + 8));
-    std::vector<size_t> lengths(blocks);
-    std::atomic<size_t> next_block{0};
-    auto work = [&] {
-        std::unique_ptr<parser> p(new parser());
-        for (size_t b; (b = next_block++) < blocks;) {
-            size_t start = b * block_size;
-            uint32_t n = (uint32_t)std::min<size_t>(block_size, size - start);
-            lengths[b] = code_block(p.get(), data + start, n, effort, &coded[b * (block_bytes_max + 8)]);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread &t : pool) t.join();
-    for (size_t b = 0; b < blocks; ++b) {
-        const uint8_t *at = &coded[b * (block_bytes_max + 8)];
-        out->insert(out->end(), at, at + lengths[b]);
-    }
 }
 
 }  // namespace mkinstall

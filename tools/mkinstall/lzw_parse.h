@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <vector>
+#include <memory>
 
 namespace mkinstall {
 
@@ -16,13 +16,22 @@ namespace mkinstall {
 // look-ahead runs per block for the last few tenths of a percent.
 enum class lzw_effort { greedy, normal, best };
 
-// The CPUs this process may run on (its affinity mask, as taskset sets it), at least 1.
-unsigned usable_cpus();
+// One thread's coder of single blocks (the parser's state, about 230 KB).
+class lzw_block_coder {
+public:
+    lzw_block_coder();
+    ~lzw_block_coder();
+    lzw_block_coder(const lzw_block_coder &) = delete;
+    lzw_block_coder &operator=(const lzw_block_coder &) = delete;
 
-// Appends the stream of data[0..size) (all its blocks) to `out`. Blocks are coded on
-// up to `threads` threads (0: usable_cpus()); the bytes do not depend on it.
-void lzw_encode_parsed(const uint8_t *data, size_t size, lzw_effort effort, std::vector<uint8_t> *out,
-                       unsigned threads = 0);
+    // Codes the block data[0..n) (1 to 16,384 bytes) into `out`, which has room for
+    // lzw_block_bytes_max; returns its length.
+    size_t code(const uint8_t *data, uint32_t n, lzw_effort effort, uint8_t *out);
+
+private:
+    struct parser_state;
+    std::unique_ptr<parser_state> parse_;
+};
 
 }  // namespace mkinstall
 

@@ -197,7 +197,7 @@ int main(int argc, char **argv) {
     build_cmd->add_option("--manifest", build.manifest,
                           "File listing the files to install: DOS name, host file, [method], [date]")
         ->type_name("FILE");
-    build_cmd->add_option("--jobs", build.jobs,
+    build_cmd->add_option("--jobs", build.threads,
                           "Code on N threads (default: the CPUs this process may run on);\n"
                           "the installer's bytes are the same for any N")
         ->check(jobs_check())
@@ -219,10 +219,18 @@ int main(int argc, char **argv) {
     list_cmd->add_flag("--json", json, "As one JSON object");
     CLI::App *test_cmd = app.add_subcommand("test", "Decode every file and check the payload");
     test_cmd->add_option("FILE", installer, "Installer file")->required();
-    CLI::App *extract_cmd = app.add_subcommand("extract", "Write an installer's files into a directory");
+    CLI::App *extract_cmd =
+        app.add_subcommand("extract", "Write an installer's files into a directory, or to standard output");
     extract_cmd->add_option("FILE", installer, "Installer file")->required();
-    extract_cmd->add_option("DIR", dir, "Directory to write into (created if missing)")->required();
+    extract_cmd->add_option("DIR", dir, "Directory to write into (created if missing);\nwith --to-stdout the first NAME")
+        ->required();
     extract_cmd->add_option("NAME", names, "Only these files (DOS names, in any case)");
+    bool to_stdout = false, overwrite = false;
+    CLI::Option *overwrite_flag = extract_cmd->add_flag(
+        "--overwrite", overwrite, "Replace files of those names in DIR (without it they are\nleft alone, and the run fails)");
+    extract_cmd->add_flag("-O,--to-stdout", to_stdout,
+                          "Write the NAMEd files' bytes to standard output, one after\nanother, instead of into DIR")
+        ->excludes(overwrite_flag);
 
     std::string stub_output;
     CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
@@ -263,6 +271,9 @@ int main(int argc, char **argv) {
         std::string command;
         for (CLI::App *c : app.get_subcommands()) command = c->get_name();
         if (command.empty()) return usage("no command given " + command_list(), "");
+        // With --to-stdout there is no DIR: what is missing then is a NAME.
+        if (command == "extract" && to_stdout && dynamic_cast<const CLI::RequiredError *>(&e))
+            return usage("--to-stdout needs the NAME of a file to write", command);
         return usage(e.what(), command);
     }
     CLI::App *command = app.get_subcommands().front();
@@ -294,5 +305,9 @@ int main(int argc, char **argv) {
     }
     if (*list_cmd) return mkinstall::run_list(installer, json);
     if (*test_cmd) return mkinstall::run_test(installer);
-    return mkinstall::run_extract(installer, dir, names);
+    if (to_stdout) {
+        names.insert(names.begin(), dir);  // no DIR: the first word was a NAME
+        dir.clear();
+    }
+    return mkinstall::run_extract(installer, dir, names, overwrite);
 }

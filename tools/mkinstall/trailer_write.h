@@ -13,12 +13,19 @@ namespace mkinstall {
 // One file as the trailer records it.
 struct trailer_file {
     uint32_t record_offset;  // of its file_record, from the payload's start
+    uint32_t record_crc;     // CRC-32 of its file_record
     uint32_t data_crc;       // CRC-32 of its installed content
 };
 
-// Appends the trailer to `out`, which holds the payload from `payload_start` (the
-// install header's first byte) through its terminating record, its last bytes.
-void put_trailer(std::vector<uint8_t> *out, size_t payload_start, const std::vector<trailer_file> &files);
+// What the trailer says of the payload as a whole.
+struct trailer_facts {
+    uint32_t payload_length;  // from the install header's first byte through the terminating record
+    uint32_t header_crc;      // CRC-32 of the install header
+    uint32_t end_crc;         // CRC-32 of the terminating record
+};
+
+// The trailer's bytes, from the facts gathered while the payload was written.
+std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vector<trailer_file> &files);
 
 }  // namespace mkinstall
 

@@ -1,9 +1,8 @@
 // DOS drives over host directories: each mapped drive has a root folder, held open,
 // and its own current directory. DOS paths take \ or / as separators, match existing
-// names without regard to case, and never climb above their drive's root. Every file
-// and directory of a drive is reached from the root's handle by the kernel's own
-// means, so that no link inside the folder leads out of it.
-#include <dirent.h>
+// names without regard to case (folder_names.cpp) and never climb above their drive's
+// root. Every file and directory of a drive is reached from the root's handle by the
+// kernel's own means, so that no link inside the folder leads out of it.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,7 +11,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <map>
@@ -73,35 +71,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The folder `relative` of `drive`, opened for reading its names, or null.
-DIR *open_listing(int drive, const std::string &relative) {
-    int fd = open_beneath(drive, relative, O_RDONLY | O_DIRECTORY);
-    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir && fd >= 0) ::close(fd);
-    return dir;
-}
-
-// The name in folder `relative` of `drive` that equals `name` ignoring case, the
-// exact one first; when none exists, `name` in capitals, as DOS creates every name.
-std::string match_name(int drive, const std::string &relative, const std::string &name) {
-    DIR *dir = open_listing(drive, relative);
-    if (!dir) return name;
-    struct stat st;
-    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        closedir(dir);
-        return name;
-    }
-    std::string found = upper(name);
-    while (struct dirent *entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
 std::string join(const std::string &root, const std::vector<std::string> &parts, char sep) {
     std::string path = sep == '/' ? root : std::string();
     for (auto &part : parts) path += sep + part;
@@ -130,6 +99,7 @@ bool map_drive(char letter, const std::string &dir, std::string *error) {
         return false;
     }
     if (drives[d].root_fd >= 0) ::close(drives[d].root_fd);
+    forget_folders(d);
     drives[d].mapped = true;
     drives[d].root = real;
     drives[d].root_fd = fd;
@@ -144,6 +114,7 @@ void clear_drives() {
         d = drive_entry();
     }
     current = -1;
+    forget_folders(-1);
     aliases.clear();
     for (auto &m : memory_files) ::close(m.second);
     memory_files.clear();
@@ -213,6 +184,7 @@ bool resolve(const char *dos_path, resolved_path *out) {
         at = 2;
     }
     if (!drive_mapped(drive)) return false;
+    take_folder_reports();
     std::vector<std::string> parts;
     if (at < path.size() && (path[at] == '\\' || path[at] == '/')) ++at;  // from the root
     else parts = drives[drive].directory;
@@ -227,7 +199,7 @@ bool resolve(const char *dos_path, resolved_path *out) {
             if (!parts.empty()) parts.pop_back();
             continue;
         }
-        parts.push_back(match_name(drive, relative_of(parts), part));
+        parts.push_back(name_in_folder(drive, relative_of(parts), part));
     }
     out->drive = drive;
     out->dos = join(root, parts, '\\');

@@ -42,6 +42,15 @@ bool is_own_file(const struct stat &st);
 int open_parent(const char *dos_path, std::string *name);
 int open_parent(const resolved_path &r, std::string *name);
 
+// Folder names (folder_names.cpp). The name in folder `relative` of `drive` that
+// equals `name` ignoring case, the exact one first; when none exists, `name` in
+// capitals, as DOS creates every name.
+std::string name_in_folder(int drive, const std::string &relative, const std::string &name);
+// Takes in what changed in the folders looked at so far: before each resolve.
+void take_folder_reports();
+// Forgets the names of `drive`'s folders (-1: of every drive).
+void forget_folders(int drive);
+
 // Checks that standard input and output are a terminal that TERM names, that can
 // place the cursor and shows at least 80 x 25; false with a message naming TERM
 // otherwise.

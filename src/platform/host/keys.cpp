@@ -104,9 +104,12 @@ static void queue_terminal_key(int key, bool function_key) {
 }
 
 // Takes what the terminal has typed into the queue; waits for a key if asked to. Esc
-// with a letter or digit right behind it (the terminal's Alt) is one Alt key.
+// with a letter or digit right behind it (the terminal's Alt) is one Alt key. Before a
+// wait the screen is drawn; a look for a key (kbhit, after every file the copy loop
+// writes) draws only output that has waited long enough, as the cell writes do.
 static void poll_terminal(bool wait) {
-    terminal_draw();
+    if (wait) terminal_draw();
+    else draw_if_due();
     do {
         bool function_key = false;
         int key = terminal_key(wait && queue.empty(), &function_key);

@@ -23,6 +23,10 @@ bool headless_mode = false;
 const int64_t draw_wait_ms = 50;
 bool output_waiting = false;  // cells changed since the terminal was last drawn
 int64_t waiting_since_ms = 0;
+// The clock is read once for this many cell changes while output waits: the copy loop
+// scrolls its list a cell at a time, hundreds of cells a file.
+const unsigned changes_per_look = 64;
+unsigned changes_unlooked = 0;
 
 // A cheap monotonic clock (a few milliseconds' resolution is plenty here).
 int64_t now_ms() {
@@ -37,7 +41,9 @@ void note_output() {
     if (!output_waiting) {
         output_waiting = true;
         waiting_since_ms = now_ms();
-    } else {
+        changes_unlooked = 0;
+    } else if (++changes_unlooked == changes_per_look) {
+        changes_unlooked = 0;
         draw_if_due();
     }
 }

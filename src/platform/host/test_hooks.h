@@ -1,7 +1,8 @@
 // What tests and fuzz targets drive the Linux back end with: files held in memory,
-// the drive walk and free space forced, a failing malloc, a stub for exec, and the
-// headless console (scripted keys, a virtual clock, the cells read back). Only tests
-// and fuzz targets include this; the programs use platform/host/host.h.
+// the drive walk, the folder index and free space forced, a failing malloc, a stub
+// for exec, and the headless console (scripted keys, a virtual clock, the cells read
+// back). Only tests and fuzz targets include this; the programs use
+// platform/host/host.h.
 #ifndef VEXO_PLATFORM_HOST_TEST_HOOKS_H
 #define VEXO_PLATFORM_HOST_TEST_HOOKS_H
 
@@ -25,6 +26,10 @@ bool memory_file(const std::string &dos_name, const void *data, size_t size);
 // Reaches the drives' files by a walk of directory handles that follows no link, as
 // on kernels without openat2 (true), or by openat2 again (false). For tests.
 void resolve_by_walk(bool walk);
+// Keeps each folder's names once read, told of changes by the kernel (true, as
+// normal), or reads the folder at every look, as where the kernel tells nothing
+// (false). For tests.
+void index_folders(bool index);
 
 // Makes getdfree report `bytes` free (and as many in all) on every drive, in whole
 // 512-byte sectors; -1 goes back to the host file system's own figures.

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmark of costs that must grow with the work alone:
+#   ./bench/scale.sh [--work DIR] [--files N] [--runs N] [--sizes MIB...] [--files-only|--memory-only]
+# (DIR on the file system to measure: /dev/shm for tmpfs; needs tmux, ncompress, gzip).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target vexo_scale_bench mkinstall vexo-setup >/dev/null
+exec build/vexo_scale_bench "$@"

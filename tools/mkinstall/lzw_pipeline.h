@@ -1,0 +1,74 @@
+// Blocks coded on worker threads and handed back in the order they were given. A
+// fixed number of blocks is in flight, so what a build holds does not grow with its
+// input, and the next blocks (of the same file or the next) are coded while the
+// caller writes the earlier ones.
+#ifndef MKINSTALL_LZW_PIPELINE_H
+#define MKINSTALL_LZW_PIPELINE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "lzw_parse.h"
+#include "payload/lzw_format.h"
+
+namespace mkinstall {
+
+// The threads that code: `asked`, or for 0 one per processor this process may run on.
+unsigned coding_threads(unsigned asked);
+
+class lzw_pipeline {
+public:
+    struct block {
+        uint8_t data[vexo::lzw_block_max];
+        uint32_t size = 0;     // bytes of data
+        bool code = true;      // false: passed through uncoded
+        size_t tag = 0;        // the caller's (which file it belongs to)
+        size_t coded_size = 0;
+        uint8_t coded[vexo::lzw_block_bytes_max];
+    };
+
+    // Codes on coding_threads(threads) threads; with one, each block is coded as it is
+    // submitted, on the caller's thread.
+    lzw_pipeline(lzw_effort effort, unsigned threads);
+    ~lzw_pipeline();
+    lzw_pipeline(const lzw_pipeline &) = delete;
+    lzw_pipeline &operator=(const lzw_pipeline &) = delete;
+
+    // A block to fill and submit, or null while every block is in flight (take one
+    // first). It may be the block take() returned last: that one is done with.
+    block *free_block();
+    // Hands the block from free_block() over for coding.
+    void submit();
+    // The oldest block in flight, once coded (waiting for it); null when none is.
+    // It stays the caller's until the next free_block() or take().
+    block *take();
+
+private:
+    void work();
+    void code(block *b, lzw_block_coder *coder);
+
+    lzw_effort effort_;
+    std::vector<std::unique_ptr<block>> ring_;
+    std::vector<uint64_t> finished_;  // for each place of the ring: 1 + the number of the block last coded there
+    uint64_t submitted_ = 0, started_ = 0, taken_ = 0;
+    bool stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable work_ready_, block_done_;
+    std::unique_ptr<lzw_block_coder> own_coder_;  // without workers
+    std::vector<std::thread> workers_;
+};
+
+// Appends the stream of data[0..size) (all its blocks) to `out`. Blocks are coded on
+// up to `threads` threads (0: one per processor); the bytes do not depend on it.
+void lzw_encode_parsed(const uint8_t *data, size_t size, lzw_effort effort, std::vector<uint8_t> *out,
+                       unsigned threads = 0);
+
+}  // namespace mkinstall
+
+#endif
