@@ -38,12 +38,11 @@ struct slot {
 struct writer_state {
     std::mutex lock;
     std::condition_variable work, room;
-    std::thread thread;
     slot slots[slot_count];
     size_t filling = 0, writing = 0, queued = 0;
     bool busy = false;  // the writer is writing a slot it took
     int failed_fd = -1, failed_errno = 0;
-    bool on = false;
+    bool on = false, started = false;
     // The caller's side: the handle whose writes go behind, and its bytes so far.
     int fd = -1;
     size_t written = 0;
@@ -94,16 +93,17 @@ void queue_filling(std::unique_lock<std::mutex> &g) {
     state.room.wait(g, [] { return state.queued < slot_count; });
 }
 
+// The slots and the writer, made when the first big file needs them.
+void start_writer() {
+    if (state.started) return;
+    for (slot &s : state.slots) s.bytes.resize(slot_size);
+    std::thread(writer).detach();  // it waits for work until the process ends
+    state.started = true;
+}
+
 }  // namespace
 
-void set_write_behind(bool on) {
-    if (on && !state.thread.joinable()) {
-        for (slot &s : state.slots) s.bytes.resize(slot_size);
-        state.thread = std::thread(writer);
-        state.thread.detach();  // it waits for work until the process ends
-    }
-    state.on = on;
-}
+void set_write_behind(bool on) { state.on = on; }
 
 int write_behind(int fd, const void *buffer, size_t count) {
     if (!state.on) return -2;
@@ -112,6 +112,7 @@ int write_behind(int fd, const void *buffer, size_t count) {
         state.written += count;
         return -2;
     }
+    start_writer();
     std::unique_lock<std::mutex> g(state.lock);
     if (state.failed_fd == fd) {  // told as a write that fell short
         errno = state.failed_errno;
