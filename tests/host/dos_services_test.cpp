@@ -1,8 +1,10 @@
 // DOS file, drive and directory services over the host's drive map: paths and their
 // case, "..", read-only files, dates, free space, drives and their own directories.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -522,6 +524,31 @@ TEST_F(DosServices, WritesBehindArriveWholeOrTellTheirFailure) {
         }
         ::unlink((c / "BEHIND.DAT").c_str());
     }
+}
+
+// A signal that comes while the ending signals are held (between a file's creation
+// and its note) waits: the end of the hold ends the program by it, and the file
+// noted meanwhile is removed.
+TEST_F(DosServices, ASignalDuringTheHoldEndsTheProgramWhenTheHoldEnds) {
+    std::string held = c / "HELD.TXT", marker = c / "WAITED.TXT";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int16_t first = vexo::_creat("\\FIRST.TXT", vexo::attribute_archive);  // the signals caught from here on
+        vexo::_close(first);
+        vexo::host::hold_ending_signals(true);
+        raise(SIGTERM);
+        int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        vexo::host::note_file_being_written(fd, held);
+        ::close(::open(marker.c_str(), O_WRONLY | O_CREAT, 0644));
+        vexo::host::hold_ending_signals(false);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(vexo_test::file_exists(marker));
+    EXPECT_FALSE(vexo_test::file_exists(held));
 }
 
 }  // namespace

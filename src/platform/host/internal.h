@@ -100,6 +100,9 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored);
 // Removes the file being written and ends the process by `sig` as its default action
 // would, even where it was blocked or ignored before (async-signal-safe).
 [[noreturn]] void end_by_signal(int sig);
+// Blocks the ending signals in the calling thread (a helper thread's first act), so
+// that they reach the main thread, whose holds and notes they must respect.
+void keep_ending_signals_off_this_thread();
 // Notes `fd`, just created as `name` in `folder` (an open folder, closed by the note
 // once the file is done with), as the file being written.
 void note_file_being_written(int fd, int folder, const char *name);

@@ -5,6 +5,7 @@
 // files cost no hand-over; a failed write behind is told at the handle's next write
 // or when it is settled (setftime, a seek, a read, _close).
 #include <errno.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ void write_slot(const slot &s) {
 
 // The writer thread: takes each queued slot in turn, for ever.
 void writer() {
+    keep_ending_signals_off_this_thread();
     std::unique_lock<std::mutex> g(state.lock);
     for (;;) {
         state.work.wait(g, [] { return state.queued > 0; });
@@ -97,7 +99,13 @@ void queue_filling(std::unique_lock<std::mutex> &g) {
 void start_writer() {
     if (state.started) return;
     for (slot &s : state.slots) s.bytes.resize(slot_size);
+    // The writer starts with every signal blocked, so that none reaches it before it
+    // keeps the ending ones off for good.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     std::thread(writer).detach();  // it waits for work until the process ends
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     state.started = true;
 }
 
