@@ -95,6 +95,12 @@ void queue_filling(std::unique_lock<std::mutex> &g) {
     state.room.wait(g, [] { return state.queued < slot_count; });
 }
 
+// Waits until the writer has written every slot handed to it and the one being filled.
+void drain(std::unique_lock<std::mutex> &g) {
+    queue_filling(g);
+    state.room.wait(g, [] { return state.queued == 0 && !state.busy; });
+}
+
 // The slots and the writer, made when the first big file needs them.
 void start_writer() {
     if (state.started) return;
@@ -115,7 +121,12 @@ void set_write_behind(bool on) { state.on = on; }
 
 int write_behind(int fd, const void *buffer, size_t count) {
     if (!state.on) return -2;
-    if (fd != state.fd) settle_writes(state.fd), state.fd = fd, state.written = 0;
+    if (fd != state.fd) {  // another file: the last one's pieces go first (a failure stays noted for it)
+        std::unique_lock<std::mutex> g(state.lock);
+        drain(g);
+        state.fd = fd;
+        state.written = 0;
+    }
     if (state.written < direct_bytes) {
         state.written += count;
         return -2;
@@ -139,11 +150,12 @@ int write_behind(int fd, const void *buffer, size_t count) {
 }
 
 int settle_writes(int fd) {
-    if (!state.on || fd < 0 || fd != state.fd) return 0;
+    if (!state.on || fd < 0) return 0;
     std::unique_lock<std::mutex> g(state.lock);
-    queue_filling(g);
-    state.room.wait(g, [] { return state.queued == 0 && !state.busy; });
-    state.fd = -1;
+    if (fd == state.fd) {
+        drain(g);
+        state.fd = -1;
+    }
     if (state.failed_fd != fd) return 0;
     state.failed_fd = -1;
     errno = state.failed_errno;
