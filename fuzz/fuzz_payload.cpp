@@ -1,12 +1,15 @@
 // A whole installer file: the payload reader and the copy loop, headless, unpacking
 // into drive C on a scratch folder with links inside it that point outside. Nothing
-// may be created outside.
+// may be created or written outside. Trailers are mutated with their CRC-32s made
+// anew (trailer_mutator.h), so that lying counts, offsets, lengths and sizes reach
+// the checks behind the CRCs.
 #include <stddef.h>
 #include <stdint.h>
 
 #include "front_end/copy_files.h"
 #include "payload/reader.h"
 #include "scratch.h"
+#include "trailer_mutator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::fresh_drive();

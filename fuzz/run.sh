@@ -10,8 +10,9 @@ seconds=${1:-60}
 build=build-fuzz
 ./setup.sh --fuzz >/dev/null
 
-# Seeds: installers of the sample product, coded and stored, behind a bare 32-byte MZ
-# header (the fuzz build has no DOS program), and paths and keys.
+# Seeds: installers of the sample product, coded and stored, and one of 60 small files
+# (more trailer entries than the reader holds at a time), behind a bare 32-byte MZ
+# header (the fuzz build has no DOS program); each carries a trailer. And paths and keys.
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
 { printf 'MZ\040\0\001\0\0\0\002\0'; head -c 14 /dev/zero; printf '\034\0'; head -c 6 /dev/zero; } >"$seeds/stub.exe"
@@ -19,11 +20,14 @@ for method in lzw store; do
   "$build/mkinstall" build -o "$seeds/SETUP-$method.EXE" --method "$method" --stub "$seeds/stub.exe" \
     --default-dir 'C:\GAMES\VEXO' samples/product >/dev/null
 done
+mkdir "$seeds/many"
+for i in $(seq 1 60); do printf 'file %d\r\n' "$i" >"$seeds/many/F$i.TXT"; done
+"$build/mkinstall" build -o "$seeds/SETUP-many.EXE" --stub "$seeds/stub.exe" --default-dir 'C:\VEXO' "$seeds/many" >/dev/null
 seeds_of() {  # target -> folder of seeds
   local dir="$seeds/$1"
   mkdir -p "$dir"
   case "$1" in
-    fuzz_payload|fuzz_lzw) cp "$seeds"/SETUP-*.EXE "$dir"/ ;;
+    fuzz_payload|fuzz_lzw|fuzz_trailer|fuzz_mkinstall) cp "$seeds"/SETUP-*.EXE "$dir"/ ;;
     fuzz_prepare_directory) printf 'C:\\GAMES\\VEXO' >"$dir/dir"; printf '..\\LINK\\X' >"$dir/up" ;;
     fuzz_edit_line) printf 'C:\\VEXO\0\x08\x08games\0\x47x\r' >"$dir/keys" ;;
     fuzz_record_name) printf 'README.TXT' >"$dir/name" ;;
@@ -37,7 +41,11 @@ for target in "$build"/fuzz_*; do
   corpus="$build/corpus/$name" findings="$build/findings/$name"
   mkdir -p "$corpus" "$findings"
   log="$build/findings/$name.log"
-  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # mkinstall's messages would fill the log: its standard output and error are closed
+  # (libFuzzer's and the sanitizers' reports still come).
+  quiet=()
+  [ "$name" = fuzz_mkinstall ] && quiet=(-close_fd_mask=3)
+  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${quiet[@]}" \
        -artifact_prefix="$findings/" "$corpus" "$(seeds_of "$name")" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$name: no finding in ${seconds}s, $runs runs ($((runs / seconds)) runs/s)"

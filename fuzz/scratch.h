@@ -1,6 +1,6 @@
 // A scratch drive for the fuzz targets that create files and folders: drive C on a
-// folder with links planted inside it that point outside, to a folder that must stay
-// as it is. Each input starts from the same state.
+// folder with links planted inside it that point outside, symbolic links and hard
+// links, to a folder that must stay as it is. Each input starts from the same state.
 #ifndef VEXO_FUZZ_SCRATCH_H
 #define VEXO_FUZZ_SCRATCH_H
 
@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/dos.h"
@@ -23,6 +25,12 @@ struct scratch {
     std::string top, drive, outside;
 };
 
+// What the file outside holds that the drive has hard links to: it must keep it.
+inline const char *linked_content() { return "outside, linked from the drive\n"; }
+// The names in C:\DEST that are hard links to it: files of the sample product, so
+// that the seeds' installers write to them.
+inline const char *const hard_linked[] = {"README.TXT", "VEXO.DAT"};
+
 inline const scratch &scratch_folders() {
     static scratch s = [] {
         char pattern[] = "/tmp/vexo-fuzz-XXXXXX";
@@ -31,6 +39,7 @@ inline const scratch &scratch_folders() {
         made.drive = made.top + "/drive";
         made.outside = made.top + "/outside";
         fs::create_directories(made.outside + "/sub");
+        std::ofstream(made.outside + "/LINKED.TXT") << linked_content();
         return made;
     }();
     return s;
@@ -53,6 +62,7 @@ inline void fresh_drive() {
     fs::create_symlink(s.outside, s.drive + "/LINK", ec);
     fs::create_symlink("../outside/sub", s.drive + "/DEST/SUB", ec);
     fs::create_symlink(s.outside + "/FILE.TXT", s.drive + "/DEST/FILE.TXT", ec);
+    for (const char *name : hard_linked) fs::create_hard_link(s.outside + "/LINKED.TXT", s.drive + "/DEST/" + name, ec);
     vexo::host::console_headless();
     vexo::host::clear_drives();
     std::string error;
@@ -61,9 +71,12 @@ inline void fresh_drive() {
     vexo::chdir("C:\\DEST");
 }
 
-// Stops the run when anything was created outside the drive.
+// Stops the run when anything was created outside the drive, or the file that the
+// drive has hard links to was written through them.
 inline void check_outside(size_t before) {
     if (outside_entries() != before) abort();
+    std::ifstream linked(scratch_folders().outside + "/LINKED.TXT", std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(linked), {}) != linked_content()) abort();
 }
 
 }  // namespace fuzz

@@ -123,7 +123,8 @@ payload_result check_record(payload_reader *r, uint32_t index, entry_window *w, 
     if (!read_entry(r, index, w, entry)) return result_record_unreadable;
     uint32_t offset = get_u32(entry + trailer_entry_record_offset);
     uint32_t end_offset = end_record_offset(r);
-    // Every file holds at least one byte of data before the terminating record.
+    // Every file holds at least one byte of data before the terminating record. The
+    // offset is bounded so before it is added to a position: the sum stays in the file.
     bool in_order = p->exact ? offset == p->least : offset >= p->least;
     if (!in_order || offset > end_offset - file_record_size - 1) return result_record_out_of_place;
     if (!input_read_at(&r->in, r->start + (int32_t)offset, raw, sizeof raw)) return result_record_unreadable;

@@ -92,10 +92,12 @@ protected:
         vexo_test::Run t = mk({"test", dir / "BAD.EXE"});
         EXPECT_NE(t.status, 0);
         EXPECT_NE(t.err.find(message), std::string::npos) << t.err;
+        EXPECT_EQ(t.err.find("runtime error"), std::string::npos) << t.err;  // UBSan's, whose exit status is 1 too
         fs::remove_all(dir / "x");
         vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x/out"});
         EXPECT_NE(x.status, 0);
         EXPECT_NE(x.err.find(message), std::string::npos) << x.err;
+        EXPECT_EQ(x.err.find("runtime error"), std::string::npos) << x.err;
         if (!makes_dir) {
             EXPECT_FALSE(fs::exists(dir / "x"));
             return;
@@ -425,6 +427,56 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         expect_damage_found(c.bytes, c.message, c.kept, !c.kept.empty());
+    }
+}
+
+// Trailers that lie with values near the limits of 32-bit offsets and lengths, their
+// CRC-32s made anew so that only the checks behind them can tell: list, test and
+// extract each name the damage, extract writes nothing when it is found before the
+// data, and no sum of an offset and a position overflows (the sanitizer build aborts).
+TEST_F(Mkinstall, TrailersLyingNearTheLimits) {
+    add("A.TXT", "alpha");
+    add("B.TXT", text_bytes(40000, 4));
+    add("C.TXT", "gamma");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "lzw", product}).status, 0);
+    std::string good = vexo_test::read_file(out);
+    size_t payload = u16(good, 24);
+    trailer_place t = trailer_of(good);
+    auto entry = [&](int index) { return t.start + vexo::trailer_head_size + index * vexo::trailer_entry_size; };
+    const char *out_of_place = "damaged: the record of file ";
+    struct {
+        const char *name;
+        size_t at;
+        uint32_t value;
+        int resealed;  // -2: not at all (the footer is not under the CRC), -1: the trailer, else that record too
+        const char *message;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"the first record's offset near 2^31", entry(0), 0x7FFFFFF0, -1, out_of_place, {}},
+        {"a record's offset 2^31", entry(1), 0x80000000, -1, out_of_place, {}},
+        {"a record's offset 2^32 - 1", entry(2), 0xFFFFFFFF, -1, out_of_place, {}},
+        {"a count of 2^32 - 1", t.start + vexo::trailer_head_count, 0xFFFFFFFF, -1, "does not fit the payload in front of it", {}},
+        {"a payload length of 2^31 - 1", t.start + vexo::trailer_head_payload_length, 0x7FFFFFFF, -1, "does not fit the payload in front of it", {}},
+        {"a trailer length of 2^31", good.size() - vexo::trailer_footer_size, 0x80000000, -2, "has a length that does not fit the file", {}},
+        {"a trailer length of 2^32 - 1", good.size() - vexo::trailer_footer_size, 0xFFFFFFFF, -2, "has a length that does not fit the file", {}},
+        {"a file's size 2^31 - 1", payload + u32(good, entry(1)), 0x7FFFFFFF, 1, "file B.TXT is damaged", {"A.TXT", "C.TXT"}},
+        {"a file's size -2^31", payload + u32(good, entry(0)), 0x80000000, 0, out_of_place, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        set_u32(&bytes, c.at, c.value);
+        if (c.resealed >= -1) reseal_trailer(&bytes, payload, c.resealed);
+        expect_damage_found(bytes, c.message, c.kept, !c.kept.empty());
+        // list walks on past the damage to its totals.
+        vexo_test::Run l = mk({"list", dir / "BAD.EXE"}), j = mk({"list", "--json", dir / "BAD.EXE"});
+        for (const vexo_test::Run *r : {&l, &j}) {
+            EXPECT_EQ(r->status, 1) << r->err;
+            EXPECT_NE(r->err.find(c.message), std::string::npos) << r->err;
+            EXPECT_EQ(r->err.find("runtime error"), std::string::npos) << r->err;
+        }
+        EXPECT_NE(l.out.find(" packed\n"), std::string::npos) << l.out;
+        EXPECT_TRUE(nlohmann::json::accept(j.out)) << j.out;
     }
 }
 

@@ -13,7 +13,9 @@
 
 #include "lzw_encode.h"
 #include "payload/input.h"
+#include "payload/crc32.h"
 #include "payload/payload.h"
+#include "payload/trailer.h"
 #include "platform/little_endian.h"
 
 namespace fixture {
@@ -163,6 +165,33 @@ inline vexo::payload_input input_at(int16_t handle, int32_t offset) {
     vexo::payload_input in;
     vexo::input_start(&in, handle, offset);
     return in;
+}
+
+// The integrity trailer of a whole installer file, by offset in the file: where it
+// starts, and where its check lies. Fields edited there take effect once resealed.
+struct trailer_place {
+    size_t start, check;
+};
+inline trailer_place trailer_of(const std::string &installer) {
+    size_t end = installer.size() - vexo::trailer_footer_size;
+    return {installer.size() - vexo::get_u32((const uint8_t *)installer.data() + end), end - vexo::trailer_check_size};
+}
+
+// Puts a 32-bit field at `at` of `bytes`.
+inline void set_u32(std::string *bytes, size_t at, uint32_t v) { vexo::put_u32((uint8_t *)&(*bytes)[at], v); }
+
+// Makes the trailer's own check (and, given the payload's start, the CRC-32 of the
+// record its entry `index` points to) match the bytes again, so that a lying field
+// gets past the CRCs to the checks behind them.
+inline void reseal_trailer(std::string *installer, size_t payload_start = 0, int index = -1) {
+    trailer_place t = trailer_of(*installer);
+    const uint8_t *b = (const uint8_t *)installer->data();
+    if (index >= 0) {
+        size_t entry = t.start + vexo::trailer_head_size + (size_t)index * vexo::trailer_entry_size;
+        size_t record = payload_start + vexo::get_u32(b + entry + vexo::trailer_entry_record_offset);
+        set_u32(installer, entry + vexo::trailer_entry_record_crc, vexo::crc32_add(0, b + record, vexo::file_record_size));
+    }
+    set_u32(installer, t.check, vexo::crc32_add(0, b + t.start, (uint32_t)(t.check - t.start)));
 }
 
 }  // namespace fixture

@@ -4,6 +4,9 @@
 // compared byte for byte with its source.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "host/payload_fixture.h"
@@ -189,3 +192,76 @@ TEST(Reader, TrailersLongerThanAPiece) {
 }
 
 }  // namespace
+
+// Where a walk through `bytes` ends, as the copy loop walks it (data unpacked to
+// /dev/null), after check_payload gave *checked; mkinstall's list walks on after
+// damage the same way. The position never passes the file's end.
+vexo::payload_result walk_end(const std::string &bytes, vexo::payload_result *checked) {
+    TempDir dir;
+    vexo_test::write_file(dir / "SETUP.EXE", bytes);
+    vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
+    vexo::payload_reader r;
+    EXPECT_TRUE(vexo::open_payload("SETUP.EXE", &r));
+    *checked = vexo::check_payload(&r);
+    int16_t sink = (int16_t)::open("/dev/null", O_WRONLY);
+    vexo::payload_result next;
+    while ((next = vexo::next_file(&r)) == vexo::result_ok || next == vexo::result_bad_crc) {
+        next = vexo::unpack_file(&r, sink);
+        if (next != vexo::result_ok && next != vexo::result_bad_crc) break;
+    }
+    EXPECT_LE(vexo::input_position(&r.in), (int32_t)bytes.size());
+    ::close(sink);
+    vexo::close_payload(&r);
+    return next;
+}
+
+// Trailers that lie with values near the limits of 32-bit offsets and lengths, their
+// own CRC-32 made anew (and a record's where a record lies), so that only the checks
+// behind the CRCs can find them: each is found before any data is read, and a walk
+// that goes on regardless (as mkinstall's list does) stops at the lie, with no sum of
+// an offset and a position overflowing on the way (the sanitizer build aborts on one).
+TEST(Reader, TrailersLyingNearTheLimits) {
+    layout l;
+    std::string text = text_bytes(40000, 4);
+    std::string good = installer({{"A.TXT", "alpha", false, record_at, 0},
+                                  {"B.TXT", text, true, record_at, 0},
+                                  {"C.TXT", "gamma", false, record_at, 0}},
+                                 &l);
+    trailer_place t = trailer_of(good);
+    auto entry = [&](int index, int field) { return t.start + vexo::trailer_head_size + index * vexo::trailer_entry_size + field; };
+    size_t record_b = payload_start + vexo::install_header_size + vexo::file_record_size + 5;
+    enum seal { none, trailer, record_a, record_b_seal };
+    struct lie {
+        const char *name;
+        size_t at;
+        uint32_t value;
+        seal sealed;
+        vexo::payload_result checked, walked;
+    } lies[] = {
+        {"the first record's offset near 2^31", entry(0, vexo::trailer_entry_record_offset), 0x7FFFFFF0, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset 2^31 - 1", entry(1, vexo::trailer_entry_record_offset), 0x7FFFFFFF, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset 2^31", entry(1, vexo::trailer_entry_record_offset), 0x80000000, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset 2^32 - 1", entry(2, vexo::trailer_entry_record_offset), 0xFFFFFFFF, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset of minus a record", entry(2, vexo::trailer_entry_record_offset), (uint32_t)-vexo::file_record_size, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a count of 2^32 - 1", t.start + vexo::trailer_head_count, 0xFFFFFFFF, trailer, vexo::result_trailer_head, vexo::result_end},
+        {"a count whose entries wrap 32 bits", t.start + vexo::trailer_head_count, 0x15555556, trailer, vexo::result_trailer_head, vexo::result_end},
+        {"a payload length of 2^31 - 1", t.start + vexo::trailer_head_payload_length, 0x7FFFFFFF, trailer, vexo::result_trailer_head, vexo::result_end},
+        {"a payload length of 2^32 - 1", t.start + vexo::trailer_head_payload_length, 0xFFFFFFFF, trailer, vexo::result_trailer_head, vexo::result_end},
+        {"a trailer length of 2^31 - 1", good.size() - vexo::trailer_footer_size, 0x7FFFFFFF, none, vexo::result_trailer_length, vexo::result_end},
+        {"a trailer length of 2^31", good.size() - vexo::trailer_footer_size, 0x80000000, none, vexo::result_trailer_length, vexo::result_end},
+        {"a trailer length of 2^32 - 1", good.size() - vexo::trailer_footer_size, 0xFFFFFFFF, none, vexo::result_trailer_length, vexo::result_end},
+        {"a stored file's size 2^31 - 1", payload_start + vexo::install_header_size, 0x7FFFFFFF, record_a, vexo::result_record_out_of_place, vexo::result_data_short},
+        {"a stored file's size -2^31", payload_start + vexo::install_header_size, 0x80000000, record_a, vexo::result_record_out_of_place, vexo::result_bad_size},
+        {"an LZW file's size 2^31 - 1", record_b, 0x7FFFFFFF, record_b_seal, vexo::result_ok, vexo::result_bad_code},
+    };
+    for (const lie &c : lies) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        set_u32(&bytes, c.at, c.value);
+        if (c.sealed != none) reseal_trailer(&bytes, payload_start, c.sealed == record_a ? 0 : c.sealed == record_b_seal ? 1 : -1);
+        vexo::payload_result checked;
+        vexo::payload_result walked = walk_end(bytes, &checked);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(walked, c.walked);
+    }
+}
