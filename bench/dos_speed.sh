@@ -2,7 +2,9 @@
 # Speed of the DOS installer's copying in DOSBox: 1 MB of LZW-coded text, 1 MB of
 # LZW-coded programs and 1 MB of stored data, each installed by the real SETUP.EXE at
 # cycles=3000 (DOSBox's pace for real-mode programs, about a 386SX) and at cycles=max.
-# Prints KB/s of output and each figure's ratio to the stored copy at the same pace.
+# Prints KB/s of output and each figure's ratio to the stored copy at the same pace,
+# and at cycles=3000 the ticks (a MB's) over the ticks aimed at: 60 for text, 85 for
+# programs (the copy, the disk and the CRC-32 alone take about 23).
 #
 # The time is the BIOS timer's (0040:006C, 18.2 ticks a second) between the installer's
 # key wait on the confirmation screen and the one on the final screen, as KEYFEED.COM
@@ -65,7 +67,8 @@ run() {
   echo $((final - confirm))
 }
 
-printf '%-10s %-9s %7s %8s %9s %8s\n' cycles product ticks seconds "KB/s" "/stored"
+printf '%-10s %-9s %7s %8s %9s %8s %8s\n' cycles product ticks seconds "KB/s" "/stored" "/aim"
+declare -A aim=([text]=60 [programs]=85)
 for cycles in 3000 max; do
   declare -A ticks=()
   ticks[stored]=$(run stored store "$cycles")
@@ -73,10 +76,12 @@ for cycles in 3000 max; do
   ticks[programs]=$(run programs lzw "$cycles")
   for name in text programs stored; do
     t=${ticks[$name]}
-    awk -v c="$cycles" -v n="$name" -v t="$t" -v s="${ticks[stored]}" -v kb=$((size / 1024)) 'BEGIN {
+    a=${aim[$name]:-0}
+    [ "$cycles" = 3000 ] || a=0
+    awk -v c="$cycles" -v n="$name" -v t="$t" -v s="${ticks[stored]}" -v kb=$((size / 1024)) -v a="$a" 'BEGIN {
       sec = t / 18.2065; rate = t > 0 ? kb / sec : 0; srate = s > 0 ? kb / (s / 18.2065) : 0
-      printf "%-10s %-9s %7d %8.2f %9.0f %8s\n", c, n, t, sec, rate,
-             (t > 0 && s > 0) ? sprintf("%.3f", rate / srate) : "-" }'
+      printf "%-10s %-9s %7d %8.2f %9.0f %8s %8s\n", c, n, t, sec, rate,
+             (t > 0 && s > 0) ? sprintf("%.3f", rate / srate) : "-", (a > 0) ? sprintf("%.2f", t / a) : "-" }'
   done
 done
 echo "(one tick is 55 ms: at max the stored copy takes a few ticks only, so its figures are coarse)"

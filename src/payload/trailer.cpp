@@ -91,15 +91,33 @@ uint32_t end_record_offset(const payload_reader *r) {
     return (uint32_t)(r->trailer.start - r->start) - file_record_size;
 }
 
-// The bytes of entry `index`: from the transfer_buffer, where find_trailer left the
-// whole trailer when it fitted, or else read where they lie.
-bool read_entry(payload_reader *r, uint32_t index, uint8_t *raw) {
+// The trailer's entries that the transfer_buffer holds: `count` from entry `first` on.
+struct entry_window {
+    uint32_t first, count;
+};
+
+// The bytes of entry `index`, from the transfer_buffer: find_trailer left the whole
+// trailer there when it fitted; else the entries are read a bufferful at a time, so
+// that an entry costs no read of its own.
+bool read_entry(payload_reader *r, uint32_t index, entry_window *w, uint8_t *raw) {
     uint32_t at = trailer_head_size + index * trailer_entry_size;
     if (r->trailer.length <= transfer_buffer_size) {
         for (int i = 0; i < trailer_entry_size; ++i) raw[i] = transfer_buffer[at + i];
         return true;
     }
-    return input_read_at(&r->in, r->trailer.start + (int32_t)at, raw, trailer_entry_size);
+    if (index - w->first >= w->count) {
+        uint32_t left = r->trailer.count - index, most = transfer_buffer_size / trailer_entry_size;
+        w->first = index;
+        w->count = left < most ? left : most;
+        if (!input_read_at(&r->in, r->trailer.start + (int32_t)at, transfer_buffer,
+                           (uint16_t)(w->count * trailer_entry_size))) {
+            w->count = 0;
+            return false;
+        }
+    }
+    const uint8_t *from = transfer_buffer + (index - w->first) * trailer_entry_size;
+    for (int i = 0; i < trailer_entry_size; ++i) raw[i] = from[i];
+    return true;
 }
 
 // Where a record must be, given the one before it.
@@ -119,9 +137,9 @@ uint32_t lzw_data_end_most(uint32_t data_end, int32_t size) {
 }
 
 // Checks one file's record at the place the trailer gives, and works out the next.
-payload_result check_record(payload_reader *r, uint32_t index, place *p) {
+payload_result check_record(payload_reader *r, uint32_t index, entry_window *w, place *p) {
     uint8_t entry[trailer_entry_size], raw[file_record_size];
-    if (!read_entry(r, index, entry)) return result_record_unreadable;
+    if (!read_entry(r, index, w, entry)) return result_record_unreadable;
     uint32_t offset = get_u32(entry + trailer_entry_record_offset);
     uint32_t end_offset = end_record_offset(r);
     // Every file holds at least one byte of data before the terminating record. The
@@ -179,9 +197,10 @@ payload_result check_records(payload_reader *r) {
     if (!input_read_at(&r->in, r->start, raw, install_header_size)) return unreadable(r, result_record_unreadable);
     if (crc32_add(0, raw, install_header_size) != r->trailer.header_crc) return result_header_differs;
     place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
+    entry_window w = {0, 0};
     for (uint32_t i = 0; i < r->trailer.count; ++i) {
         r->failed_file = i;
-        payload_result s = check_record(r, i, &p);
+        payload_result s = check_record(r, i, &w, &p);
         if (s == result_record_unreadable) return unreadable(r, s);
         if (s != result_ok) return s;
     }

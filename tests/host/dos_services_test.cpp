@@ -1,6 +1,10 @@
 // DOS file, drive and directory services over the host's drive map: paths and their
 // case, "..", read-only files, dates, free space, drives and their own directories.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -303,6 +307,41 @@ TEST_F(DosServices, SetftimeGivesTheLocalDosTimeAsModificationTime) {
     }
 }
 
+// The zone is taken once, not at every file: the time set still follows daylight
+// saving time, in summer and in winter, and the hour that comes twice in autumn is
+// taken the first time (in daylight saving time): always the same moment, where
+// mktime's choice depends on what it was asked before.
+TEST_F(DosServices, SetftimeFollowsDaylightSavingTime) {
+    const char *old_tz = getenv("TZ");
+    std::string kept = old_tz ? old_tz : "";
+    struct { const char *zone; int year, month, day, hour, minute, dst; } cases[] = {
+        {"Europe/Berlin", 2024, 7, 1, 12, 0, 1},    {"Europe/Berlin", 2024, 1, 15, 12, 0, 0},
+        {"Europe/Berlin", 2024, 10, 27, 2, 30, 1},  {"America/New_York", 2024, 11, 3, 1, 30, 1},
+        {"America/New_York", 1995, 4, 2, 3, 0, 1},  {"Australia/Lord_Howe", 2024, 4, 7, 1, 45, 1},
+        {"Asia/Kolkata", 2001, 3, 4, 5, 6, 0},
+    };
+    for (auto k : cases) {
+        setenv("TZ", k.zone, 1);
+        tzset();
+        int16_t f = vexo::_creat("\\ZONED.TXT", vexo::attribute_archive);
+        ASSERT_GE(f, 0);
+        vexo::ftime stamp = {(uint16_t)(k.hour << 11 | k.minute << 5),
+                             (uint16_t)((k.year - 1980) << 9 | k.month << 5 | k.day)};
+        EXPECT_EQ(vexo::setftime(f, &stamp), 0);
+        vexo::_close(f);
+        struct stat st;
+        ASSERT_EQ(stat((c / "ZONED.TXT").c_str(), &st), 0);
+        struct tm t;
+        localtime_r(&st.st_mtime, &t);
+        EXPECT_EQ(std::vector<int>({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_isdst}),
+                  std::vector<int>({k.year, k.month, k.day, k.hour, k.minute, k.dst}))
+            << k.zone;
+    }
+    if (old_tz) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
 TEST_F(DosServices, FreeSpaceInTheFourSixteenBitFields) {
     struct statvfs fs;
     ASSERT_EQ(statvfs(c.path().c_str(), &fs), 0);
@@ -438,6 +477,78 @@ TEST(DriveLinks, PlainFilesStillInstall) {
         }
     }
     h::resolve_by_walk(false);
+}
+
+// With the writes behind a second thread (mkinstall's extraction), a big file arrives
+// whole and keeps the time set after its last write; where the disk fills up (a file
+// size limit here) behind the caller, a later write, setftime or _close says so with
+// the write's own error.
+TEST_F(DosServices, WritesBehindArriveWholeOrTellTheirFailure) {
+    vexo::host::set_write_behind(true);
+    std::string bytes;
+    for (int i = 0; bytes.size() < 2u << 20; ++i) bytes += std::to_string(i * 7919) + ",";
+    bytes.resize(2u << 20);
+    const vexo::ftime stamp = {(uint16_t)(12 << 11), (uint16_t)((2001 - 1980) << 9 | 2 << 5 | 3)};
+    signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : {RLIM_INFINITY, (rlim_t)1 << 20}) {
+        SCOPED_TRACE(limit == RLIM_INFINITY ? "no limit" : "a limit of 1 MiB");
+        struct rlimit old, small;
+        getrlimit(RLIMIT_FSIZE, &old);
+        small = old;
+        small.rlim_cur = limit;
+        int16_t f = vexo::_creat("\\BEHIND.DAT", vexo::attribute_archive);
+        ASSERT_GE(f, 0);
+        setrlimit(RLIMIT_FSIZE, &small);
+        bool failed = false;
+        errno = 0;
+        for (size_t at = 0; at < bytes.size() && !failed; at += 16384)
+            failed = vexo::_write(f, bytes.data() + at, 16384) != 16384;
+        vexo::ftime s = stamp;
+        failed = failed || vexo::setftime(f, &s) != 0;
+        int error = errno;
+        failed = vexo::_close(f) != 0 || failed;
+        setrlimit(RLIMIT_FSIZE, &old);
+        struct stat st;
+        ASSERT_EQ(stat((c / "BEHIND.DAT").c_str(), &st), 0);
+        if (limit == RLIM_INFINITY) {
+            EXPECT_FALSE(failed);
+            EXPECT_EQ(vexo_test::read_file(c / "BEHIND.DAT"), bytes);
+            struct tm t;
+            localtime_r(&st.st_mtime, &t);
+            EXPECT_EQ(std::vector<int>({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour}),
+                      std::vector<int>({2001, 2, 3, 12}));
+        } else {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(error, EFBIG);
+            EXPECT_LE(st.st_size, (off_t)limit);
+        }
+        ::unlink((c / "BEHIND.DAT").c_str());
+    }
+}
+
+// A signal that comes while the ending signals are held (between a file's creation
+// and its note) waits: the end of the hold ends the program by it, and the file
+// noted meanwhile is removed.
+TEST_F(DosServices, ASignalDuringTheHoldEndsTheProgramWhenTheHoldEnds) {
+    std::string held = c / "HELD.TXT", marker = c / "WAITED.TXT";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int16_t first = vexo::_creat("\\FIRST.TXT", vexo::attribute_archive);  // the signals caught from here on
+        vexo::_close(first);
+        vexo::host::hold_ending_signals(true);
+        raise(SIGTERM);
+        int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        vexo::host::note_file_being_written(fd, held);
+        ::close(::open(marker.c_str(), O_WRONLY | O_CREAT, 0644));
+        vexo::host::hold_ending_signals(false);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(vexo_test::file_exists(marker));
+    EXPECT_FALSE(vexo_test::file_exists(held));
 }
 
 }  // namespace

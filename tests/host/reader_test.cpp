@@ -178,10 +178,11 @@ TEST(Reader, ItemsStraddlingThePieces) {
     }
 }
 
-// A trailer longer than the transfer_buffer is read in pieces and its entries where
-// they lie; with 1,363 files the end of its first piece splits its check.
+// A trailer longer than the transfer_buffer is read in pieces, and its entries a
+// bufferful (1,365) at a time; with 1,363 files the end of its first piece splits its
+// check; 2,900 files take three bufferfuls of entries.
 TEST(Reader, TrailersLongerThanAPiece) {
-    for (int count : {1361, 1362, 1363}) {
+    for (int count : {1361, 1362, 1363, 2900}) {
         SCOPED_TRACE(std::to_string(count) + " files");
         std::vector<placed_file> files;
         for (int i = 0; i < count; ++i) files.push_back({"F" + std::to_string(i) + ".TXT", std::string(1, (char)('a' + i % 26)), false, record_at, 0});

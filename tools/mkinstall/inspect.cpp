@@ -115,15 +115,13 @@ vexo::payload_result unpack(int output, walk_state *walk, int32_t *packed) {
     return result;
 }
 
-// Whether `path`, the host file a record's name stands for, may be replaced by an
-// extracted file; *why says why not. Only a regular file with write permission (the
+// Whether the existing file `st` (lstat's) of the name a record stands for may be
+// replaced by an extracted file; *why says why not. Only a regular file with write permission (the
 // installer's own test for read-only files, which root would pass otherwise) and no
 // other name is overwritten; a link is not followed, so that nothing outside the
 // directory is touched. (install_file's creation makes the same checks on the file
 // it opens.)
-bool may_replace(const std::string &path, std::string *why) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return true;  // a new file
+bool may_replace(const struct stat &st, std::string *why) {
     if (!S_ISREG(st.st_mode)) {
         *why = S_ISLNK(st.st_mode) ? "is a symbolic link" : "exists and is not a regular file";
         return false;
@@ -489,6 +487,7 @@ public:
         // C's root and current directory.
         if (std::filesystem::is_directory(dir_) && vexo::host::map_drive('C', dir_, &error)) {
             vexo::host::set_current_drive(2);
+            vexo::host::set_write_behind(true);  // a big file's writes overlap its decoding
             return true;
         }
         fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", dir_.c_str(),
@@ -511,12 +510,13 @@ public:
         // Reported by the path given, checked where the name leads (an existing name
         // in another case is the file DOS would replace).
         std::string out_path = dir_ + "/" + r.name, why;
-        if (!may_replace(vexo::host::host_path(r.name), &why)) {
+        struct stat st;
+        bool exists = lstat(vexo::host::host_path(r.name).c_str(), &st) == 0;  // one look for both checks
+        if (exists && !may_replace(st, &why)) {
             walk->fail(out_path, why + refused_note());
             return walk_action::data(accepted, walk, packed);
         }
-        struct stat st;
-        if (!overwrite_ && lstat(vexo::host::host_path(r.name).c_str(), &st) == 0) {
+        if (!overwrite_ && exists) {
             walk->fail(out_path, "exists; left as it is (--overwrite replaces it)");
             return walk_action::data(accepted, walk, packed);
         }

@@ -103,13 +103,17 @@ static int16_t write_fully(int16_t handle, const void *buffer, uint16_t count) {
 }
 
 int16_t _read(int16_t handle, void *buffer, uint16_t count) {
+    if (host::settle_writes(handle) != 0) return -1;
     int16_t n = read_fully(handle, buffer, count);
     advance_position(handle, n);
     return n;
 }
 
+// A big file's pieces may go to the writer behind (write_behind.cpp), which mkinstall
+// turns on.
 int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
-    int16_t n = write_fully(handle, buffer, count);
+    int behind = host::write_behind(handle, buffer, count);
+    int16_t n = behind != -2 ? (int16_t)behind : write_fully(handle, buffer, count);
     advance_position(handle, n);
     return n;
 }
@@ -121,6 +125,7 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     if (origin == seek_current && offset == 0 && (size_t)handle < positions.size() &&
         positions[(size_t)handle] >= 0 && positions[(size_t)handle] <= 0x7FFFFFFF)
         return (int32_t)positions[(size_t)handle];
+    if (host::settle_writes(handle) != 0) return -1;
     off_t at = ::lseek(handle, offset, whence);
     note_position(handle, at);
     // A position past 2 GiB is negative as DOS's would be, but never -1, the failure.
@@ -185,6 +190,32 @@ int16_t _creat(const char *path, int16_t attribute) {
     return handle;
 }
 
+// The offset from UTC of local time at `when`, in seconds.
+static long offset_at(time_t when) {
+    struct tm local;
+    return localtime_r(&when, &local) ? local.tm_gmtoff : 0;
+}
+
+// The seconds from the epoch to the local time `t`. glibc's mktime reads the zone
+// again (a stat of /etc/localtime when TZ is unset) at every call, a system call for
+// each installed file; localtime_r takes the zone once. The offset is that of the
+// moment found, taken twice so that a stamp across a change of daylight saving time
+// gets the offset in force at it; -1 for a time no system clock holds.
+static time_t local_seconds(const struct tm &t) {
+    struct tm fields = t;
+    time_t as_utc = timegm(&fields);
+    if (as_utc == (time_t)-1) return -1;
+    time_t found = -1;
+    for (long day = -86400; day <= 86400; day += 2 * 86400) {
+        time_t when = as_utc - offset_at(as_utc + day);
+        if (offset_at(when) == offset_at(as_utc + day) && (found == -1 || when < found)) found = when;
+    }
+    if (found != -1) return found;
+    time_t when = as_utc;  // in a gap: the offset in force just after it
+    for (int pass = 0; pass < 2; ++pass) when = as_utc - offset_at(when);
+    return when;
+}
+
 // The DOS date and time, local time, become the file's modification time.
 int16_t setftime(int16_t handle, struct ftime *stamp) {
     struct tm t = {};
@@ -194,9 +225,9 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
     t.tm_mday = stamp->ft_date & 0x1F;
     t.tm_mon = ((stamp->ft_date >> 5) & 0x0F) - 1;
     t.tm_year = (stamp->ft_date >> 9) + 80;
-    t.tm_isdst = -1;
-    time_t when = mktime(&t);
-    if (when == (time_t)-1) return -1;
+    time_t when = local_seconds(t);
+    // The writes behind come first, or the last of them would set the time again.
+    if (when == (time_t)-1 || host::settle_writes(handle) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
@@ -206,9 +237,10 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
 }
 
 int16_t _close(int16_t handle) {
+    int settled = host::settle_writes(handle);
     host::file_written(handle);
     if (handle >= 0 && (size_t)handle < positions.size()) positions[(size_t)handle] = -1;
-    return ::close(handle) == 0 ? 0 : -1;
+    return ::close(handle) == 0 && settled == 0 ? 0 : -1;
 }
 
 // Removes a file inside its drive's folder; as on DOS, a read-only file (no write

@@ -44,7 +44,11 @@ void hold_ending_signals(bool hold);
 void note_file_being_written(int fd, const std::string &host_path);
 // The file of `fd` is done with (called before it is closed): no signal removes it.
 void file_written(int fd);
-
+// Lets a second thread write the pieces of big files while the caller goes on
+// (mkinstall's extraction); a failed write is told at the handle's next write, seek,
+// read, setftime or _close. Off by default: the installer's programs stay on one
+// thread.
+void set_write_behind(bool on);
 
 // ---- Terminal --------------------------------------------------------------------
 // The terminal starts at the first console use and needs one of at least 80 x 25.

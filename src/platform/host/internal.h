@@ -100,9 +100,19 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored);
 // Removes the file being written and ends the process by `sig` as its default action
 // would, even where it was blocked or ignored before (async-signal-safe).
 [[noreturn]] void end_by_signal(int sig);
+// Blocks the ending signals in the calling thread (a helper thread's first act), so
+// that they reach the main thread, whose holds and notes they must respect.
+void keep_ending_signals_off_this_thread();
 // Notes `fd`, just created as `name` in `folder` (an open folder, closed by the note
 // once the file is done with), as the file being written.
 void note_file_being_written(int fd, int folder, const char *name);
+// Writes behind (write_behind.cpp): takes a piece written to `fd` for the writer
+// thread, returning the count taken (0 after a failed write behind on `fd`), or -2
+// where it is to be written at once (the writer off, or the file's first pieces).
+int write_behind(int fd, const void *buffer, size_t count);
+// Waits until every piece taken for `fd` is written: 0, or -1 with errno when one
+// failed. Before anything else is done with the handle.
+int settle_writes(int fd);
 // Code page 437 character to Unicode, and back (0 when there is none).
 uint32_t cp437_to_unicode(uint8_t c);
 uint8_t unicode_to_cp437(uint32_t u);

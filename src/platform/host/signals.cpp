@@ -22,6 +22,11 @@ const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void (*signal_cleanup)() = nullptr;  // async-signal-safe: the terminal's restore
 bool caught = false;
 sigset_t mask_before_hold;
+// While the signals are held once they are caught, the handler only notes the first
+// that came (held_signal), and the end of the hold ends the program by it: no system
+// call for each file created. Before they are caught, the process's mask holds them.
+volatile sig_atomic_t holding = 0, held_signal = 0;
+bool masked = false;
 
 // The file being written: its descriptor (-1: none), its folder (held open) and its
 // name. The folder and the name are set before the descriptor and cleared after it,
@@ -42,6 +47,10 @@ void remove_file_being_written() {
 }
 
 void on_ending_signal(int sig) {
+    if (holding) {
+        if (!held_signal) held_signal = sig;
+        return;
+    }
     if (signal_cleanup) signal_cleanup();
     end_by_signal(sig);
 }
@@ -82,12 +91,24 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored) {
 }
 
 void hold_ending_signals(bool hold) {
-    if (hold) {
+    if (hold && caught) {
+        holding = 1;
+    } else if (hold) {
         sigset_t set = ending_set();
         sigprocmask(SIG_BLOCK, &set, &mask_before_hold);
-    } else {
+        masked = true;
+    } else if (masked) {
+        masked = false;
         sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+    } else {
+        holding = 0;
+        if (held_signal) on_ending_signal(held_signal);
     }
+}
+
+void keep_ending_signals_off_this_thread() {
+    sigset_t set = ending_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void note_file_being_written(int fd, int folder, const char *name) {
