@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Builds everything (installing the Debian packages that are missing) and runs the
 # sample product's installation in this terminal.
 #   ./setup.sh            build, then run the sample installation

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Builds everything (installing what is missing) and runs the whole test suite, with
 # as many tests at once as this process has CPUs to run on (nproc honours taskset).
 #   ./test.sh            everything, DOSBox and the Debian package included

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // What the benchmarks share: a monotonic clock and running a program to its end.
 #ifndef VEXO_BENCH_SUPPORT_H
 #define VEXO_BENCH_SUPPORT_H

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Bytes read from the installer file, over the file's size, for three installers (all
 # LZW): 1 MB of licence text in one file, 1 MB of zeros in one file, and 200 text
 # files of 3 KB. Each is read by SETUP.EXE in DOSBox (what DOSBox reads from the host

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // COPYTIME.EXE FILE: times the copy loop's work on DOS, in BIOS timer ticks (18.2 a
 // second), for an installer FILE: every file unpacked into the current directory
 // without and then with its CRC-32, and the check of the header and records against

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # The CRC-32's cost on DOS: a product of about 1 MB of text, LZW-coded, unpacked by
 # COPYTIME.EXE in DOSBox at cycles=3000, with and without the check (BIOS ticks).
 # ./bench/dos_crc.sh [cycles]

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Speed of the DOS installer's copying in DOSBox: 1 MB of LZW-coded text, 1 MB of
 # LZW-coded programs and 1 MB of stored data, each installed by the real SETUP.EXE at
 # cycles=3000 (DOSBox's pace for real-mode programs, about a 386SX) and at cycles=max.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Sourced by the DOS benchmarks (with $root the checkout): one installation by the
 # SETUP.EXE in DIR/c, in headless DOSBox, with Enter on the welcome, directory and
 # confirmation screens and Esc on the final one (KEYFEED types them).

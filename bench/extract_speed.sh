@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # mkinstall extract against its peers, measured in one run, the two taking turns:
 #   - 10,000 files of 64 to 2,047 bytes (text) against `tar -x` of an uncompressed tar
 #     of the same files, on tmpfs (/dev/shm) and on the disk (--disk, default the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Throughput of the payload path on corpora of real files from this machine (text,
 // programs, the two mixed, already-compressed data) and on repetitive data made up
 // (zeros, a two-byte pattern, a log of repeated lines), next to Debian's ncompress and

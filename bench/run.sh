@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Builds the benchmark and runs it: ./bench/run.sh [options of vexo_bench]
 # (needs Debian's ncompress and gzip; ./setup.sh installs them).
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Builds and runs the benchmark of costs that must grow with the work alone:
 #   ./bench/scale.sh [--work DIR] [--files N] [--runs N] [--sizes MIB...] [--files-only|--memory-only]
 # (DIR on the file system to measure: /dev/shm for tmpfs; needs tmux, ncompress, gzip).

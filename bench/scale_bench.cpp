@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Costs that should grow with the work alone, each against a peer measured in the same
 // run (the contenders of a measurement take turns, round after round; each figure is
 // the median of the rounds):

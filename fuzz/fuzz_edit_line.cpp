@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The destination line editor: the input up to its first NUL is the default text
 // (cut to the field's 79 characters), the rest the keys typed; a 0 byte and the one
 // after it make an extended key. The text stays NUL-terminated within the field.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW block decoder on any byte stream: the first two bytes ask for a block size
 // (up to the transfer buffer's), the rest is the stream, read through the payload's
 // input buffer from a DOS handle.

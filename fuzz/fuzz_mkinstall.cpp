@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // mkinstall's list (as a table and as JSON), test and extract on a whole installer
 // file, its trailer mutated with its CRC-32s made anew (trailer_mutator.h). extract
 // writes into the scratch drive's C:\DEST, among links planted to point outside:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // A whole installer file: the payload reader and the copy loop, headless, unpacking
 // into drive C on a scratch folder with links inside it that point outside. Nothing
 // may be created or written outside. Trailers are mutated with their CRC-32s made

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Destination preparation on any path (up to 200 bytes), with drive C on a scratch
 // folder that holds links pointing outside: nothing may be created outside, and the
 // current directory stays on a mapped drive.

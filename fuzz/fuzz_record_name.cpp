@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The record name check on any 13 bytes: a name it passes never leads elsewhere (no
 // drive, separator, control code, "." or "..") and ends within the field.
 #include <stddef.h>

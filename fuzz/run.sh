@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target for SECONDS each (default 60), from seeds made by mkinstall
 # at run time; fails on any finding (crash, sanitizer report, leak, time-out).
 #   fuzz/run.sh [SECONDS]

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // A scratch drive for the fuzz targets that create files and folders: drive C on a
 // folder with links planted inside it that point outside, symbolic links and hard
 // links, to a folder that must stay as it is. Each input starts from the same state.

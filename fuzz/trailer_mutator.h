@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // A libFuzzer custom mutator for whole installer files that carry an integrity
 // trailer. Random byte changes break the trailer's own CRC-32 (or a record's) and so
 // never get past it; these mutations change the trailer's fields, the records it

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # A subcommand's CLI11 --help as roff for a man page: its "Usage:" line opens a
 # subsection (the description above it follows the heading), each entry
 # ("  NAME  text", the text perhaps on indented lines below) becomes a tagged

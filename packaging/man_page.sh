@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # man_page.sh HELP2MAN PROGRAM SUMMARY EXTRA OUTPUT
 # Writes PROGRAM's man page, gzip-compressed, to OUTPUT: help2man's page from its
 # --help and --version, the sections of the help2man include file EXTRA, and, for a

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Builds an installer from the sample product and runs it in this terminal with drive
 # C mapped to a fresh folder: the whole installation, from welcome to CONFIG.EXE.
 # Ends with the installer's exit status, and removes the folder on every way out

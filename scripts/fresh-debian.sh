@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Tries the README's two commands on a fresh Debian, as a new user would: builds a
 # minimal Debian bookworm (mmdebstrap --variant=minbase, installed when missing),
 # clones this checkout's committed state into it, and there runs

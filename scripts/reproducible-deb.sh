@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Checks that the Debian package is reproducible: clones this checkout's last commit
 # twice, at paths of different lengths, builds each (Release build, the DOS SETUP.EXE
 # included) and packs it with SOURCE_DATE_EPOCH set to the commit's time, and compares

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // CONFIG.EXE of the sample product, for DOS: the hardware configuration utility the
 // installer offers to start from the destination directory. It has nothing to set up;
 // it says how it was started and ends with a status of its own, so that whoever

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The copy loop: installs each file the payload reader hands out into the current
 // directory (install_file creates, unpacks, dates and closes it), and keeps the
 // progress list in window rows 5 to 11.

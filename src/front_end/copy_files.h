@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The copy loop: installs the payload's files into the current directory and lists
 // them in the dialogue window.
 #ifndef VEXO_FRONT_END_COPY_FILES_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The installer's dialogue: welcome, destination directory, the two warnings, the
 // confirmation, the copying and the final screen, in a window in the middle of the
 // frame. Esc on any screen ends the installation at once. Nothing empties the

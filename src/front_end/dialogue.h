@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The installer's dialogue with the user, and the key wait its screens share.
 #ifndef VEXO_FRONT_END_DIALOGUE_H
 #define VEXO_FRONT_END_DIALOGUE_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The destination directory's line editor: an insert-only field that is redrawn in
 // full after every key, with the cursor shown only while a key is awaited.
 #include "front_end/edit_line.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The one-line editor of the destination directory.
 #ifndef VEXO_FRONT_END_EDIT_LINE_H
 #define VEXO_FRONT_END_EDIT_LINE_H

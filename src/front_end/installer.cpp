@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Start-up, the screen frame and shut-down: refuses parameters, paints the shaded
 // frame, looks for the payload, runs the dialogue, wipes the screen and, when the
 // user asked for it, hands the process over to CONFIG.EXE.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The installer's entry (main, declared by the platform that calls it), and the
 // frame it paints and wipes.
 #ifndef VEXO_FRONT_END_INSTALLER_H

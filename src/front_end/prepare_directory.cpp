@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Destination preparation: the path is checked whole first, then walked component
 // by component with chdir, creating what is missing.
 #include "front_end/prepare_directory.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Making the accepted destination path the current drive and directory.
 #ifndef VEXO_FRONT_END_PREPARE_DIRECTORY_H
 #define VEXO_FRONT_END_PREPARE_DIRECTORY_H

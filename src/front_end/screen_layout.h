@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The installer's screen: the frame, the dialogue's window in its middle and what the
 // dialogue's screens place in that window. Colours are PC text attributes
 // (background high nibble, foreground low).

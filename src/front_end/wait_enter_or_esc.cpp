@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The key wait of the dialogue's screens.
 #include "front_end/dialogue.h"
 #include "platform/console.h"

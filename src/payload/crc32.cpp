@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // CRC-32 a block of bytes at a time through as many 256-entry tables: the target's
 // crc32_slices.h gives the block loop (DOS: slicing by 16 in 386 assembly) and the
 // block's size. Against one byte at a time it takes under a third of the

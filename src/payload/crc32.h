@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The CRC-32 of zip and gzip (ISO-HDLC: reflected polynomial 0xEDB88320, register and
 // result inverted), over data that may come in pieces.
 #ifndef VEXO_PAYLOAD_CRC32_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Unpacking one file's data, stored or compressed, and installing a file.
 //
 // Each routine stops at the first sign of trouble and says what it was, so that a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Unpacking one file's data from the installer file, and installing a file: created,
 // unpacked, dated and closed, or removed again when any of that fails.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The installer file's bytes, read piece after piece into the one input buffer.
 #include "payload/input.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The installer file read through one buffer. The file comes from the disk in pieces
 // of at most 16,384 bytes, one behind the other, and records, stored data and LZW
 // blocks are all taken from the buffer, so that no byte of the payload is read twice.

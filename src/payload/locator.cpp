@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The locator read from the MZ header's bytes.
 #include "payload/locator.h"
 

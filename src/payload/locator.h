@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The locator: 24 bytes in the MZ header of the program in front of the payload,
 // written by mkinstall, that give the whole installer's length, where its trailer
 // lies and the CRC-32 of the program part. With it the reader knows before anything

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW block decoder: takes a block's codes from the input buffer, bringing the
 // next piece of the file in whenever a code reaches the buffer's end, and writes each
 // code's string into the output. It leaves the input's position on the byte after the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Decoder of one block of the payload's LZW stream (the format: lzw_format.h). Where
 // a block ends is found only by decoding it; the decoder leaves the input's position
 // on the byte after the block.

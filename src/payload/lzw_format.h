@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The payload's LZW stream format, shared by the installer's decoder and mkinstall's
 // coder.
 //

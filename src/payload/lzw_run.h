@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // A run of LZW codes, taken by the target's own kernel: the LZW decoder's inner loop,
 // where the copying spends its time. The decoder makes every check that a whole run
 // shares once, before it (run_length in payload/lzw_decode.cpp); within the run the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW decoder's string table: where each string of the current segment starts in
 // the block's output, and the copy of a code's string from there. Used for every code,
 // so each target lays it out the way its machine runs fastest: on DOS two bytes an

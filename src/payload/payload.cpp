@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The payload's header and records read from their bytes.
 #include "payload/payload.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The payload's layout: where it lies in the installer's own file, and its header and
 // records, each field by its offset (as trailer.h names the trailer's).
 //

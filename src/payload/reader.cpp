@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The payload reader: the installer file opened once, its header, its trailer and its
 // records, all read through the input buffer.
 #include "payload/reader.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The payload reader, the one owner of the installer file: it opens the file once,
 // knows the payload's start, its header, the integrity trailer or its absence and the
 // file's end, and hands out the files' records one after another with their expected

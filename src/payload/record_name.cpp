@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The check of a file_record's name: the installer creates files by these names in
 // the destination directory, so a name must not reach outside it, name a device, or
 // be made into another name by DOS.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The check of a file_record's name before anything is created by it.
 #ifndef VEXO_PAYLOAD_RECORD_NAME_H
 #define VEXO_PAYLOAD_RECORD_NAME_H

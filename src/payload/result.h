@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // What reading the installer file and installing a file from it came to: one set of
 // result codes for the decoder, the extraction, the reader and the copy loop (after
 // zlib's return codes). The words a user reads are chosen where a failure is shown.

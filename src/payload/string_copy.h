@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The copy of a string within the LZW decoder's output: the one step that runs for
 // every code, so each target gives it in the form its machine runs fastest. It is
 // declared here once; the target's own string_copy_inline.h (payload/dos or

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Finding the integrity trailer from the file's end and checking the install header
 // and the records against it, each read where it lies (from the input buffer when it
 // holds them).

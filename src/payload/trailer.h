@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The integrity trailer that mkinstall writes behind the terminating record: a CRC-32
 // of the install header, of every file_record and of every file's installed content.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Text-output rules shared by both targets: window, cursor, wrapping and scrolling,
 // clearing, block moves, formatted output and the two-code extended keys. Written
 // over the cell, cursor and key primitives of screen.h, so the DOS target runs the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Text console: the Borland-style routines the installer draws and reads keys with.
 //
 // Coordinates are 1-based, column first. window() and movetext() take whole-screen

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The routines of dos.h that need no back end of their own: the same code on both
 // targets, written over the back end's services.
 #include "platform/dos.h"

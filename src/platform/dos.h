@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS file, directory, heap and process services, with the Borland run-time names.
 //
 // Every file, drive and directory routine returns -1 on failure and keeps the DOS

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS's rules for drive letters, names and destination paths.
 #include "platform/dos_names.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS's rules for names, once for everything that makes or checks one: drive letters,
 // file and directory names (8.3 form, the characters DOS takes, device names), and
 // destination paths (the form [X:][\]NAME\NAME...[\], the characters no path may

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The entry that each target's start-up calls: the DOS start-up code on DOS,
 // vexo-setup on the host. The program linked with the back end defines it (the
 // installer's front end, or a DOS utility of its own).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The DOS key codes, for the installer that reads them and for the host back end that
 // makes them from a terminal's keys.
 //

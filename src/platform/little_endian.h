@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Little-endian 16- and 32-bit fields in byte buffers: the byte order of DOS's own
 // structures (the MZ header) and of the installer file's header and records.
 #ifndef VEXO_PLATFORM_LITTLE_ENDIAN_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The header of a DOS MZ program (.EXE): its fields by byte offset, each a
 // little-endian 16-bit word, and the tests every reader of it makes.
 //

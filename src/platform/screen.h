@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The few screen and key primitives that each target provides and that the shared
 // console rules (console.cpp) are written over. Positions are whole-screen, 1-based.
 #ifndef VEXO_PLATFORM_SCREEN_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // CRITERR.COM: the DOSBox tests' failing drive. DOSBox raises no critical errors of
 // its own; this resident program raises them for the INT 21h calls on one drive, the
 // way DOS does for a drive that is not ready or a disk that is write-protected, and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Whole installations in DOSBox: the real DOS SETUP.EXE around the sample product,
 // keys typed by KEYFEED.COM only when the installer asks for one, the text screen
 // saved at each of those waits and once more after the installer ended, the exit

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // KEYFEED.COM: the DOSBox tests' typist. A resident program that types keys from a
 // script into the BIOS keyboard buffer, only when the program under test asks for
 // one, and saves the text screen each time it reads a key.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // LZWCHECK.EXE: the LZW decoder as SETUP.EXE has it (its runs of codes in the back
 // end's assembly), run inside DOS so that the DOSBox tests can hold it against the
 // host's. The test writes each block as Cn.LZW, n from 0: the count to decode as two

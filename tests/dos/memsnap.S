@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // MEMSNAP.COM: the DOSBox tests' look at DOS's memory and the interrupt vectors, run
 // before and after the program under test. Each run appends one 2048-byte record to
 // C:\SNAPS.BIN: the 256 interrupt vectors (1024 bytes), then the memory control

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // mzexe: the MZ header it writes (what DOS, mkinstall and the payload reader rely on)
 // and its refusal of a program whose data segment overflows. The linked programs are
 // small ELF files written here.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // NOWAIT.COM: a BIOS without a working wait call (INT 15h 86h), for the DOSBox tests.
 // A resident program that answers that call itself:
 //   NOWAIT     as a BIOS that lacks it: carry set, AH = 86h

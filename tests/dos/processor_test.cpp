@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The start-up code's processor check, on the host: the decision as a table of the
 // FLAGS values each processor reads back, and the machine code that runs before the
 // first 386 instruction (SETUP.EXE's start, disassembled) made of 8086 instructions

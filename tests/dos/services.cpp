@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // SERVICES.EXE: the DOS back end checked from inside DOS, for what the whole
 // installations do not reach. The DOSBox tests run it as "SERVICES A  B" in a folder
 // holding the read-only file RO.TXT and the text file TEXT.EXE, with KEYFEED typing

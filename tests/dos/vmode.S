@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // VMODE.COM: sets the video mode given in hex (INT 10h 00h), so that a DOSBox test can
 // start a program from that mode: "VMODE 1" for 40 x 25 colour text, "VMODE 4" for
 // CGA graphics.

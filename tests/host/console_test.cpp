@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The console's output rules, window and cursor handling, block moves and keys, on
 // the host's cell store.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The copy loop on the headless console: files installed with their dates, the
 // progress list and its scrolling, Esc between files, and the warning that stops the
 // installation when a file cannot be installed or the payload is damaged.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The table of damaged installers (support/damaged_installers.h) through vexo-setup on
 // a real terminal (tmux, 80 x 25): an installer of the sample product whose program
 // in front carries the locator, damaged as the row says, with drive C on a fresh

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // scripts/demo.sh, the end of ./setup.sh: it ends with the installer's exit status,
 // whether the installation ran in a terminal or could not start, and leaves no folder
 // behind in the temporary directory.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The dialogue's screens and the paths through them, on installers built by mkinstall
 // and run headless: every screen is read at the moment the dialogue waits for a key,
 // and a key is given only then, as a person would.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS's naming rule, the one for every part: a name the installer creates a file by
 // is one mkinstall builds and the other way round, and the host's mkdir refuses what
 // DOS refuses to create.

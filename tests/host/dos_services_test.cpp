@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS file, drive and directory services over the host's drive map: paths and their
 // case, "..", read-only files, dates, free space, drives and their own directories.
 #include <fcntl.h>

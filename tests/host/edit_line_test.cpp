@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The destination line editor, on the dialogue's own field: column 3, row 8 of the
 // window at 16,6..65,20, 46 cells in white on black.
 #include <gtest/gtest.h>

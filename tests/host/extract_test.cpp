@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Unpacking one file's data, stored or compressed: the pieces written, where the
 // installer file stands afterwards, and every way the data or the output can fail.
 // Also the check of record names.

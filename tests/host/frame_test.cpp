@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The installer's start-up and shut-down: the refusal of parameters, the shaded frame
 // with its title and key bars, the diagonal wipe on the virtual clock, and the end
 // state of the screen.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Whole installations of the sample product through vexo-setup on a real terminal
 // (tmux, 80 x 25): typed into as a person would, read back from the pane, and the
 // installed files and the exit status checked afterwards.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The look-ahead coder of mkinstall build: its streams decoded by the installer's own
 // decoder block by block, no block larger than greedy's, the same bytes whatever the
 // number of threads, smaller than greedy where the data repeats, and the best effort

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW block decoder against the stream format: hand-packed code sequences with a
 // reference model of their meaning, the builder's coder in round trips, the input's
 // position after each block, and every kind of damaged block.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // `mkinstall image`: FAT12 floppy images of every DOS size holding the installer and
 // the other files named, read back with mtools' own mdir and mtype; the same bytes
 // for the same inputs and SOURCE_DATE_EPOCH; and what is refused, with nothing

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // mkinstall as its users run it: a build, list, test and extract round trip, the
 // layout behind an MZ stub with relocations, the coding methods, every refusal, and
 // damaged installers found by test and extract.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Payload pieces for the payload and copy-loop tests: code streams packed by hand,
 // a reference model of the stream's meaning, records, and files opened as handles.
 #ifndef VEXO_TESTS_PAYLOAD_FIXTURE_H

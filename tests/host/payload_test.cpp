@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Finding the payload behind the MZ relocation table, its header's magics, and the
 // file records, over installer files written byte by byte.
 #include <fcntl.h>

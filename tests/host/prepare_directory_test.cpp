@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Making the accepted path the current drive and directory, over a drive map of two
 // fresh folders: C (current, in \GAMES) and D (its own current directory \WORK).
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The payload reader over installers laid out so that records, stored files and LZW
 // blocks straddle the 16,384-byte pieces in which it reads the file, in every way:
 // each installer is installed with and without its checksums, and every file is

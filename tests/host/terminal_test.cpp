@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // vexo-setup on a real terminal (tmux): the frame drawn and wiped, the terminal given
 // back, and a terminal too small, unknown or unable to place the cursor refused
 // before anything is drawn.

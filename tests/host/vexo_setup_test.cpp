@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The vexo-setup command line: its own errors end with status 2 and a message, "--"
 // ends its options, and everything after the installer file is the installer's.
 #include <filesystem>

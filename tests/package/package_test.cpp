@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The Debian package that cpack makes (built once by the vexo_deb fixture): what it
 // holds and declares, and its programs and man pages used from a scratch root it was
 // unpacked into with dpkg -x, where nothing of the build tree is at hand.

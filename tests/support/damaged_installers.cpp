@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The damaged installers, each made from a sound one by what a download, a disk or a
 // tool does to a file: cut it, add to it, flip a bit, or fail a read.
 #include "support/damaged_installers.h"

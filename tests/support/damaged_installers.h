@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The table of damaged installers that both targets are tried with: an installer of
 // the sample product cut, lengthened, flipped or with its trailer rewritten, or read
 // with a failing read, and what a user must see of each. vexo-setup runs every row

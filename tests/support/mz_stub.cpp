@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The hand-built MZ program of the tests, written with the installer's own MZ names.
 #include "support/mz_stub.h"
 

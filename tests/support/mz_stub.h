@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // A small MZ program built by hand, to stand in for the bare installer where the host
 // runs the installer's own code, or to show how mkinstall treats a stub's layout.
 #ifndef VEXO_TESTS_MZ_STUB_H

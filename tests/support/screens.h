@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The dialogue's screens as the installer must show them, written once for every test
 // that reads them: the host dialogue tests, the terminal tests and the DOSBox tests.
 #ifndef VEXO_TESTS_SCREENS_H

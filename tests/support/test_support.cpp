@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Temporary folders, file helpers and program runs for the host tests.
 #include "support/test_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Helpers shared by the host tests: a fresh temporary folder per test, files in it,
 // and running the built programs.
 #ifndef VEXO_TESTS_SUPPORT_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Terminal tests through tmux, on a private server socket per session so that tests
 // running side by side never meet.
 #include "support/tmux.h"

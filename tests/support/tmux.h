@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // A program run in a detached tmux session of its own, for the terminal tests:
 // typed into with send-keys and read back with capture-pane.
 #ifndef VEXO_TESTS_TMUX_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // What both programs print for --version, laid out as the GNU coding standards ask:
 // the program, the package and its version, then the copyright and the licence.
 #ifndef VEXO_TOOLS_ABOUT_H

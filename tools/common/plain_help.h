@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // CLI11's --help in plain words for both programs: an option shows the name of its
 // value (--space KB, --output FILE), and its description says, in words, that it is
 // required, its default and what it cannot be used with, where CLI11 would print its

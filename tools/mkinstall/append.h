@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Little-endian fields appended to an installer file being written.
 #ifndef MKINSTALL_APPEND_H
 #define MKINSTALL_APPEND_H

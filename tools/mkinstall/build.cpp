@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Building an installer: the stub's image and relocation table, the install header,
 // a record and the data of each file (LZW-coded or stored), the terminating record,
 // the integrity trailer, and the locator in the stub's header. The output is written

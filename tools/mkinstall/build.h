@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // `mkinstall build`: packs product files behind the bare installer program.
 #ifndef MKINSTALL_BUILD_H
 #define MKINSTALL_BUILD_H

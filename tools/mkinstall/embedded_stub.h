@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The bare installer program built into mkinstall, used when --stub is not given.
 #ifndef MKINSTALL_EMBEDDED_STUB_H
 #define MKINSTALL_EMBEDDED_STUB_H

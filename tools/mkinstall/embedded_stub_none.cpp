@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // For a mkinstall built without the DOS installer: every build names its stub.
 #include "embedded_stub.h"
 

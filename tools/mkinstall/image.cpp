@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // `mkinstall image`: checks the files, formats an image of the size asked for with
 // mformat, makes sure the files fit its clusters, copies them in with mcopy, and puts
 // the image in place only when all of that worked.

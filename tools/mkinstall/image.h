@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // `mkinstall image`: a FAT12 floppy image holding an installer and any other files
 // named with it (a README, a licence), for emulators, floppy-drive emulators and the
 // DOSBox tests. The disk is formatted and filled by mtools (mformat, mcopy).

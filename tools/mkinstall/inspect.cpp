@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Walking an installer's payload: the header, then record after record, each file's
 // data decoded by the installer's own routines into a file or into /dev/null.
 #include "inspect.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // `mkinstall list`, `test` and `extract`: reading an installer file with the
 // installer's own payload code, so that they see what the installer will see.
 #ifndef MKINSTALL_INSPECT_H

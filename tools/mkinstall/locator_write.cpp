@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The locator: the installer's length, its trailer's place and the program part's
 // CRC-32, in bytes of the MZ header that no reader of the older format uses.
 #include "locator_write.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Writing the locator into the MZ header of an installer's program part (its layout
 // is in payload/locator.h, which the installer reads it with).
 #ifndef MKINSTALL_LOCATOR_WRITE_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // What both LZW coders of mkinstall share: the hash of their dictionaries, (prefix
 // code, byte) -> slot, and the packer that writes codes lowest bit first.
 #ifndef MKINSTALL_LZW_BITS_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // LZW coder: greedy longest match over a dictionary that starts afresh with every
 // block and every segment, found through an open-addressing hash of (code, byte).
 #include "lzw_encode.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW coder that produces the installer's compressed file data: each 16,384-byte
 // block coded by itself, codes of 9 to 12 bits by their place in a segment of 3,840,
 // packed lowest bit first, the block's last byte filled with zero bits.

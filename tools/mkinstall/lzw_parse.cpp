@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Look-ahead LZW parse. The decoder takes any string of the dictionary at each step, so
 // the coder may stop a phrase short of the longest match when that lets the next two
 // phrases reach further. A block's size depends only on its number of codes (a code's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW coder of `mkinstall build`: the same stream as the greedy coder of
 // lzw_encode.h, but each block's phrases chosen by a look-ahead parse so that the
 // block takes fewer codes. Each block keeps whichever of greedy and the look-ahead

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The coding pipeline: a ring of blocks, filled and emptied in order by the caller,
 // coded in between by the workers, each with a coder of its own.
 #include "lzw_pipeline.h"

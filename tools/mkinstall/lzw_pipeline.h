@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Blocks coded on worker threads and handed back in the order they were given. A
 // fixed number of blocks is in flight, so what a build holds does not grow with its
 // input, and the next blocks (of the same file or the next) are coded while the

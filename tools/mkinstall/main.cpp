@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // mkinstall: builds VEXO installer files, and lists, tests and extracts them.
 // Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
 #include <ctype.h>

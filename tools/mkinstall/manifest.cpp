@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Reading a build manifest: lines split into fields, quoted fields unquoted, the
 // optional method and date told apart by their form.
 #include "manifest.h"

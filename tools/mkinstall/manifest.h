@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // A build manifest: the files of an installer as a packager lists them, one a line.
 //
 //     # DOS name    host file                 method   date

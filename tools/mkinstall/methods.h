@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The coding methods of mkinstall, once: their words on the command line, in
 // manifests and in `list --json`, how `list` shows them, and --method's help.
 #ifndef MKINSTALL_METHODS_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS 8.3 names, default directories, and DOS dates and times.
 #include "names.h"
 

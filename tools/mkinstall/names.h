@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The names and paths that go into an installer: DOS 8.3 file names, the default
 // directory, and DOS dates and times.
 #ifndef MKINSTALL_NAMES_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The MZ header fields that decide where DOS's load image ends and where its
 // relocation table lies, and the layout that keeps the payload outside the image.
 #include "stub.h"

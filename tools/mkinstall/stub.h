@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Placing the payload behind the bare installer program (the stub), an MZ executable.
 #ifndef MKINSTALL_STUB_H
 #define MKINSTALL_STUB_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The integrity trailer: head, an entry per file, its own CRC-32 and the footer.
 #include "trailer_write.h"
 

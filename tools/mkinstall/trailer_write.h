@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Writing the integrity trailer behind an installer's terminating record (its layout
 // is in payload/trailer.h, which the installer reads it with).
 #ifndef MKINSTALL_TRAILER_WRITE_H

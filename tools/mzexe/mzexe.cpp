@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // mzexe: turns a DOS program linked with src/platform/dos/dos.ld into an MZ executable,
 // prints its memory figures and refuses it when the data segment cannot hold the
 // data, .bss, the heap the program needs and the stack.

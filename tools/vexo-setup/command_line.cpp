@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The vexo-setup command line: options parsed with CLI11, drives mapped, and the
 // installer's DOS-style arguments made.
 #include "command_line.h"

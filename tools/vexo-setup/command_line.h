@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // vexo-setup's command line: its options, the drive map they ask for, and the
 // installer's DOS-style arguments.
 #ifndef VEXO_SETUP_COMMAND_LINE_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // vexo-setup: runs a VEXO installer file on Linux, in the terminal.
 #include <locale.h>
 

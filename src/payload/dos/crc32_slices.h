@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The CRC-32's inner loop on DOS, for payload/crc32.cpp: slicing by 16, 38
 // instructions a block of 16 bytes, which is what a slow machine (and DOSBox, which
 // charges about a cycle an instruction) pays for the check; by 8 it took 21 for 8

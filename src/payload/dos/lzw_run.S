@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW decoder's run of codes on DOS, vexo_lzw_run (lzw_run_inline.h says what the
 // caller promises): the loop that sets the installer's pace on a slow machine, where
 // every instruction costs about a cycle (as DOSBox charges them too).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // lzw_take_run on DOS: the run's codes taken by lzw_run.S, which decodes as the host's
 // portable loop (payload/host/lzw_run_inline.h) does, in 7 or 8 instructions
 // for a single byte and 16 or 17 and one a byte for a string, and 3 more for each

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW string table on DOS: only where each string starts, two bytes an entry (half
 // the memory, and 16-bit loads); a code's length is the distance to the next entry's
 // start plus that first byte. The start is kept as the string's offset in the data

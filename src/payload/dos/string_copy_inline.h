@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // string_copy on DOS: one `rep movsb`, exactly `length` bytes (DS and ES both hold the
 // data segment); byte by byte, it carries a last source byte that is to[0] as well.
 #ifndef VEXO_PAYLOAD_DOS_STRING_COPY_INLINE_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The CRC-32 on the host: libdeflate's, the same CRC (polynomial 0xEDB88320, register
 // and result inverted, continued from the CRC so far), folded with carry-less
 // multiplication where the processor has it: about 4 times as fast here as zlib's,

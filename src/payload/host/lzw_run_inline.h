@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // lzw_take_run on the host: the portable loop, in C++ over the table's primitives and
 // string_copy, so it holds for any target's table; it is also the reference that the
 // DOS kernel's assembly follows. Every code's string, and the slack that string_copy

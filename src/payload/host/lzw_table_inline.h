@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The LZW string table on the host: a start and a length in each entry. Codes 0 to 255
 // point into lzw_single_bytes, the others into the output, so that every code is
 // copied by the same steps, its source picked without a branch (a branch on the code,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // string_copy on the host: 16-byte pieces, both 8-byte words of a piece loaded before
 // either is stored, so that a piece whose source runs into its own destination still
 // carries the bytes of the string. A string whose last byte is to[0] (its first, just

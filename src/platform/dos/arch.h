@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The DOS back end's only inline assembly: software interrupts, port I/O, memory in
 // other segments and the stack pointer. Every other file of the back end is plain C++
 // over these few routines.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The BIOS data area at segment 40h: the fields the DOS back end reads there.
 #ifndef VEXO_PLATFORM_DOS_BIOS_H
 #define VEXO_PLATFORM_DOS_BIOS_H

@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The VEXO installer team */
+/* SPDX-License-Identifier: MIT */
 /* Layout of the DOS programs: code in its own segment, and one data segment holding
    the initialised data, then .bss, the heap and the stack. Both segments start at
    offset 0; in the file the data follows the code at the next paragraph. mzexe turns

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Drive and directory services: one INT 21h function each.
 #include "platform/dos.h"
 #include "platform/dos/internal.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The VEXO installer team
+# SPDX-License-Identifier: MIT
 # Writes OUTPUT, a C++ source defining embedded_stub() over the bytes of INPUT (the
 # bare SETUP.EXE), for mkinstall to carry as its default stub.
 #   cmake -DINPUT=SETUP.EXE -DOUTPUT=embedded_stub_dos.cpp -P embed_stub.cmake

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // File services: one INT 21h function each, -1 on failure.
 #include "platform/dos.h"
 #include "platform/dos/internal.h"

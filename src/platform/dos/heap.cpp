@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The heap: the part of the data segment between .bss and the stack.
 //
 // Blocks follow one another from heap_start up to `heap_top`, each behind a 4-byte

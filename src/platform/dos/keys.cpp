@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The key primitives: keys read through INT 16h and tested for through DOS; and the
 // breaks, Ctrl-C and Ctrl-Break, which reach the installer as Esc.
 //

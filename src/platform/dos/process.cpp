@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Process services: exit and execl, which loads a program over ours. Both ways out
 // take a pending break and put the break and critical-error handlers of before back.
 //

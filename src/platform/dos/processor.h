@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The processor check of the start-up code (start.S), which must run on any x86 and
 // so uses 8086 instructions only, before the first 386 instruction.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Our PSP's segment and the walk over an environment block.
 #include "platform/dos/psp.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The Program Segment Prefix that DOS builds ahead of every program, the memory
 // control block ahead of its memory, and the environment block it points to.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The memory routines that g++ may call on its own for copies and clearing of
 // records, which a freestanding program has to bring along.
 #include <stddef.h>

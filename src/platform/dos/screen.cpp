@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The screen primitives over the PC's text screen: cells read and written in text
 // memory directly (B800h in colour, B000h on a monochrome adapter), the cursor and the
 // bell through INT 10h.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The speaker and the delay that console.h declares: timer channel 2, and the BIOS's
 // wait or, where the BIOS has none that works, timer channel 0 with the BIOS's tick
 // count.

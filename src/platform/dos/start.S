@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Start-up code of the DOS programs, and the hand-over code that execl copies to the
 // top of memory to load CONFIG.EXE over the installer.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Start-up: the program's arguments in the DOS manner, then main, then exit.
 //
 // argv[0] is the program's full path, which DOS leaves behind the environment

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Code page 437, the DOS screen's character set, as Unicode for the terminal, and
 // back for typed characters.
 #include "platform/host/internal.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS drives over host directories: each mapped drive has a root folder, held open,
 // and its own current directory. DOS paths take \ or / as separators, match existing
 // names without regard to case (folder_names.cpp) and never climb above their drive's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS drive and directory routines over the drive map.
 #include <fcntl.h>
 #include <string.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // DOS file routines over POSIX files. Handles are the host's file descriptors.
 #include <errno.h>
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The names of the folders the drive map has looked in, by their upper-case form, so
 // that finding a name in another case costs no read of the folder: each folder is read
 // once, and from then on the kernel reports every name made, removed or renamed in it

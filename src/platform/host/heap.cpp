@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The heap: the C library's, with a failure switch for tests.
 #include <stdlib.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The Linux back end's own controls: the drive map and the terminal, for the programs
 // that host the installer's code (vexo-setup, mkinstall). Not part of the installer's
 // code. What tests drive the back end with is in platform/host/test_hooks.h.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Pieces the host back end's files share among themselves.
 #ifndef VEXO_PLATFORM_HOST_INTERNAL_H
 #define VEXO_PLATFORM_HOST_INTERNAL_H

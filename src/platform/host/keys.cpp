@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Terminal keys to the BIOS key words DOS programs read: a table of the function
 // keys ncurses decodes, and the characters, in code page 437. The key primitives
 // read them from one queue, fed by the terminal or by a test's script.

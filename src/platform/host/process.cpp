@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Process routines: execl of a program in the current DOS directory, with a stand-in
 // for tests, and exit.
 #include <errno.h>

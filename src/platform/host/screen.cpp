@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The host's cell store: the 80 x 25 cells (character and attribute) and the hardware
 // cursor, behind the screen primitives the shared console rules use. The terminal
 // shows them (tty.cpp); tests read them directly.

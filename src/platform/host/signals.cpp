@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // How a signal ends the program: the terminal given back where one is in use, the
 // file being written removed (by its folder's handle and its name), then the end the
 // signal's default action gives (128 + the signal, as the shell shows it).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Time and the speaker on the host: delays on a clock that tests keep virtual, and
 // the speaker as the terminal's bell, both noted in a log for tests.
 #include <time.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // What terminfo knows of the terminal on standard output, asked before curses takes
 // it over. Kept apart from tty.cpp: term.h defines every capability's name as a macro
 // (lines, columns, key_home...), which would clash with the names used there.

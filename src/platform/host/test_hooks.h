@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // What tests and fuzz targets drive the Linux back end with: files held in memory,
 // the drive walk, the folder index and free space forced, a failing malloc, a stub
 // for exec, and the headless console (scripted keys, a virtual clock, the cells read

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // The real terminal, through ncurses: refuses one that cannot show a full screen of
 // 80 x 25, shows the cell store there (centred in a larger terminal) in the 16 DOS
 // colours with code page 437 glyphs, places or hides the cursor, reads keys, rings the

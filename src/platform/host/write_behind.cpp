@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
 // Writes behind the caller: the pieces of a big file gathered into a few large slots
 // that a second thread writes, so that the disk's time overlaps the decoding. Only
 // mkinstall turns it on (set_write_behind); the installer's own programs never start
