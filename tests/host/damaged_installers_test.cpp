@@ -30,23 +30,7 @@ namespace {
 const auto quote = vexo_test::shell_quote;
 const char *const sample_files[] = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEXO.EXE"};
 
-bool strace_works() { return vexo_test::run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
 
-// Row `row` (1 to 15) of the dialogue's window, trailing blanks cut (the pane is
-// UTF-8: the shade outside the window takes three bytes a cell).
-std::string window_row(const Tmux &t, int row) {
-    auto rows = t.screen();
-    if ((int)rows.size() < 5 + row) return "";
-    const std::string &line = rows[5 + row - 1];
-    std::string cut;
-    int column = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (((unsigned char)line[i] & 0xC0) != 0x80) ++column;
-        if (column >= 16 && column <= 65) cut += line[i];
-    }
-    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-    return cut;
-}
 
 // dir/SETUP.EXE: the sample product behind a program of 40,000 bytes whose 64-byte
 // header keeps the locator's place, as the DOS SETUP.EXE's does (the host runs the
@@ -90,7 +74,7 @@ class DamagedInstaller : public testing::TestWithParam<damage_case> {};
 
 TEST_P(DamagedInstaller, ShowsWhatBecameOfIt) {
     const damage_case &c = GetParam();
-    if (!c.inject.empty() && !strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!c.inject.empty() && !vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     TempDir dir;
     build_damaged(dir, c);
     Tmux t(command(dir, c), 80, 25);
@@ -151,7 +135,7 @@ namespace {
 // behind one without (whose footer is read where it lies). Every one ends in "could
 // not be read" and status 1, never in "ok" or "holds no installer payload".
 TEST(ReadErrors, EveryFailedReadOrSeekIsAReadError) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     for (bool located : {true, false}) {
         SCOPED_TRACE(located ? "with the locator" : "without it");
         TempDir dir;

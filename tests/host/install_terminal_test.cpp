@@ -91,22 +91,6 @@ void expect_installed(const TempDir &dir, const std::string &folder) {
             << name;
 }
 
-// Row `row` (1 to 15) of the dialogue's window: pane row 5 + row, columns 16 to 65,
-// with trailing blanks cut. The pane is UTF-8 (the shade outside the window takes
-// three bytes a cell), so it is cut by characters.
-std::string window_row(const Tmux &t, int row) {
-    auto rows = t.screen();
-    if ((int)rows.size() < 5 + row) return "";
-    const std::string &line = rows[5 + row - 1];
-    std::string cut;
-    int column = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (((unsigned char)line[i] & 0xC0) != 0x80) ++column;  // a character's first byte
-        if (column >= 16 && column <= 65) cut += line[i];
-    }
-    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-    return cut;
-}
 
 // The default destination: Enter on every screen up to the final one, Esc there.
 TEST(InstallTerminal, DefaultDirectory) {
@@ -368,9 +352,6 @@ TEST(InstallTerminal, NameOfABigFileShowsWhileItIsUnpacked) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-// True when strace can trace here (a container may bar ptrace): the slowed writes
-// need it.
-bool strace_works() { return vexo_test::run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
 
 // A product of A.TXT, BIG.DAT (2 MB of stored noise: 128 writes) and Z.TXT as
 // dir/SETUP.EXE, and an empty dir/c for drive C.
@@ -428,7 +409,7 @@ int install_until_big_file(const Tmux &t, const TempDir &dir) {
 // planted before the installation and one swapped in while it copies the file in
 // front: each name gets a new file, the files outside keep their content.
 TEST(InstallTerminal, HardLinksInTheDestinationAreReplacedNotWrittenThrough) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     TempDir dir;
     build_slow_product(dir);
     std::filesystem::create_directories(dir / "c/VEXO");
@@ -456,7 +437,7 @@ TEST(InstallTerminal, HardLinksInTheDestinationAreReplacedNotWrittenThrough) {
 // BIG.DAT is removed, A.TXT before it stays, Z.TXT is never begun, and the installer
 // ends by the signal.
 TEST(InstallTerminal, SignalWhileAFileIsWrittenRemovesIt) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct {
         const char *name;
         int sig;  // 0: the terminal goes away

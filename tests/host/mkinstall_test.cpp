@@ -1229,9 +1229,6 @@ TEST_F(Mkinstall, OutputsAndInputsThatAreRefused) {
     }
 }
 
-// True when strace can trace here (a container may bar ptrace): the slowed writes
-// need it.
-bool strace_works() { return vexo_test::run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
 
 // Starts argv (found on PATH) in `cwd` with standard input and output on /dev/null;
 // its process id.
@@ -1261,7 +1258,7 @@ bool begun(const std::string &path) {
 // removed, the one before it stays, none after it is begun, and mkinstall ends by the
 // signal.
 TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     add("A.TXT", "alpha");
     add("BIG.DAT", random_bytes(2 << 20, 4));  // 128 writes of 16 KB, 20 ms each
     add("Z.TXT", "zulu");
@@ -1287,7 +1284,7 @@ TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
 // temporary file is removed, the installer that was there stays as it was, and
 // mkinstall ends by the signal.
 TEST_F(Mkinstall, SignalDuringBuildRemovesTheTemporaryFile) {
-    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     add("BIG.DAT", random_bytes(4 << 20, 5));  // four writes of 1 MiB, 300 ms each
     vexo_test::write_file(out, "the installer before");
     std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) +

@@ -107,4 +107,6 @@ std::string vexo_setup_path() { return VEXO_BUILD_DIR "/vexo-setup"; }
 std::string mkinstall_path() { return VEXO_BUILD_DIR "/mkinstall"; }
 std::string source_path(const std::string &relative) { return VEXO_SOURCE_DIR "/" + relative; }
 
+bool strace_works() { return run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
+
 }  // namespace vexo_test

@@ -42,6 +42,10 @@ struct Run {
 // Runs argv[0] with the arguments, standard input from /dev/null, in `cwd` if not empty.
 Run run(const std::vector<std::string> &argv, const std::string &cwd = "");
 
+// True when strace can trace here (a container may bar ptrace): the tests that slow
+// writes or inject read errors need it.
+bool strace_works();
+
 // `s` in single quotes, safe as one word for the shell.
 std::string shell_quote(const std::string &s);
 

@@ -103,4 +103,19 @@ int Tmux::wait_exit(double seconds) const {
     return -1;
 }
 
+// The window's row, cut by characters.
+std::string window_row(const Tmux &t, int row) {
+    auto rows = t.screen();
+    if ((int)rows.size() < 5 + row) return "";
+    const std::string &line = rows[5 + row - 1];
+    std::string cut;
+    int column = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (((unsigned char)line[i] & 0xC0) != 0x80) ++column;  // a character's first byte
+        if (column >= 16 && column <= 65) cut += line[i];
+    }
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return cut;
+}
+
 }  // namespace vexo_test

@@ -43,6 +43,11 @@ private:
     std::string tmux(const std::string &args) const;
 };
 
+// Row `row` (1 to 15) of the dialogue's window in an 80 x 25 pane: pane row 5 + row,
+// columns 16 to 65, trailing blanks cut. The pane is UTF-8 (the shade outside the
+// window takes three bytes a cell), so it is cut by characters.
+std::string window_row(const Tmux &t, int row);
+
 }  // namespace vexo_test
 
 #endif
