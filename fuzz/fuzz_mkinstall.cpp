@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     mkinstall::run_list(input, false);
     mkinstall::run_list(input, true);
     mkinstall::run_test(input);
-    mkinstall::run_extract(input, s.drive + "/DEST", {});
+    mkinstall::run_extract(input, s.drive + "/DEST", {}, true);  // over the planted names too
     fflush(stdout);
     fuzz::check_outside(before);
     if (beside_dest() != beside) abort();
