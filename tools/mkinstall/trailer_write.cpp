@@ -3,11 +3,22 @@
 // The integrity trailer: head, an entry per file, its own CRC-32 and the footer.
 #include "trailer_write.h"
 
-#include "append.h"
 #include "payload/crc32.h"
 #include "payload/trailer.h"
+#include "platform/little_endian.h"
 
 namespace mkinstall {
+
+namespace {
+
+// Appends a little-endian 32-bit field.
+void append_u32(std::vector<uint8_t> *out, uint32_t v) {
+    uint8_t field[4];
+    vexo::put_u32(field, v);
+    out->insert(out->end(), field, field + sizeof field);
+}
+
+}  // namespace
 
 std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vector<trailer_file> &files) {
     std::vector<uint8_t> out;
