@@ -469,6 +469,7 @@ public:
         : dir_(dir), overwrite_(overwrite) {
         for (const std::string &name : names) wanted_.insert(ascii_upper(name));
     }
+    ~extract_action() override { vexo::host::set_replace_rule(nullptr, nullptr); }
     // The names asked for that no record had, in capitals; none when the walk did
     // not get through the records.
     std::vector<std::string> missing() const {
@@ -490,6 +491,7 @@ public:
         if (std::filesystem::is_directory(dir_) && vexo::host::map_drive('C', dir_, &error)) {
             vexo::host::set_current_drive(2);
             vexo::host::set_write_behind(true);  // a big file's writes overlap its decoding
+            vexo::host::set_replace_rule(replace_check, this);
             return true;
         }
         fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", dir_.c_str(),
@@ -509,22 +511,18 @@ public:
         if (asked) found_.insert(name);
         if (!accepted || !asked) return walk_action::data(accepted, walk, packed);
         if (dir_.empty()) return to_stdout(walk, packed);
-        // Reported by the path given, checked where the name leads (an existing name
-        // in another case is the file DOS would replace).
-        std::string out_path = dir_ + "/" + r.name, why;
-        struct stat st;
-        bool exists = lstat(vexo::host::host_path(r.name).c_str(), &st) == 0;  // one look for both checks
-        if (exists && !may_replace(st, &why)) {
-            walk->fail(out_path, why + refused_note());
-            return walk_action::data(accepted, walk, packed);
-        }
-        if (!overwrite_ && exists) {
-            walk->fail(out_path, "exists; left as it is (--overwrite replaces it)");
-            return walk_action::data(accepted, walk, packed);
-        }
+        // Reported by the path given. The file is created exclusively first: only a
+        // name that exists (in any case: the file DOS would replace) is looked at, by
+        // replace_check, which notes why it stays.
+        std::string out_path = dir_ + "/" + r.name;
+        refusal_.clear();
         errno = 0;  // so that a failed write is told by its own error only
         int32_t start = vexo::input_position(&walk->reader->in);
         vexo::payload_result result = vexo::install_file(walk->reader, r.name);
+        if (result == vexo::result_create_failed && !refusal_.empty()) {
+            walk->fail(out_path, refusal_);
+            return walk_action::data(accepted, walk, packed);
+        }
         if (result == vexo::result_create_failed || result == vexo::result_device) {
             walk->fail(out_path, std::string("cannot be created: ") + strerror(errno) + refused_note());
             return walk_action::data(accepted, walk, packed);
@@ -534,6 +532,15 @@ public:
     }
 
 private:
+    // Whether an existing name may be replaced (may_replace, and --overwrite given);
+    // else refusal_ says why it stays.
+    static bool replace_check(const struct stat &existing, void *context) {
+        extract_action *self = static_cast<extract_action *>(context);
+        std::string why;
+        if (!may_replace(existing, &why)) self->refusal_ = why + self->refused_note();
+        else if (!self->overwrite_) self->refusal_ = "exists; left as it is (--overwrite replaces it)";
+        return self->refusal_.empty();
+    }
     // The current file's bytes to standard output. With checksums it is decoded once
     // to check it and, when its CRC-32 holds, once more to write it, so that no byte
     // of a damaged file is written.
@@ -561,6 +568,7 @@ private:
 
     std::string dir_;
     bool overwrite_;
+    std::string refusal_;  // why replace_check kept the current file's name, or ""
     std::set<std::string> wanted_, found_;  // in capitals
     std::vector<std::string> created_;      // by begin(), deepest first
     bool walked_ = false;

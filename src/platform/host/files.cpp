@@ -18,8 +18,14 @@ namespace vexo {
 namespace host {
 namespace {
 void (*transfer_hook)() = nullptr;
+replace_rule caller_rule = nullptr;  // set_replace_rule's
+void *caller_context = nullptr;
 }  // namespace
 void set_transfer_hook(void (*hook)()) { transfer_hook = hook; }
+void set_replace_rule(replace_rule rule, void *context) {
+    caller_rule = rule;
+    caller_context = context;
+}
 }  // namespace host
 
 // Where each open handle stands, or -1 where that is not known: tell is answered from
@@ -152,10 +158,15 @@ static bool program_name(const std::string &name) {
 // folder or any other node (-1); a character device is refused unopened, as the DOS
 // back end refuses one (creat_device). The installer's own file, by this name or
 // another hard link, stays too (-1): where DOS would empty it, the host would take
-// its name from it. 0 once the name is free.
+// its name from it. The caller's rule (set_replace_rule) is asked first. 0 once the
+// name is free.
 static int clear_name(int folder, const char *name) {
     struct stat st;
     if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (host::caller_rule && !host::caller_rule(st, host::caller_context)) {
+        errno = EEXIST;
+        return -1;
+    }
     if (S_ISCHR(st.st_mode)) return creat_device;
     if (host::is_own_file(st)) return -1;
     bool replaceable = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0);

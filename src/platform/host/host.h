@@ -6,6 +6,8 @@
 #ifndef VEXO_PLATFORM_HOST_HOST_H
 #define VEXO_PLATFORM_HOST_HOST_H
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace vexo {
@@ -51,6 +53,15 @@ void file_written(int fd);
 // read, setftime or _close. Off by default: the installer's programs stay on one
 // thread.
 void set_write_behind(bool on);
+
+// ---- Existing names --------------------------------------------------------------
+// Asked by _creat, with the name's lstat, only when a name it is to create a file as
+// already exists (the creation is tried exclusively first): false keeps the name as it
+// is and fails the creation (errno EEXIST). Null, the default: the back end's own rule
+// alone (a file or a link is replaced, anything else kept), which applies after this
+// one too. `context` is handed to the rule.
+typedef bool (*replace_rule)(const struct stat &existing, void *context);
+void set_replace_rule(replace_rule rule, void *context);
 
 // ---- Terminal --------------------------------------------------------------------
 // The terminal starts at the first console use and needs one of at least 80 x 25.
