@@ -248,6 +248,50 @@ TEST_F(CopyFiles, NameMadeInAnotherCaseBetweenTwoFiles) {
     EXPECT_EQ(vexo_test::read_file(dest_file("File4.Txt")), text_bytes(300, 4));
 }
 
+// The destination folder moved away between two files, and something else put in its
+// place: the files after go where the path now leads (a new folder of that name), or
+// fail where it leads out of the drive; none follows the moved folder.
+TEST_F(CopyFiles, DestinationReplacedBetweenTwoFiles) {
+    struct replacement {
+        const char *name;
+        const char *command;                 // run in the drive's root after the first file
+        std::vector<std::string> in_new;     // what DEST then holds
+        vexo::copy_outcome outcome;
+    };
+    TempDir outside;
+    const replacement cases[] = {
+        {"a new folder", "mv DEST OLD && mkdir DEST", {"FILE2.TXT", "FILE3.TXT"}, vexo::copy_finished},
+        {"a link out of the drive", "mv DEST OLD && ln -s \"$OUTSIDE\" DEST", {}, vexo::copy_failed},
+    };
+    for (const replacement &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir drive;
+        start(drive.path());
+        ASSERT_EQ(vexo::mkdir("\\DEST"), 0);
+        ASSERT_EQ(vexo::chdir("\\DEST"), 0);
+        vexo_test::write_file(source / "SETUP.EXE", files(3) + end_record());
+        set_hooks();
+        int checks = 0;
+        h::set_key_hook([&](bool blocking) {
+            if (blocking) return h::push_keys({13});  // the warning
+            if (++checks != 1) return;
+            std::string command = std::string("OUTSIDE='") + outside.path() + "'; " + c.command;
+            EXPECT_EQ(vexo_test::run({"/bin/sh", "-c", command}, drive.path()).status, 0);
+        });
+        vexo::payload_reader reader;
+        vexo::reader_start(&reader, open_handle(source / "SETUP.EXE"), 0);
+        EXPECT_EQ(vexo::copy_files(&reader), c.outcome);
+        vexo::close_payload(&reader);
+        std::vector<std::string> in_new, in_old;
+        for (auto &e : std::filesystem::directory_iterator(drive / "DEST")) in_new.push_back(e.path().filename());
+        for (auto &e : std::filesystem::directory_iterator(drive / "OLD")) in_old.push_back(e.path().filename());
+        std::sort(in_new.begin(), in_new.end());
+        EXPECT_EQ(in_new, c.in_new);
+        EXPECT_EQ(in_old, std::vector<std::string>{"FILE1.TXT"});
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    }
+}
+
 // A file that cannot be installed stops everything after it, with a warning that
 // names it; the files before it stay.
 TEST_F(CopyFiles, FileFailures) {

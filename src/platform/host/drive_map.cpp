@@ -164,17 +164,32 @@ int open_parent(const char *dos_path, std::string *name) {
     return resolve(dos_path, &r) ? open_parent(r, name) : -1;
 }
 
-int open_parent(const resolved_path &r, std::string *name) {
+namespace {
+
+// open_parent, and parent_folder where `may_lend`.
+int parent_of(const resolved_path &r, std::string *name, bool *lent, bool may_lend) {
     const std::string &relative = r.relative;
     size_t slash = relative.rfind('/');
     *name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    *lent = false;
     if (name->empty()) {
         errno = EEXIST;  // the root itself
         return -1;
     }
     std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
-    return open_beneath(r.drive, folder, O_PATH | O_DIRECTORY);
+    int held = may_lend ? indexed_folder_handle(r.drive, folder) : -1;
+    *lent = held >= 0;
+    return held >= 0 ? held : open_beneath(r.drive, folder, O_PATH | O_DIRECTORY);
 }
+
+}  // namespace
+
+int open_parent(const resolved_path &r, std::string *name) {
+    bool lent;
+    return parent_of(r, name, &lent, false);
+}
+
+int parent_folder(const resolved_path &r, std::string *name, bool *lent) { return parent_of(r, name, lent, true); }
 
 bool resolve(const char *dos_path, resolved_path *out) {
     std::string path = dos_path ? dos_path : "";

@@ -183,13 +183,15 @@ static int create_new(int folder, const char *name, mode_t mode) {
     return cleared != 0 ? cleared : ::openat(folder, name, flags, mode);
 }
 
-// Creates a file, always as a new one, in its folder opened beneath the drive's root.
-// It is noted as the file being written until it is closed, so that a signal that
-// ends the program meanwhile removes it; the signals wait while it is created.
+// Creates a file, always as a new one, in its folder opened beneath the drive's root
+// (the handle the folder index holds, where it has one). It is noted as the file
+// being written until it is closed, so that a signal that ends the program meanwhile
+// removes it; the signals wait while it is created.
 int16_t _creat(const char *path, int16_t attribute) {
     host::resolved_path r;
     std::string name;
-    int folder = host::resolve(path, &r) ? host::open_parent(r, &name) : -1;
+    bool lent = false;
+    int folder = host::resolve(path, &r) ? host::parent_folder(r, &name, &lent) : -1;
     if (folder < 0) return -1;
     mode_t mode = (attribute & attribute_read_only) ? 0444 : 0666;
     if (program_name(r.host)) mode |= 0111;
@@ -197,8 +199,8 @@ int16_t _creat(const char *path, int16_t attribute) {
     int fd = create_new(folder, name.c_str(), mode);
     int16_t handle = fd < 0 ? (int16_t)fd : as_handle(fd);
     if (fd >= 0 && handle < 0) ::unlinkat(folder, name.c_str(), 0);  // no DOS handle fits it
-    if (handle >= 0) host::note_file_being_written(handle, folder, name.c_str());
-    else ::close(folder);
+    if (handle >= 0) host::note_file_being_written(handle, folder, name.c_str(), !lent);
+    else if (!lent) ::close(folder);
     host::hold_ending_signals(false);
     return handle;
 }

@@ -9,7 +9,9 @@
 // without fine-grained stamps, every change during a quick copy): the reports have no
 // such blind spot. Where the kernel will not report on a folder, or cannot know of
 // every change (a network or FUSE file system, changed from elsewhere too), the folder
-// is read at every look, as it always was.
+// is read at every look, as it always was. Each indexed folder stays open too, so that
+// a file made in it costs no walk from the drive's root: the reports that keep the
+// names true (the folder, or one above it, moved or removed) end its handle as well.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -41,7 +43,8 @@ const uint32_t watched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | I
                          IN_ONLYDIR;
 
 struct folder {
-    int watch;  // the kernel's watch on it (two folders of the map may be one host folder)
+    int watch;   // the kernel's watch on it (two folders of the map may be one host folder)
+    int handle;  // the folder as it was read, held open for the files made in it (or -1)
     std::unordered_map<std::string, std::vector<std::string>> names;  // upper case -> its names
 };
 
@@ -82,6 +85,11 @@ void release_watch(int watch) {
     inotify_rm_watch(reports, watch);
 }
 
+// Closes a folder's handle, unless the file being written in it still needs it.
+void release_handle(int handle) {
+    if (handle >= 0 && !take_over_folder(handle)) close(handle);
+}
+
 // Forgets a folder and every folder beneath it on its drive, which its path no longer
 // reaches for sure.
 void forget(const folder_key &key) {
@@ -93,9 +101,10 @@ void forget(const folder_key &key) {
             ++it;
             continue;
         }
-        int watch = it->second.watch;
+        int watch = it->second.watch, handle = it->second.handle;
         it = folders.erase(it);
         release_watch(watch);
+        release_handle(handle);
     }
 }
 
@@ -133,6 +142,7 @@ bool changed_from_elsewhere(int fd) {
 
 // Forgets every folder and closes the reports.
 void forget_all() {
+    for (auto &f : folders) release_handle(f.second.handle);
     folders.clear();
     if (reports >= 0) close(reports);
     reports = -1;
@@ -164,6 +174,7 @@ folder *index_folder(int drive, const std::string &relative) {
     }
     folder f;
     f.watch = watch;
+    f.handle = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the reading closes fd
     while (struct dirent *entry = readdir(dir)) add_name(&f, entry->d_name);
     closedir(dir);
     return &(folders[{drive, relative}] = std::move(f));
@@ -228,6 +239,11 @@ std::string name_in_folder(int drive, const std::string &relative, const std::st
     for (const std::string &n : same->second)
         if (n == name) return name;
     return same->second.front();
+}
+
+int indexed_folder_handle(int drive, const std::string &relative) {
+    auto it = folders.find({drive, relative});
+    return it != folders.end() ? it->second.handle : -1;
 }
 
 void index_folders(bool index) {

@@ -43,6 +43,9 @@ bool is_own_file(const struct stat &st);
 // (O_PATH), and that name in *name; -1 for an unmapped drive or the root itself.
 int open_parent(const char *dos_path, std::string *name);
 int open_parent(const resolved_path &r, std::string *name);
+// The same, but where the folder index holds the folder open, its handle, lent
+// (*lent true: not to be closed, and good until the next resolve).
+int parent_folder(const resolved_path &r, std::string *name, bool *lent);
 
 // Folder names (folder_names.cpp). The name in folder `relative` of `drive` that
 // equals `name` ignoring case, the exact one first; when none exists, `name` in
@@ -50,6 +53,10 @@ int open_parent(const resolved_path &r, std::string *name);
 std::string name_in_folder(int drive, const std::string &relative, const std::string &name);
 // Takes in what changed in the folders looked at so far: before each resolve.
 void take_folder_reports();
+// The handle of folder `relative` of `drive` that its index holds open (opened
+// beneath the drive's root when it was read; the index lets go of it when the folder
+// or one above it is moved or removed), or -1 where the folder has no index.
+int indexed_folder_handle(int drive, const std::string &relative);
 // Forgets the names of `drive`'s folders (-1: of every drive).
 void forget_folders(int drive);
 
@@ -105,9 +112,13 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored);
 // Blocks the ending signals in the calling thread (a helper thread's first act), so
 // that they reach the main thread, whose holds and notes they must respect.
 void keep_ending_signals_off_this_thread();
-// Notes `fd`, just created as `name` in `folder` (an open folder, closed by the note
-// once the file is done with), as the file being written.
-void note_file_being_written(int fd, int folder, const char *name);
+// Notes `fd`, just created as `name` in `folder` (an open folder, which the note
+// closes once the file is done with where it `owns_folder`), as the file being
+// written.
+void note_file_being_written(int fd, int folder, const char *name, bool owns_folder);
+// A lent folder handle its lender lets go of: true when the note of the file being
+// written uses it, and from now on closes it; false when the lender closes it.
+bool take_over_folder(int folder);
 // Writes behind (write_behind.cpp): takes a piece written to `fd` for the writer
 // thread, returning the count taken (0 after a failed write behind on `fd`), or -2
 // where it is to be written at once (the writer off, or the file's first pieces).

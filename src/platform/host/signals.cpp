@@ -32,9 +32,11 @@ bool masked = false;
 
 // The file being written: its descriptor (-1: none), its folder (held open) and its
 // name. The folder and the name are set before the descriptor and cleared after it,
-// so that the handler never reads them half made.
+// so that the handler never reads them half made. The folder is closed with the note
+// only where it is the note's own (the drive map's folder index lends its handles).
 volatile sig_atomic_t pending_fd = -1;
 int pending_folder = -1;
+bool pending_owns_folder = false;
 char pending_name[NAME_MAX + 1];
 
 // Async-signal-safe: removes the file being written, if its name is still that file.
@@ -113,10 +115,10 @@ void keep_ending_signals_off_this_thread() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void note_file_being_written(int fd, int folder, const char *name) {
+void note_file_being_written(int fd, int folder, const char *name, bool owns_folder) {
     size_t length = strlen(name);
     if (fd < 0 || length > NAME_MAX) {
-        ::close(folder);
+        if (owns_folder) ::close(folder);
         return;
     }
     // A program that has not caught the signals itself gets the removal, unless it
@@ -125,6 +127,7 @@ void note_file_being_written(int fd, int folder, const char *name) {
     if (pending_fd != -1) file_written(pending_fd);
     memcpy(pending_name, name, length + 1);
     pending_folder = folder;
+    pending_owns_folder = owns_folder;
     pending_fd = fd;
 }
 
@@ -132,14 +135,21 @@ void note_file_being_written(int fd, const std::string &host_path) {
     size_t slash = host_path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
     int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) note_file_being_written(fd, dir, host_path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    if (dir >= 0)
+        note_file_being_written(fd, dir, host_path.c_str() + (slash == std::string::npos ? 0 : slash + 1), true);
 }
 
 void file_written(int fd) {
     if (fd < 0 || pending_fd != fd) return;
     pending_fd = -1;
-    ::close(pending_folder);
+    if (pending_owns_folder) ::close(pending_folder);
     pending_folder = -1;
+}
+
+bool take_over_folder(int folder) {
+    if (pending_fd == -1 || pending_folder != folder || pending_owns_folder) return false;
+    pending_owns_folder = true;
+    return true;
 }
 
 }  // namespace host
