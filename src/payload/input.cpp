@@ -66,11 +66,7 @@ bool input_read_at(payload_input *in, int32_t at, uint8_t *to, uint16_t count) {
     }
     in->moved = true;
     if (at < 0 || in->failed) return false;
-    if (lseek(in->handle, at, seek_start) != at) {
-        in->failed = true;
-        return false;
-    }
-    int16_t got = _read(in->handle, to, count);
+    int16_t got = read_at(in->handle, at, to, count);
     if (got < 0) in->failed = true;
     return got == (int16_t)count;
 }

@@ -48,6 +48,10 @@ int16_t _write(int16_t handle, const void *buffer, uint16_t count);  // 40h
 // not -1, as DOS's DX:AX reads as a signed number.
 int32_t lseek(int16_t handle, int32_t offset, int16_t origin);  // 42h
 int32_t tell(int16_t handle);                                   // 4201h
+// Reads `count` bytes at file offset `at`: what _read gives there, or -1 when the
+// seek failed. DOS seeks, then reads (42h, 3Fh); the host reads there in one call
+// without moving the handle. The handle's position afterwards is not to be relied on.
+int16_t read_at(int16_t handle, int32_t at, void *buffer, uint16_t count);
 int16_t _creat(const char *path, int16_t attribute);            // 3Ch, 4400h
 int16_t setftime(int16_t handle, struct ftime *stamp);          // 5701h
 int16_t _close(int16_t handle);                                 // 3Eh

@@ -155,14 +155,16 @@ TEST(ReadErrors, EveryFailedReadOrSeekIsAReadError) {
                                        quote(own) + " " + options + " " + quote(vexo_test::mkinstall_path()) +
                                        " test " + quote(own)});
         };
-        for (const std::string syscall : {"read", "lseek"}) {
+        int reads = 0;  // by read and pread64
+        for (const std::string syscall : {"read", "pread64", "lseek"}) {
             // How many there are, from a run that fails none.
             auto clean = traced("-o " + quote(dir / "trace") + " -e trace=" + syscall);
             ASSERT_EQ(clean.status, 0) << clean.err;
             std::string trace = vexo_test::read_file(dir / "trace");
             int calls = 0;
             for (size_t at = 0; (at = trace.find(syscall + "(", at)) != std::string::npos; ++at) ++calls;
-            EXPECT_GE(calls, syscall == "read" ? 4 : 2);
+            if (syscall == "lseek") EXPECT_GE(calls, 2);
+            else reads += calls;
             for (int n = 1; n <= calls; ++n) {
                 SCOPED_TRACE(syscall + " " + std::to_string(n) + " of " + std::to_string(calls));
                 auto r = traced("-o /dev/null -e trace=" + syscall + " -e inject=" + syscall +
@@ -172,6 +174,7 @@ TEST(ReadErrors, EveryFailedReadOrSeekIsAReadError) {
                 EXPECT_EQ(r.out.find(" ok"), std::string::npos) << r.out;
             }
         }
+        EXPECT_GE(reads, 4);
     }
 }
 

@@ -87,6 +87,11 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
     return (int32_t)(((uint32_t)r.dx << 16) | r.ax);
 }
 
+// 42h, then 3Fh.
+int16_t read_at(int16_t handle, int32_t at, void *buffer, uint16_t count) {
+    return lseek(handle, at, seek_start) == at ? _read(handle, buffer, count) : (int16_t)-1;
+}
+
 // Whether the handle is a character device (bit 7 of its device word).
 static bool is_device(int16_t handle) {
     uint16_t word;

@@ -80,13 +80,15 @@ int16_t _open(const char *path, int16_t access) {
     return as_handle(regular_only(fd));
 }
 
-// Reads until `count` bytes or the end of the file, as DOS does for files.
-static int16_t read_fully(int16_t handle, void *buffer, uint16_t count) {
+// Reads until `count` bytes or the end of the file, as DOS does for files: from the
+// handle's position, or with `at` 0 or more from there without moving it.
+static int16_t read_fully(int16_t handle, void *buffer, uint16_t count, off_t at) {
     if (host::transfer_hook) host::transfer_hook();
-    uint8_t *at = static_cast<uint8_t *>(buffer);
+    uint8_t *to = static_cast<uint8_t *>(buffer);
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(handle, at + done, count - done);
+        ssize_t n = at < 0 ? ::read(handle, to + done, count - done)
+                           : ::pread(handle, to + done, count - done, at + (off_t)done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return done ? (int16_t)done : -1;
         if (n == 0) break;
@@ -112,9 +114,15 @@ static int16_t write_fully(int16_t handle, const void *buffer, uint16_t count) {
 
 int16_t _read(int16_t handle, void *buffer, uint16_t count) {
     if (host::settle_writes(handle) != 0) return -1;
-    int16_t n = read_fully(handle, buffer, count);
+    int16_t n = read_fully(handle, buffer, count, -1);
     advance_position(handle, n);
     return n;
+}
+
+// One pread: the handle's position stays where it was.
+int16_t read_at(int16_t handle, int32_t at, void *buffer, uint16_t count) {
+    if (at < 0 || host::settle_writes(handle) != 0) return -1;
+    return read_fully(handle, buffer, count, at);
 }
 
 // A big file's pieces may go to the writer behind (write_behind.cpp), which mkinstall
