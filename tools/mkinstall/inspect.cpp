@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_set>
 
 #include "methods.h"
 #include "names.h"
@@ -142,7 +143,7 @@ bool may_replace(const struct stat &st, std::string *why) {
 // What in a record the installer would get wrong, or "": a name met before in any
 // case (on DOS the later file replaces the earlier), a name the installer refuses, or
 // a date or time DOS has no such day or hour for.
-std::string record_problem(const vexo::file_record &r, std::set<std::string> *seen) {
+std::string record_problem(const vexo::file_record &r, std::unordered_set<std::string> *seen) {
     std::string upper = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
     if (!seen->insert(upper).second) return "its name is that of an earlier file, which it would replace on DOS";
     std::string problem = record_name_problem(r.name);
@@ -304,7 +305,7 @@ void pass_damaged(walk_state *walk, walk_action &action, const vexo::file_record
 
 // Reads the next record and its data; false once the terminating record is read or
 // the next record's place is unknown.
-bool walk_record(walk_state *walk, std::set<std::string> *seen, walk_action &action) {
+bool walk_record(walk_state *walk, std::unordered_set<std::string> *seen, walk_action &action) {
     vexo::payload_reader *reader = walk->reader;
     if (walk->end_damaged && walk->index == reader->trailer.count) {
         walk->reached_end = true;  // said up front
@@ -357,7 +358,7 @@ int walk(const std::string &path, walk_action &action) {
     if (!check_trailer(&state) && action.stops_on_damage() && !state.past_damage) return 1;
     if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
-    std::set<std::string> seen;  // upper-case names of the files so far
+    std::unordered_set<std::string> seen;  // upper-case names of the files so far
     while (walk_record(&state, &seen, action)) {
     }
     ::close(state.null_fd);
@@ -508,7 +509,7 @@ public:
         const vexo::file_record &r = walk->reader->record;
         std::string name = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
         bool asked = wanted_.empty() || wanted_.count(name);
-        if (asked) found_.insert(name);
+        if (asked && !wanted_.empty()) found_.insert(name);
         if (!accepted || !asked) return walk_action::data(accepted, walk, packed);
         if (dir_.empty()) return to_stdout(walk, packed);
         // Reported by the path given. The file is created exclusively first: only a

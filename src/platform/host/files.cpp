@@ -3,6 +3,7 @@
 // DOS file routines over POSIX files. Handles are the host's file descriptors.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -239,16 +240,33 @@ static time_t local_seconds(const struct tm &t) {
     return when;
 }
 
+// The seconds from the epoch to a DOS date and time, local time. The last stamp's are
+// kept, with the zone they were found in (TZ, which a program may change): the files
+// of an installer mostly share a few stamps, and the zone's rules (six look-ups a
+// stamp) then cost nothing.
+static time_t stamp_seconds(const struct ftime &stamp) {
+    static struct ftime last = {0, 0};  // no DOS date is 0: day 0 of month 0
+    static time_t last_when = -1;
+    static std::string last_zone;
+    const char *tz = getenv("TZ");
+    std::string zone = tz ? std::string("=") + tz : std::string();  // "" for no TZ at all
+    if (stamp.ft_time == last.ft_time && stamp.ft_date == last.ft_date && zone == last_zone) return last_when;
+    last_zone = zone;
+    struct tm t = {};
+    t.tm_sec = (stamp.ft_time & 0x1F) * 2;
+    t.tm_min = (stamp.ft_time >> 5) & 0x3F;
+    t.tm_hour = stamp.ft_time >> 11;
+    t.tm_mday = stamp.ft_date & 0x1F;
+    t.tm_mon = ((stamp.ft_date >> 5) & 0x0F) - 1;
+    t.tm_year = (stamp.ft_date >> 9) + 80;
+    last = stamp;
+    last_when = local_seconds(t);
+    return last_when;
+}
+
 // The DOS date and time, local time, become the file's modification time.
 int16_t setftime(int16_t handle, struct ftime *stamp) {
-    struct tm t = {};
-    t.tm_sec = (stamp->ft_time & 0x1F) * 2;
-    t.tm_min = (stamp->ft_time >> 5) & 0x3F;
-    t.tm_hour = stamp->ft_time >> 11;
-    t.tm_mday = stamp->ft_date & 0x1F;
-    t.tm_mon = ((stamp->ft_date >> 5) & 0x0F) - 1;
-    t.tm_year = (stamp->ft_date >> 9) + 80;
-    time_t when = local_seconds(t);
+    time_t when = stamp_seconds(*stamp);
     // The writes behind come first, or the last of them would set the time again.
     if (when == (time_t)-1 || host::settle_writes(handle) != 0) return -1;
     struct timespec times[2];

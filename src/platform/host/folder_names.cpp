@@ -123,8 +123,9 @@ void apply(const struct inotify_event &event) {
         }
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) add_name(&it->second, name);
         if (event.mask & (IN_DELETE | IN_MOVED_FROM)) remove_name(&it->second, name);
-        // A folder of that name, and what lay beneath it, is another one now.
-        forget({key.first, key.second.empty() ? name : key.second + "/" + name});
+        // A folder of that name, and what lay beneath it, is another one now. (A name
+        // just made had none: its folder went with the report of its removal.)
+        if (event.mask != IN_CREATE) forget({key.first, key.second.empty() ? name : key.second + "/" + name});
     }
 }
 
