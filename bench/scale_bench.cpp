@@ -12,6 +12,7 @@
 //   - build memory: the largest resident size of `mkinstall build` for one file of
 //     16 MiB, 256 MiB and 1 GiB, against `compress -c` and `gzip -c` of that file.
 // The inputs are cut from this machine's text and program files.
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -185,11 +186,11 @@ void bench_build_memory(const std::string &work, const std::string &sample, cons
 
 int main(int argc, char **argv) {
     CLI::App app{"vexo-setup against mkinstall extract over many files, and mkinstall build's memory"};
-    std::string work = fs::temp_directory_path().string() + "/vexo-scale-" + std::to_string(getpid());
+    std::string place = fs::temp_directory_path().string();
     int files = 10000, runs = 5;
     std::vector<int> sizes = {16, 256, 1024};
     bool files_only = false, memory_only = false;
-    app.add_option("--work", work, "Folder to work in, on the file system to measure (emptied first)")
+    app.add_option("--work", place, "Folder on the file system to measure; the work is done in a new folder in it")
         ->capture_default_str();
     app.add_option("--files", files, "Files of the many-files installer")->capture_default_str();
     app.add_option("--runs", runs, "Rounds of the many-files measurement (the median counts)")->capture_default_str();
@@ -197,8 +198,13 @@ int main(int argc, char **argv) {
     app.add_flag("--files-only", files_only, "Measure only the many files");
     app.add_flag("--memory-only", memory_only, "Measure only the build's memory");
     CLI11_PARSE(app, argc, argv);
-    fs::remove_all(work);
-    fs::create_directories(work);
+    // A folder of its own, so that nothing of what DIR holds is touched.
+    std::string pattern = place + "/vexo-scale-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        fprintf(stderr, "scale_bench: %s: %s\n", place.c_str(), strerror(errno));
+        return 1;
+    }
+    std::string work = pattern;
     std::string sample = machine_bytes(32u << 20);
     if (!memory_only) bench_many_files(work, sample, files, runs);
     if (!files_only) bench_build_memory(work, sample, sizes);
