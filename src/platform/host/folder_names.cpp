@@ -110,6 +110,12 @@ void forget(const folder_key &key) {
 
 // Applies one report to every folder it concerns.
 void apply(const struct inotify_event &event) {
+    // A file just made (most reports: our own files) only adds its name.
+    if (event.mask == IN_CREATE) {
+        for (auto &f : folders)
+            if (f.second.watch == event.wd) add_name(&f.second, event.name);
+        return;
+    }
     std::vector<folder_key> concerned;
     for (auto &f : folders)
         if (f.second.watch == event.wd) concerned.push_back(f.first);
@@ -123,9 +129,9 @@ void apply(const struct inotify_event &event) {
         }
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) add_name(&it->second, name);
         if (event.mask & (IN_DELETE | IN_MOVED_FROM)) remove_name(&it->second, name);
-        // A folder of that name, and what lay beneath it, is another one now. (A name
+        // A folder of that name, and what lay beneath it, is another one now. (A file
         // just made had none: its folder went with the report of its removal.)
-        if (event.mask != IN_CREATE) forget({key.first, key.second.empty() ? name : key.second + "/" + name});
+        forget({key.first, key.second.empty() ? name : key.second + "/" + name});
     }
 }
 
