@@ -20,6 +20,7 @@
 #include "image.h"
 #include "inspect.h"
 #include "manifest.h"
+#include "payload/host/alongside.h"
 #include "plain_help.h"
 
 namespace {
@@ -306,6 +307,7 @@ int main(int argc, char **argv) {
         return mkinstall::run_image(image);
     }
     if (*list_cmd) return mkinstall::run_list(installer, json);
+    vexo::set_blocks_alongside(true);  // a big file's blocks are decoded on more processors
     if (*test_cmd) return mkinstall::run_test(installer);
     if (to_stdout) {
         names.insert(names.begin(), dir);  // no DIR: the first word was a NAME
