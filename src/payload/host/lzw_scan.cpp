@@ -25,6 +25,7 @@ struct scan_state {
     uint32_t produced, count;             // decoded bytes so far, and the block's
     uint32_t position;                    // bit of input_buffer where the next code begins
     uint32_t checked_below;               // below this byte every code lies whole in the buffer
+    uint32_t available;                   // bytes of input_buffer that hold the file
     uint32_t copied;                      // bytes of the block copied to `coded`
     uint32_t from;                        // first byte of input_buffer not yet copied
 };
@@ -37,6 +38,7 @@ void start_segment(scan_state *s) {
 }
 
 void set_checked_below(scan_state *s, uint32_t available) {
+    s->available = available;
     s->checked_below = available > code_bytes_max - 1 ? available - (code_bytes_max - 1) : 0;
 }
 
@@ -106,16 +108,49 @@ inline uint32_t run_length(const scan_state *s) {
     return n < before_widening ? n : before_widening;
 }
 
-// Takes up to n such codes; 0 when the block's bytes are all accounted for, or the
-// damage the first bad code shows (its checks are then made again, in full, by
-// take_checked, which gives the same result).
-inline int32_t take_run(scan_state *s, uint32_t n) {
+// One code of a run: defines the next free code and takes the code's length; false,
+// with nothing else changed, where the code is undefined or its string reaches the
+// block's end (the one-by-one loop then takes it, and defines the entry alike).
+inline bool run_step(uint16_t *lengths, uint32_t code, uint32_t *next_free, uint32_t *previous_length,
+                     uint32_t *left) {
+    lengths[*next_free] = (uint16_t)(*previous_length + 1);
+    if (__builtin_expect(code > *next_free, 0)) return false;
+    uint32_t length = lengths[code];
+    if (__builtin_expect(length >= *left, 0)) return false;
+    *left -= length;
+    *previous_length = length;
+    ++*next_free;
+    return true;
+}
+
+// Takes up to n such codes; 0 when they are taken or the block's bytes are all
+// accounted for, or the damage the first bad code shows (its checks are then made
+// again, in full, by take_checked, which gives the same result). Four codes at a time
+// come from one 8-byte load (7 + 4 * 12 bits at most) where eight bytes are held.
+inline int32_t take_run(scan_state *s, uint32_t n, uint32_t available) {
     uint32_t position = s->position, next_free = s->next_free, previous_length = s->previous_length;
-    uint32_t produced = s->produced;
-    const uint32_t width = s->width, mask = s->mask, count = s->count;
+    uint32_t left = s->count - s->produced;  // bytes still to come, at least 1
+    const uint32_t width = s->width, mask = s->mask;
     uint16_t *const lengths = s->lengths;
+    const uint32_t run_end = next_free + n;
+    const uint32_t last_eight = available >= 8 ? available - 8 : 0;
+    while (run_end - next_free >= 4 && (position >> 3) <= last_eight && available >= 8) {
+        uint64_t eight;
+        memcpy(&eight, input_buffer + (position >> 3), 8);
+        eight >>= position & 7;
+        uint32_t c0 = (uint32_t)eight & mask, c1 = (uint32_t)(eight >> width) & mask;
+        uint32_t c2 = (uint32_t)(eight >> 2 * width) & mask, c3 = (uint32_t)(eight >> 3 * width) & mask;
+        if (!run_step(lengths, c0, &next_free, &previous_length, &left)) break;
+        position += width;
+        if (!run_step(lengths, c1, &next_free, &previous_length, &left)) break;
+        position += width;
+        if (!run_step(lengths, c2, &next_free, &previous_length, &left)) break;
+        position += width;
+        if (!run_step(lengths, c3, &next_free, &previous_length, &left)) break;
+        position += width;
+    }
     int32_t result = 0;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (; next_free != run_end; ++next_free) {
         uint32_t four;
         memcpy(&four, input_buffer + (position >> 3), 4);
         uint32_t code = (four >> (position & 7)) & mask;
@@ -125,22 +160,25 @@ inline int32_t take_run(scan_state *s, uint32_t n) {
             break;
         }
         uint32_t length = lengths[code];
-        if (length >= count - produced) {
-            if (length > count - produced) {
+        if (length >= left) {
+            if (length > left) {
                 result = result_overrun;
                 break;
             }
-            n = i + 1;  // the block's last code
+            left = 0;  // the block's last code
+            position += width;
+            previous_length = length;
+            ++next_free;
+            break;
         }
+        left -= length;
         position += width;
-        produced += length;
         previous_length = length;
-        ++next_free;
     }
     s->position = position;
     s->next_free = next_free;
     s->previous_length = previous_length;
-    s->produced = produced;
+    s->produced = s->count - left;
     return result;
 }
 
@@ -162,7 +200,7 @@ int32_t lzw_scan_block(payload_input *in, uint16_t count, uint8_t *coded) {
     while (s.produced < s.count) {
         uint32_t n = run_length(&s);
         // A bad code in a run is taken again with the full checks.
-        if (n != 0 && take_run(&s, n) == 0) continue;
+        if (n != 0 && take_run(&s, n, s.available) == 0) continue;
         if ((s.position >> 3) >= s.checked_below && (result = check_input(&s, in, coded)) != 0) break;
         if ((result = take_checked(&s)) != 0) break;
     }
