@@ -5,15 +5,16 @@
 // the length-only pass (lzw_scan.h), which also copies its coded bytes out, and hands
 // them to a worker; the workers decode the blocks held in memory and take their
 // CRC-32, and this thread joins the CRCs (zlib's crc32_combine) and writes the
-// blocks, in order. The input is read by
-// this thread alone, and at most job_count blocks are in flight.
+// blocks, in order. The input is read by this thread alone, and at most job_count
+// jobs are in flight. Where the jobs or the workers cannot be had, the blocks are
+// decoded one after the other as before.
+#include <pthread.h>
 #include <signal.h>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
+#include <new>
 
 #include <zlib.h>
 
@@ -55,8 +56,10 @@ struct pool {
     std::mutex lock;
     std::condition_variable work, finished;
     std::unique_ptr<job[]> jobs;
+    std::unique_ptr<uint8_t[]> tables;  // each worker's string table
     uint64_t handed = 0, taken = 0, written = 0;
-    bool on = false, started = false;
+    bool on = false, tried = false;
+    uint32_t workers = 0;  // started
 };
 
 // Never destroyed: the workers wait on it while the process exits.
@@ -92,31 +95,41 @@ void decode_job(job *j, void *table) {
 }
 
 // A worker: decodes each job it takes with its own table, for ever.
-void worker() {
-    std::vector<uint8_t> table(lzw_table_bytes());
+void *worker(void *table) {
     std::unique_lock<std::mutex> g(state.lock);
     for (;;) {
         state.work.wait(g, [] { return state.taken < state.handed; });
         job &j = state.jobs[state.taken++ % job_count];
         g.unlock();
-        decode_job(&j, table.data());
+        decode_job(&j, table);
         g.lock();
         j.done = true;
         state.finished.notify_all();
     }
+    return nullptr;
 }
 
-// The jobs and the workers, made when the first big file needs them.
-void start_workers() {
-    if (state.started) return;
-    state.jobs.reset(new job[job_count]());
+// The jobs and the workers, made when the first big file needs them; false when
+// there are none.
+bool start_workers() {
+    if (state.tried) return state.workers != 0;
+    state.tried = true;
+    uint32_t table_bytes = (lzw_table_bytes() + 63u) & ~63u;
+    state.jobs.reset(new (std::nothrow) job[job_count]());
+    state.tables.reset(new (std::nothrow) uint8_t[worker_count * table_bytes]);
+    if (!state.jobs || !state.tables) return false;
     // The workers run with every signal blocked: they are this thread's to take.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
-    for (uint32_t i = 0; i < worker_count; ++i) std::thread(worker).detach();
+    for (uint32_t i = 0; i < worker_count; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, worker, state.tables.get() + i * table_bytes) != 0) break;
+        pthread_detach(thread);  // it waits for work until the process ends
+        ++state.workers;
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    state.started = true;
+    return state.workers != 0;
 }
 
 // Waits for the oldest job in flight and, when `write` is true, adds its blocks to
@@ -153,8 +166,7 @@ void set_blocks_alongside(bool on) { state.on = on; }
 // written, or found damaged, before the block after it is read.
 bool copy_compressed_alongside(payload_input *in, int16_t output, int32_t size, uint32_t *crc,
                                payload_result *result) {
-    if (!state.on || size < (int32_t)alongside_from) return false;
-    start_workers();
+    if (!state.on || size < (int32_t)alongside_from || !start_workers()) return false;
     payload_result failed = result_ok, stopped = result_ok;
     job *filling = nullptr;
     for (int32_t remaining = size; remaining > 0;) {
