@@ -306,8 +306,8 @@ int main(int argc, char **argv) {
                          "image");
         return mkinstall::run_image(image);
     }
+    vexo::set_blocks_alongside(true);  // list, test and extract decode a big file's blocks on more processors
     if (*list_cmd) return mkinstall::run_list(installer, json);
-    vexo::set_blocks_alongside(true);  // a big file's blocks are decoded on more processors
     if (*test_cmd) return mkinstall::run_test(installer);
     if (to_stdout) {
         names.insert(names.begin(), dir);  // no DIR: the first word was a NAME
