@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string.h>
 
 #include <zlib.h>
 
@@ -50,13 +51,22 @@ struct job {
     bool done;
 };
 
+// A worker's own: the string table, and the output that each block is decoded into
+// and then copied to its job. Decoded straight into the job, whose lines another
+// processor touched last (the calling thread read them for the write), the decoder
+// waited on each line it began and took half as long again.
+struct workspace {
+    alignas(64) uint8_t out[lzw_block_max];
+    alignas(64) uint8_t table[lzw_table_entries * 4];  // the host's: 4 bytes an entry
+};
+
 // The jobs go round: the ones from `written` up to `handed` are in flight, those
 // from `taken` on wait for a worker.
 struct pool {
     std::mutex lock;
     std::condition_variable work, finished;
     std::unique_ptr<job[]> jobs;
-    std::unique_ptr<uint8_t[]> tables;  // each worker's string table
+    std::unique_ptr<workspace[]> spaces;  // the workers' own
     uint64_t handed = 0, taken = 0, written = 0;
     bool on = false, tried = false;
     uint32_t workers = 0;  // started
@@ -65,43 +75,35 @@ struct pool {
 // Never destroyed: the workers wait on it while the process exits.
 pool &state = *new pool;
 
-// Asks for the lines of a block's coded bytes and output at once: they were last
-// touched on this thread's processor (the codes written, the output read),
-// and fetched one by one as the decoder reaches them they cost it twice its time.
-void prefetch_block(const job *j, uint32_t b) {
-    for (uint32_t i = 0; i < j->length[b]; i += 64) __builtin_prefetch(j->coded[b] + i, 0);
-    for (uint32_t i = 0; i < j->count[b]; i += 64) __builtin_prefetch(j->out[b] + i, 1);
-}
-
-// Decodes a job's blocks with `table`, each as lzw_decode_block would, and their CRC.
-void decode_job(job *j, void *table) {
+// Decodes a job's blocks, each as lzw_decode_block would, and their CRC.
+void decode_job(job *j, workspace *w) {
     j->sound = 0;
     j->damage = 0;
     j->bytes = 0;
     for (uint32_t b = 0; b < j->blocks; ++b) {
-        prefetch_block(j, b);
         uint16_t length = j->length[b];
-        int32_t result = lzw_decode_held(j->coded[b], &length, j->out[b], j->count[b], table);
+        int32_t result = lzw_decode_held(j->coded[b], &length, w->out, j->count[b], w->table);
         // The pass found the block sound and where it ends: the decoding agrees.
         if (result >= 0 && (result != j->count[b] || length != j->length[b])) result = result_bad_code;
         if (result < 0) {
             j->damage = result;
             break;
         }
-        j->crc = crc32_add(b == 0 ? 0 : j->crc, j->out[b], j->count[b]);
+        memcpy(j->out[b], w->out, j->count[b]);
+        j->crc = crc32_add(b == 0 ? 0 : j->crc, w->out, j->count[b]);
         j->bytes += j->count[b];
         ++j->sound;
     }
 }
 
 // A worker: decodes each job it takes with its own table, for ever.
-void *worker(void *table) {
+void *worker(void *space) {
     std::unique_lock<std::mutex> g(state.lock);
     for (;;) {
         state.work.wait(g, [] { return state.taken < state.handed; });
         job &j = state.jobs[state.taken++ % job_count];
         g.unlock();
-        decode_job(&j, table);
+        decode_job(&j, static_cast<workspace *>(space));
         g.lock();
         j.done = true;
         state.finished.notify_all();
@@ -114,17 +116,17 @@ void *worker(void *table) {
 bool start_workers() {
     if (state.tried) return state.workers != 0;
     state.tried = true;
-    uint32_t table_bytes = (lzw_table_bytes() + 63u) & ~63u;
+    if (lzw_table_bytes() > sizeof(workspace::table)) return false;
     state.jobs.reset(new (std::nothrow) job[job_count]());
-    state.tables.reset(new (std::nothrow) uint8_t[worker_count * table_bytes]);
-    if (!state.jobs || !state.tables) return false;
+    state.spaces.reset(new (std::nothrow) workspace[worker_count]);
+    if (!state.jobs || !state.spaces) return false;
     // The workers run with every signal blocked: they are this thread's to take.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
     for (uint32_t i = 0; i < worker_count; ++i) {
         pthread_t thread;
-        if (pthread_create(&thread, nullptr, worker, state.tables.get() + i * table_bytes) != 0) break;
+        if (pthread_create(&thread, nullptr, worker, &state.spaces[i]) != 0) break;
         pthread_detach(thread);  // it waits for work until the process ends
         ++state.workers;
     }
