@@ -6,6 +6,7 @@
 // file is never reported as installed when its data did not arrive in full.
 #include "payload/extract.h"
 
+#include "payload/blocks_alongside.h"
 #include "payload/crc32.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
@@ -55,6 +56,8 @@ payload_result copy_stored(payload_input *in, int16_t output, int32_t size, uint
 payload_result copy_compressed(payload_input *in, int16_t output, int32_t size, uint32_t *crc) {
     if (crc) *crc = 0;
     if (size < 0) return result_bad_size;
+    payload_result alongside;
+    if (copy_compressed_alongside(in, output, size, crc, &alongside)) return alongside;
     int32_t remaining = size;
     while (remaining > 0) {
         if (break_pressed()) return result_interrupted;  // between two blocks

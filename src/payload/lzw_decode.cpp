@@ -43,10 +43,13 @@ struct lzw_state {
     uint16_t has_previous;   // 0 at a segment's start (no previous code), else 1; the
                              // previous code's string starts at table[next_free]
 
-    // Input: the stream in input_buffer.
+    // Input: the stream in `input`: the input buffer, filled from `in` as the codes
+    // need it, or a whole block held in memory (no `in`).
+    uint8_t *input;
+    payload_input *in;
     uint16_t bit;            // bit of the current byte where the next code begins, 0 to 7
-    uint16_t index;          // current byte in input_buffer
-    uint16_t available;      // bytes of input_buffer that hold the file
+    uint16_t index;          // current byte in `input`
+    uint16_t available;      // bytes of `input` that hold the stream
     uint16_t checked_below;  // below this index a code lies whole within the available
                              // bytes (it spans 3 bytes at most)
 
@@ -70,16 +73,18 @@ inline void start_segment(lzw_state *s) {
     s->has_previous = 0;
 }
 
-// Sets the state for a block that starts at the input's position.
-void start_block(lzw_state *s, lzw_table_entry *table, uint8_t *out, uint16_t count, const payload_input *in) {
+// Sets the state for a block that starts at input[index], with `available` bytes held.
+void start_block(lzw_state *s, lzw_table_entry *table, uint8_t *out, uint16_t count, uint8_t *input,
+                 uint16_t index, uint16_t available) {
     s->table = table;
     lzw_table_start(table);
     s->out = out;
     s->count = count;
     start_segment(s);
+    s->input = input;
     s->bit = 0;
-    s->index = in->next;
-    s->available = in->filled;
+    s->index = index;
+    s->available = available;
     s->produced = 0;
     set_checked_below(s);
 }
@@ -88,22 +93,26 @@ void start_block(lzw_state *s, lzw_table_entry *table, uint8_t *out, uint16_t co
 // the next piece of the file comes in behind them (the two bytes at most that the code
 // begins in move to the buffer's front), and a stream that ends inside the code is
 // found. A block of at most 16,384 codes of 12 bits needs two such pieces at most.
-int32_t check_input(lzw_state *s, payload_input *in) {
-    in->next = s->index;
-    input_fill(in, code_bytes_max);
-    s->index = in->next;
-    s->available = in->filled;
-    set_checked_below(s);
+// A block held in memory has nothing more to come.
+int32_t check_input(lzw_state *s) {
+    payload_input *in = s->in;
+    if (in) {
+        in->next = s->index;
+        input_fill(in, code_bytes_max);
+        s->index = in->next;
+        s->available = in->filled;
+        set_checked_below(s);
+    }
     // The code's last bit lies (bit + width - 1) / 8 bytes after the current one.
     if ((uint32_t)s->index + ((s->bit + s->width - 1u) >> 3) >= s->available)
-        return input_shortfall(in, result_truncated);
+        return in ? input_shortfall(in, result_truncated) : result_truncated;
     return 0;
 }
 
 // Takes the next code from the input: its `width` bits from the bit offset on (the
 // four bytes combined so that the compiler reads them with one load).
 inline uint16_t next_code(lzw_state *s) {
-    const uint8_t *at = input_buffer + s->index;
+    const uint8_t *at = s->input + s->index;
     uint32_t four = at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
     uint16_t code = (uint16_t)((four >> s->bit) & (uint32_t)s->mask);
     uint16_t sum = (uint16_t)(s->bit + s->width);
@@ -182,7 +191,7 @@ inline uint16_t run_length(const lzw_state *s) {
 // codes taken (0 where the first needs the full checks) or result_bad_code.
 inline int32_t take_run(lzw_state *s, uint16_t n) {
     lzw_run run;
-    run.input = input_buffer;
+    run.input = s->input;
     run.position = (uint32_t)s->index * 8u + s->bit;  // bits from the buffer's start
     run.width = s->width;
     run.codes = n;
@@ -201,7 +210,7 @@ inline int32_t take_run(lzw_state *s, uint16_t n) {
 
 // Takes codes until `count` bytes are written or the data proves damaged; returns
 // the count or the damage result.
-int32_t decode_codes(lzw_state *state, payload_input *in) {
+int32_t decode_codes(lzw_state *state) {
     // A private copy that nothing else can reach, so the state stays in registers
     // while bytes are stored through `out`.
     lzw_state s = *state;
@@ -216,7 +225,7 @@ int32_t decode_codes(lzw_state *state, payload_input *in) {
             }
             if (taken != 0) continue;
         }
-        if (s.index >= s.checked_below && (result = check_input(&s, in)) != 0) break;
+        if (s.index >= s.checked_below && (result = check_input(&s)) != 0) break;
         int32_t length = write_string(&s, next_code(&s));
         if (length < 0) {
             result = length;
@@ -233,15 +242,28 @@ int32_t decode_codes(lzw_state *state, payload_input *in) {
 
 int32_t lzw_decode_block(payload_input *in, uint8_t *out, uint16_t count) {
     if (count > lzw_block_max) return result_overrun;  // no block decodes to more
-    lzw_table_entry *table = (lzw_table_entry *)malloc(sizeof(lzw_table_entry) * lzw_table_entries);
+    lzw_table_entry *table = (lzw_table_entry *)malloc(lzw_table_bytes());
     if (!table) return result_no_memory;
     lzw_state s;
-    start_block(&s, table, out, count, in);
-    int32_t result = decode_codes(&s, in);
+    start_block(&s, table, out, count, input_buffer, in->next, in->filled);
+    s.in = in;
+    int32_t result = decode_codes(&s);
     free(table);
     // The position moves to the byte after the block's last code (the filler bits end
     // its byte): there the next block or record begins.
     in->next = (uint16_t)(s.index + (s.bit != 0));
+    return result;
+}
+
+uint16_t lzw_table_bytes() { return (uint16_t)(sizeof(lzw_table_entry) * lzw_table_entries); }
+
+int32_t lzw_decode_held(uint8_t *coded, uint16_t *length, uint8_t *out, uint16_t count, void *table) {
+    if (count > lzw_block_max) return result_overrun;
+    lzw_state s;
+    start_block(&s, (lzw_table_entry *)table, out, count, coded, 0, *length);
+    s.in = 0;
+    int32_t result = decode_codes(&s);
+    *length = (uint16_t)(s.index + (s.bit != 0));
     return result;
 }
 

@@ -2,13 +2,18 @@
 // SPDX-License-Identifier: MIT
 // The LZW block decoder against the stream format: hand-packed code sequences with a
 // reference model of their meaning, the builder's coder in round trips, the input's
-// position after each block, and every kind of damaged block.
+// position after each block, and every kind of damaged block. Every block decoded from
+// bytes is also taken by mkinstall's length-only pass and decoded held in memory, which
+// must agree with the decoder on its end, its bytes and its damage.
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "host/payload_fixture.h"
+#include "payload/host/lzw_scan.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 #include "platform/host/test_hooks.h"
@@ -64,6 +69,54 @@ protected:
         vexo::payload_input in = open_at(bytes, offset);
         decoded d = decode_from(in, count);
         vexo::_close(in.handle);
+        if (d.result != vexo::result_no_memory) {
+            expect_scan_agrees(bytes, count, offset, d);
+            expect_held_agrees(bytes, count, offset, d);
+        }
+        return d;
+    }
+
+    // The length-only pass ends where the decoder does, with its bytes copied out, or
+    // finds the same damage; the block it copied out decodes, held, to the same bytes.
+    void expect_scan_agrees(const std::string &bytes, uint16_t count, int32_t offset, const decoded &d) {
+        vexo::payload_input in = open_at(bytes, offset);
+        std::vector<uint8_t> coded(vexo::lzw_scan_room, 0x5A);
+        int32_t length = vexo::lzw_scan_block(&in, count, coded.data());
+        vexo::_close(in.handle);
+        if (d.result < 0) {
+            EXPECT_EQ(length, d.result) << "the length-only pass";
+            return;
+        }
+        ASSERT_EQ(offset + length, d.position) << "the length-only pass";
+        EXPECT_EQ(memcmp(coded.data(), bytes.data() + offset, (size_t)length), 0);
+        decoded held = decode_held(coded.data(), (uint16_t)length, count);
+        EXPECT_EQ(held.result, d.result);
+        EXPECT_EQ(held.position, length);
+        EXPECT_TRUE(held.out == d.out);
+        EXPECT_TRUE(held.guard_intact);
+    }
+
+    // The bytes from `offset` on, held in memory, decode as from the file.
+    static void expect_held_agrees(const std::string &bytes, uint16_t count, int32_t offset, const decoded &d) {
+        size_t held = std::min<size_t>(bytes.size() - (size_t)offset, 65535);
+        std::vector<uint8_t> coded(bytes.begin() + offset, bytes.begin() + offset + (int32_t)held);
+        coded.push_back(0x5A);
+        decoded h = decode_held(coded.data(), (uint16_t)held, count);
+        EXPECT_EQ(h.result, d.result) << "held in memory";
+        EXPECT_TRUE(h.guard_intact);
+        if (d.result < 0) return;
+        EXPECT_EQ(offset + h.position, d.position);
+        EXPECT_TRUE(h.out == d.out);
+    }
+
+    static decoded decode_held(uint8_t *coded, uint16_t length, uint16_t count) {
+        std::vector<uint8_t> table(vexo::lzw_table_bytes()), out(vexo::lzw_block_max + guard, 0xA5);
+        decoded d;
+        d.result = vexo::lzw_decode_held(coded, &length, out.data(), count, table.data());
+        d.position = length;
+        d.out.assign(out.begin(), out.begin() + (d.result > 0 ? d.result : 0));
+        d.guard_intact = true;
+        for (size_t i = count; i < out.size(); ++i) d.guard_intact = d.guard_intact && out[i] == 0xA5;
         return d;
     }
 

@@ -1254,6 +1254,41 @@ bool begun(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+// A file of many blocks, which extract and test decode side by side: the same bytes
+// out, and damage in its middle, with blocks in flight before and after it, found as
+// in any other file: the file removed, the files around it extracted.
+TEST_F(Mkinstall, FileOfManyBlocks) {
+    std::string big = text_bytes(3 << 20, 61);  // 192 blocks: the blocks in flight go round
+    add("A.TXT", "alpha");
+    add("BIG.TXT", big);
+    add("Z.TXT", "zulu");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "lzw", product}).status, 0);
+    EXPECT_EQ(mk({"test", out}).status, 0);
+    ASSERT_EQ(mk({"extract", out, dir / "x"}).status, 0);
+    EXPECT_TRUE(vexo_test::read_file(dir / "x/BIG.TXT") == big);
+    fs::remove_all(dir / "x");
+
+    std::string good = vexo_test::read_file(out);
+    size_t data = good.find("BIG.TXT") - 4 + 22, middle = data + (good.find("Z.TXT") - 4 - data) / 2;
+    std::string undefined = good, still_decodes = good;
+    undefined.replace(middle, 4, "\xFF\xFF\xFF\xFF");  // holds an all-ones code, never defined
+    still_decodes[middle] ^= 0x01;
+    struct {
+        const char *name;
+        std::string bytes;
+        const char *message;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"an undefined code", undefined, "file BIG.TXT is damaged: its LZW data holds a code that cannot occur", {"A.TXT", "Z.TXT"}},
+        {"a changed code", still_decodes, "file BIG.TXT is damaged: ", {"A.TXT", "Z.TXT"}},
+        {"the data cut short", good.substr(0, middle), "file BIG.TXT is damaged: its LZW data ends early", {"A.TXT"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_damage_found(c.bytes, c.message, c.kept, true);
+    }
+}
+
 // SIGTERM while extract writes a file, its writes to it slowed by strace: that file is
 // removed, the one before it stays, none after it is begun, and mkinstall ends by the
 // signal.

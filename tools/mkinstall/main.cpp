@@ -20,6 +20,7 @@
 #include "image.h"
 #include "inspect.h"
 #include "manifest.h"
+#include "payload/host/alongside.h"
 #include "plain_help.h"
 
 namespace {
@@ -305,6 +306,7 @@ int main(int argc, char **argv) {
                          "image");
         return mkinstall::run_image(image);
     }
+    vexo::set_blocks_alongside(true);  // list, test and extract decode a big file's blocks on more processors
     if (*list_cmd) return mkinstall::run_list(installer, json);
     if (*test_cmd) return mkinstall::run_test(installer);
     if (to_stdout) {

@@ -20,12 +20,19 @@ struct lzw_table_entry {
 };
 
 // The 256 single bytes, each its own value, and string_copy_slack more for what a
-// copy may read beyond one.
-inline uint8_t lzw_single_bytes[lzw_first_free_code + string_copy_slack];
+// copy may read beyond one; made by the compiler, so that blocks decoded side by
+// side by mkinstall's threads never write it.
+struct lzw_single_byte_values {
+    uint8_t bytes[lzw_first_free_code + string_copy_slack];
+    constexpr lzw_single_byte_values() : bytes() {
+        for (unsigned c = 0; c < lzw_first_free_code; ++c) bytes[c] = (uint8_t)c;
+    }
+};
+inline constexpr lzw_single_byte_values lzw_single_bytes_made;
+inline constexpr const uint8_t *lzw_single_bytes = lzw_single_bytes_made.bytes;
 
 inline void lzw_table_start(lzw_table_entry *table) {
     for (uint16_t c = 0; c < lzw_first_free_code; ++c) {
-        lzw_single_bytes[c] = (uint8_t)c;
         table[c].start = c;
         table[c].length = 1;
     }
