@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Finding where an LZW block ends without decoding it: only each code's string length
 // is followed, no byte is copied, so it runs several times as fast as the decoder.
-// mkinstall's threads decode the blocks so found side by side (parallel_blocks.cpp).
+// mkinstall's threads decode the blocks so found side by side (blocks_alongside.cpp).
 #ifndef VEXO_PAYLOAD_HOST_LZW_SCAN_H
 #define VEXO_PAYLOAD_HOST_LZW_SCAN_H
 
