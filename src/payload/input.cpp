@@ -7,7 +7,7 @@
 
 namespace vexo {
 
-uint8_t input_buffer[input_buffer_size + 1];
+uint8_t input_buffer[input_buffer_size + input_spare];
 
 void input_start(payload_input *in, int16_t handle, int32_t position) {
     in->handle = handle;

@@ -23,9 +23,11 @@ enum {
     input_buffer_size = input_piece_max + input_keep_max,
 };
 
-// The file's bytes from `at` on; one spare byte behind them lets the decoder take
-// every code with one 4-byte load (what the spare holds is never used).
-extern uint8_t input_buffer[input_buffer_size + 1];
+// The file's bytes from `at` on; two spare bytes behind them let the decoder take
+// every code with one 4-byte load (a code that ends in the last byte held may begin
+// in the one before it; what the spares hold is never used).
+enum { input_spare = 2 };
+extern uint8_t input_buffer[input_buffer_size + input_spare];
 
 struct payload_input {
     int16_t handle;

@@ -25,8 +25,8 @@ int32_t lzw_decode_block(payload_input *in, uint8_t *out, uint16_t count);
 // Bytes of the work space that lzw_decode_held takes: the string table.
 uint16_t lzw_table_bytes();
 
-// Decodes a block held whole in memory, coded[0..*length), with one byte more behind
-// them that a 4-byte load may read, into out[0..count), using `table` (lzw_table_bytes,
+// Decodes a block held whole in memory, coded[0..*length), with input_spare bytes more
+// behind them that a 4-byte load may read, into out[0..count), using `table` (lzw_table_bytes,
 // suitably aligned); nothing else is touched, so blocks may be decoded side by side.
 // Returns as lzw_decode_block does (result_truncated where the codes run past
 // *length), and sets *length to the bytes the block took.

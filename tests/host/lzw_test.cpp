@@ -100,7 +100,7 @@ protected:
     static void expect_held_agrees(const std::string &bytes, uint16_t count, int32_t offset, const decoded &d) {
         size_t held = std::min<size_t>(bytes.size() - (size_t)offset, 65535);
         std::vector<uint8_t> coded(bytes.begin() + offset, bytes.begin() + offset + (int32_t)held);
-        coded.push_back(0x5A);
+        coded.insert(coded.end(), vexo::input_spare, 0x5A);
         decoded h = decode_held(coded.data(), (uint16_t)held, count);
         EXPECT_EQ(h.result, d.result) << "held in memory";
         EXPECT_TRUE(h.guard_intact);

@@ -14,8 +14,8 @@
 namespace vexo {
 
 // Bytes lzw_scan_block may write to `coded`: a block's coded bytes at most, and the
-// one spare byte that lzw_decode_held may load.
-enum { lzw_scan_room = lzw_block_bytes_max + 1 };
+// spare bytes that lzw_decode_held may load.
+enum { lzw_scan_room = lzw_block_bytes_max + input_spare };
 
 // Takes the block that starts at the input's position, of `count` decoded bytes, with
 // every check lzw_decode_block makes, and copies its coded bytes to `coded`. Returns
