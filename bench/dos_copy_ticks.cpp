@@ -9,26 +9,13 @@
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
 #include "platform/entry.h"
+#include "../tests/dos/say.h"
 
 namespace vexo {
 
 namespace {
 
 uint16_t ticks() { return arch::far_read16(0x40, 0x6C); }
-
-void say(const char *text) {
-    uint16_t n = 0;
-    while (text[n]) ++n;
-    _write(1, text, n);
-}
-
-void say_number(uint32_t n) {
-    char digits[12];
-    int at = 11;
-    digits[at] = 0;
-    do digits[--at] = (char)('0' + n % 10); while ((n /= 10) != 0);
-    say(digits + at);
-}
 
 // Unpacks every file of `path`, computing each CRC-32 when `with_crc`; the ticks taken.
 uint16_t copy_all(const char *path, bool with_crc, uint32_t *bytes) {

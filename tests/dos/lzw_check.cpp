@@ -11,6 +11,7 @@
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
+#include "say.h"
 
 namespace vexo {
 
@@ -19,22 +20,6 @@ namespace {
 // Bytes behind the largest block that are watched for writes.
 enum { guard = 64, fill = 0xA5 };
 uint8_t out[lzw_block_max + guard];
-
-void say(const char *text) {
-    uint16_t n = 0;
-    while (text[n]) ++n;
-    _write(1, text, n);
-}
-
-void say_number(int32_t n) {
-    char digits[12];
-    int at = 11;
-    digits[at] = 0;
-    uint32_t u = n < 0 ? (uint32_t)-n : (uint32_t)n;
-    do digits[--at] = (char)('0' + u % 10); while ((u /= 10) != 0);
-    if (n < 0) digits[--at] = '-';
-    say(digits + at);
-}
 
 // "C12.LZW" for letter 'C', number 12 and extension ".LZW".
 void name_of(char *name, char letter, uint16_t n, const char *extension) {

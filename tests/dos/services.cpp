@@ -12,18 +12,13 @@
 #include "platform/dos/internal.h"
 #include "platform/dos/psp.h"
 #include "platform/entry.h"
+#include "say.h"
 
 namespace vexo {
 
 namespace {
 
 int failures;
-
-void say(const char *text) {
-    uint16_t n = 0;
-    while (text[n]) ++n;
-    _write(1, text, n);
-}
 
 bool same(const char *a, const char *b) {
     while (*a && *a == *b) ++a, ++b;
