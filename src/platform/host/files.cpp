@@ -247,11 +247,13 @@ static time_t local_seconds(const struct tm &t) {
 static time_t stamp_seconds(const struct ftime &stamp) {
     static struct ftime last = {0, 0};  // no DOS date is 0: day 0 of month 0
     static time_t last_when = -1;
-    static std::string last_zone;
+    static bool last_had_zone = false;
+    static std::string last_zone;  // TZ, with last_had_zone
     const char *tz = getenv("TZ");
-    std::string zone = tz ? std::string("=") + tz : std::string();  // "" for no TZ at all
-    if (stamp.ft_time == last.ft_time && stamp.ft_date == last.ft_date && zone == last_zone) return last_when;
-    last_zone = zone;
+    bool same_zone = tz ? last_had_zone && last_zone == tz : !last_had_zone;
+    if (stamp.ft_time == last.ft_time && stamp.ft_date == last.ft_date && same_zone) return last_when;
+    last_had_zone = tz != nullptr;
+    last_zone = tz ? tz : "";
     struct tm t = {};
     t.tm_sec = (stamp.ft_time & 0x1F) * 2;
     t.tm_min = (stamp.ft_time >> 5) & 0x3F;
