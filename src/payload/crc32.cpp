@@ -5,7 +5,7 @@
 // block's size. Against one byte at a time it takes under a third of the
 // instructions, which is what a slow machine pays for the check. The tables are made
 // on first use: 16 KB of the DOS data segment's uninitialised part rather than as much
-// more of the program file. The host has its own crc32.cpp (payload/host), zlib's.
+// more of the program file. The host has its own crc32.cpp (payload/host), libdeflate's.
 #include "payload/crc32.h"
 
 #include "crc32_slices.h"

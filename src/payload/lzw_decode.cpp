@@ -26,9 +26,6 @@ namespace vexo {
 
 namespace {
 
-// Bytes a code touches at most: 12 bits from bit 7 of a byte on.
-enum { code_bytes_max = 3 };
-
 // Decoding state of one block.
 struct lzw_state {
     // Dictionary: the current segment's strings, all standing in `out`. table[c], for
@@ -61,7 +58,7 @@ struct lzw_state {
 
 // Sets how far codes may be taken without looking at the input's end.
 void set_checked_below(lzw_state *s) {
-    s->checked_below = s->available > code_bytes_max - 1 ? (uint16_t)(s->available - (code_bytes_max - 1)) : 0;
+    s->checked_below = s->available > lzw_code_bytes_max - 1 ? (uint16_t)(s->available - (lzw_code_bytes_max - 1)) : 0;
 }
 
 // Starts a segment, as at a block's start: only the single bytes are defined, the
@@ -98,7 +95,7 @@ int32_t check_input(lzw_state *s) {
     payload_input *in = s->in;
     if (in) {
         in->next = s->index;
-        input_fill(in, code_bytes_max);
+        input_fill(in, lzw_code_bytes_max);
         s->index = in->next;
         s->available = in->filled;
         set_checked_below(s);

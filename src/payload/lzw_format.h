@@ -26,6 +26,7 @@ enum {
     lzw_segment_end = 4095,     // the next free code at which the segment ends (see below)
     lzw_block_max = 16384,      // decoded bytes in a block at most
     lzw_block_bytes_max = 22912,  // coded bytes in a block at most: 16,384 codes, 9 to 12 bits
+    lzw_code_bytes_max = 3,       // bytes a code touches at most: 12 bits from bit 7 of a byte on
 };
 
 // Where the codes grow wider: once the coder has defined code 511 (1,023, 2,047), every

@@ -36,10 +36,6 @@ inline void lzw_note_start(lzw_table_entry *slot, const uint8_t *out, uint16_t s
 // Where the string of a code from 256 on, at `entry`, starts in `out`.
 inline uint16_t lzw_string_start(const lzw_table_entry *entry, const uint8_t *out);
 
-// Whether `code` is a single byte that the decoder stores as its value, with no look
-// at the table: DOS's way; the host copies every code from the table alike.
-inline bool lzw_stored_as_value(uint32_t code);
-
 // Where the string of `code`, at `entry`, is to be copied from (in `out`, or for a
 // single byte on the host, a byte of its own).
 inline const uint8_t *lzw_string_source(const lzw_table_entry *entry, uint32_t code, const uint8_t *out);

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The copy of a string within the LZW decoder's output: the one step that runs for
-// every code, so each target gives it in the form its machine runs fastest. It is
-// declared here once; the target's own string_copy_inline.h (payload/dos or
-// payload/host, found through the target's include path) defines it inline, since a
-// call per code would cost as much as the copy.
+// The copy of a string within the LZW decoder's output by the host's run kernel and
+// table: the one step that runs for every code, in the form the machine runs fastest.
+// It is declared here once; payload/host/string_copy_inline.h defines it inline, since
+// a call per code would cost as much as the copy. (DOS copies in its assembly kernel,
+// and byte by byte on the decoder's fully checked path.)
 #ifndef VEXO_PAYLOAD_STRING_COPY_H
 #define VEXO_PAYLOAD_STRING_COPY_H
 

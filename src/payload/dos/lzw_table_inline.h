@@ -3,7 +3,7 @@
 // The LZW string table on DOS: only where each string starts, two bytes an entry (half
 // the memory, and 16-bit loads); a code's length is the distance to the next entry's
 // start plus that first byte. The start is kept as the string's offset in the data
-// segment, a near pointer: the run kernel (lzw_run_inline.h) notes it straight from
+// segment, a near pointer: the run kernel (lzw_run.S) notes it straight from
 // its output register and copies from it with no base to add. A single byte is stored
 // as its value: a `rep movsb` costs more to start than the store.
 #ifndef VEXO_PAYLOAD_DOS_LZW_TABLE_INLINE_H
@@ -29,8 +29,6 @@ inline void lzw_note_start(lzw_table_entry *slot, const uint8_t *out, uint16_t s
 inline uint16_t lzw_string_start(const lzw_table_entry *entry, const uint8_t *out) {
     return (uint16_t)(entry->start - lzw_offset_of(out));
 }
-
-inline bool lzw_stored_as_value(uint32_t code) { return code < lzw_first_free_code; }
 
 inline const uint8_t *lzw_string_source(const lzw_table_entry *entry, uint32_t, const uint8_t *) {
     return (const uint8_t *)(uintptr_t)entry->start;

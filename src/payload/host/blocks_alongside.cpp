@@ -24,6 +24,7 @@
 #include "payload/host/alongside.h"
 #include "payload/host/lzw_scan.h"
 #include "payload/lzw_decode.h"
+#include "payload/lzw_table.h"
 #include "platform/dos.h"
 
 namespace vexo {
@@ -57,7 +58,7 @@ struct job {
 // waited on each line it began and took half as long again.
 struct workspace {
     alignas(64) uint8_t out[lzw_block_max];
-    alignas(64) uint8_t table[lzw_table_entries * 4];  // the host's: 4 bytes an entry
+    alignas(64) lzw_table_entry table[lzw_table_entries];
 };
 
 // The jobs go round: the ones from `written` up to `handed` are in flight, those
@@ -116,7 +117,6 @@ void *worker(void *space) {
 bool start_workers() {
     if (state.tried) return state.workers != 0;
     state.tried = true;
-    if (lzw_table_bytes() > sizeof(workspace::table)) return false;
     state.jobs.reset(new (std::nothrow) job[job_count]());
     state.spaces.reset(new (std::nothrow) workspace[worker_count]);
     if (!state.jobs || !state.spaces) return false;

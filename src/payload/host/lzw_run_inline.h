@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// lzw_take_run on the host: the portable loop, in C++ over the table's primitives and
-// string_copy, so it holds for any target's table; it is also the reference that the
-// DOS kernel's assembly follows. Every code's string, and the slack that string_copy
+// lzw_take_run on the host: the portable loop, in C++ over the host table's primitives
+// and string_copy, every code copied from the table alike; it is also the reference
+// that the DOS kernel's assembly follows. Every code's string, and the slack that string_copy
 // may write behind it, is checked against the block's end before it is copied. The
 // state is kept in locals for the run, the input's place as one bit position and the
 // next free code as the place of its string's end in the table.
@@ -34,18 +34,12 @@ inline int32_t lzw_take_run(lzw_run *run) {
         // A run never begins a segment: there is a previous code, whose string this
         // start completes.
         lzw_note_start(slot, out, (uint16_t)produced, (uint16_t)previous_length);
+        // A single byte's entry lies below every slot: only a code not yet defined fails.
         const lzw_table_entry *entry = table + code;
-        uint32_t length = 1;
-        if (!lzw_stored_as_value(code)) {
-            if (entry >= slot) return result_bad_code;
-            length = lzw_string_length(entry);
-        }
+        if (entry >= slot) return result_bad_code;
+        uint32_t length = lzw_string_length(entry);
         if (produced + length + string_copy_slack > count) break;  // for the full checks
-        if (lzw_stored_as_value(code)) {
-            out[produced] = (uint8_t)code;
-        } else {
-            string_copy(out + produced, lzw_string_source(entry, code, out), length);
-        }
+        string_copy(out + produced, lzw_string_source(entry, code, out), length);
         produced += length;
         previous_length = length;
         position += width;

@@ -14,9 +14,6 @@ namespace vexo {
 
 namespace {
 
-// Bytes a code touches at most: 12 bits from bit 7 of a byte on.
-enum { code_bytes_max = 3 };
-
 struct scan_state {
     uint16_t lengths[lzw_table_entries];  // code c's string length, for c <= next_free
     uint32_t next_free, width, mask;      // as the decoder's
@@ -39,7 +36,7 @@ void start_segment(scan_state *s) {
 
 void set_checked_below(scan_state *s, uint32_t available) {
     s->available = available;
-    s->checked_below = available > code_bytes_max - 1 ? available - (code_bytes_max - 1) : 0;
+    s->checked_below = available > lzw_code_bytes_max - 1 ? available - (lzw_code_bytes_max - 1) : 0;
 }
 
 // The code at the position, moving past it.
@@ -64,7 +61,7 @@ int32_t check_input(scan_state *s, payload_input *in, uint8_t *coded) {
     uint32_t index = s->position >> 3;
     copy_out(s, coded, index);
     in->next = (uint16_t)index;
-    input_fill(in, code_bytes_max);
+    input_fill(in, lzw_code_bytes_max);
     s->position = (uint32_t)in->next * 8u + (s->position & 7);
     s->from = in->next;
     set_checked_below(s, in->filled);

@@ -49,8 +49,6 @@ inline void lzw_note_start(lzw_table_entry *slot, const uint8_t *, uint16_t star
 
 inline uint16_t lzw_string_start(const lzw_table_entry *entry, const uint8_t *) { return entry->start; }
 
-inline bool lzw_stored_as_value(uint32_t) { return false; }
-
 inline const uint8_t *lzw_string_source(const lzw_table_entry *entry, uint32_t code, const uint8_t *out) {
     return (code < lzw_first_free_code ? lzw_single_bytes : out) + entry->start;
 }

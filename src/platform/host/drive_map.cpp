@@ -67,12 +67,6 @@ int walk_beneath(int root, const std::string &relative, int flags, mode_t mode) 
     return fd;
 }
 
-// `s` in DOS's capitals.
-std::string upper(std::string s) {
-    for (auto &c : s) c = (char)toupper((uint8_t)c);
-    return s;
-}
-
 std::string join(const std::string &root, const std::vector<std::string> &parts, char sep) {
     std::string path = sep == '/' ? root : std::string();
     for (auto &part : parts) path += sep + part;

@@ -155,8 +155,7 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
 static bool program_name(const std::string &name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.size() - dot != 4) return false;
-    std::string ext;
-    for (size_t i = dot + 1; i < name.size(); ++i) ext += (char)toupper((uint8_t)name[i]);
+    std::string ext = host::upper(name.substr(dot + 1));
     return ext == "EXE" || ext == "COM" || ext == "BAT";
 }
 

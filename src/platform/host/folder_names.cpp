@@ -53,12 +53,6 @@ std::map<folder_key, folder> folders;
 int reports = -1;  // the inotify handle; -1 before the first folder or when there is none
 bool indexing = true;
 
-// `s` in DOS's capitals.
-std::string upper(std::string s) {
-    for (char &c : s) c = (char)toupper((uint8_t)c);
-    return s;
-}
-
 void add_name(folder *f, const std::string &name) {
     std::vector<std::string> &same = f->names[upper(name)];
     for (const std::string &n : same)

@@ -13,6 +13,13 @@
 namespace vexo {
 namespace host {
 
+// `s` in DOS's capitals: a to z only, as DOS's own toupper.
+inline std::string upper(std::string s) {
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    return s;
+}
+
 // A DOS path resolved against the drive map.
 struct resolved_path {
     int drive;          // 0 is A
@@ -109,9 +116,6 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored);
 // Removes the file being written and ends the process by `sig` as its default action
 // would, even where it was blocked or ignored before (async-signal-safe).
 [[noreturn]] void end_by_signal(int sig);
-// Blocks the ending signals in the calling thread (a helper thread's first act), so
-// that they reach the main thread, whose holds and notes they must respect.
-void keep_ending_signals_off_this_thread();
 // Notes `fd`, just created as `name` in `folder` (an open folder, which the note
 // closes once the file is done with where it `owns_folder`), as the file being
 // written.

@@ -110,11 +110,6 @@ void hold_ending_signals(bool hold) {
     }
 }
 
-void keep_ending_signals_off_this_thread() {
-    sigset_t set = ending_set();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 void note_file_being_written(int fd, int folder, const char *name, bool owns_folder) {
     size_t length = strlen(name);
     if (fd < 0 || length > NAME_MAX) {

@@ -71,7 +71,6 @@ void write_slot(const slot &s) {
 
 // The writer thread: takes each queued slot in turn, for ever.
 void writer() {
-    keep_ending_signals_off_this_thread();
     std::unique_lock<std::mutex> g(state.lock);
     for (;;) {
         state.work.wait(g, [] { return state.queued > 0; });
@@ -107,8 +106,8 @@ void drain(std::unique_lock<std::mutex> &g) {
 void start_writer() {
     if (state.started) return;
     for (slot &s : state.slots) s.bytes.resize(slot_size);
-    // The writer starts with every signal blocked, so that none reaches it before it
-    // keeps the ending ones off for good.
+    // The writer runs with every signal blocked: the ending signals are the main
+    // thread's, whose holds and notes they must respect.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
