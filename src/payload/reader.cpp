@@ -112,6 +112,7 @@ int open_located(payload_reader *r) {
     bool header = parse_install_header(input_buffer + in->next, &r->header);
     if (r->opened == result_ok && !header) r->opened = result_header_differs;
     in->next = (uint16_t)(in->next + install_header_size);
+    r->header_read = true;
     return 1;
 }
 
@@ -132,6 +133,7 @@ void reader_start(payload_reader *r, int16_t handle, int32_t position) {
     input_start(&r->in, handle, position);
     r->start = position;
     r->opened = result_ok;
+    r->header_read = false;
     r->located = false;
     r->behind = 0;
     r->checksums = checksums_none;
@@ -168,6 +170,7 @@ int open_payload(const char *path, payload_reader *r) {
     r->in.next = skip;
     if (!parse_install_header(input_buffer + r->in.next, &r->header)) return damaged;
     r->in.next = (uint16_t)(r->in.next + install_header_size);
+    r->header_read = true;
     return 1;
 }
 

@@ -45,6 +45,8 @@ struct payload_reader {
     // What open_payload found wrong with a file that holds an installation (a read
     // that failed, damage the locator shows), for check_payload to say; result_ok.
     payload_result opened;
+    bool header_read;        // open_payload read the install header (`header`, parsed
+                             // when it could be) and stands on the first record
     bool located;            // the program in front carries a locator
     payload_locator locator;  // with `located`
     int32_t behind;          // with `located`: bytes behind the installer's end

@@ -18,13 +18,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "build.h"
 #include "names.h"
+#include "payload/crc32.h"
+#include "platform/host/host.h"
 #include "platform/little_endian.h"
 
 extern char **environ;
@@ -69,8 +70,12 @@ std::string label_problem(const std::string &label) {
 bool collect(const std::string &path, const image_options &options, disk_file *file, std::string *problems) {
     struct stat st;
     std::string why;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (stat(path.c_str(), &st) != 0) {
         *problems += "mkinstall: " + path + ": no such file\n";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *problems += "mkinstall: " + path + ": is not a regular file\n";
         return false;
     }
     if (access(path.c_str(), R_OK) != 0) {
@@ -86,14 +91,6 @@ bool collect(const std::string &path, const image_options &options, disk_file *f
     file->size = (uint64_t)st.st_size;
     file->when = options.epoch >= 0 && (int64_t)st.st_mtime > options.epoch ? (time_t)options.epoch : st.st_mtime;
     return true;
-}
-
-// Whether the installer file starts as a DOS program does.
-bool is_dos_program(const std::string &path) {
-    char head[2] = {0, 0};
-    std::ifstream in(path, std::ios::binary);
-    in.read(head, 2);
-    return (head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M');
 }
 
 // Runs an mtools program with the environment that keeps it reproducible; its exit
@@ -137,15 +134,16 @@ bool free_space(const std::string &image, uint64_t *free_bytes, uint32_t *cluste
 
 // The volume serial number: a CRC-32 of the label, the names and the contents.
 uint32_t serial_of(const image_options &options, const std::vector<disk_file> &files) {
-    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(options.label.data()), (uInt)options.label.size());
+    auto bytes = [](const char *p) { return reinterpret_cast<const uint8_t *>(p); };
+    uint32_t crc = vexo::crc32_add(0, bytes(options.label.data()), (uint32_t)options.label.size());
     for (const disk_file &f : files) {
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(f.name.c_str()), (uInt)f.name.size() + 1);
+        crc = vexo::crc32_add(crc, bytes(f.name.c_str()), (uint32_t)f.name.size() + 1);
         std::ifstream in(f.host, std::ios::binary);
         char buffer[65536];
         while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-            crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer), (uInt)in.gcount());
+            crc = vexo::crc32_add(crc, bytes(buffer), (uint32_t)in.gcount());
     }
-    return (uint32_t)crc;
+    return crc;
 }
 
 // "" when the files fit the image's clusters, else how far they are over.
@@ -220,7 +218,7 @@ int run_image(const image_options &options_in) {
                 problems += "mkinstall: " + path + ": " + f.name + " is on the disk already (" + other.host + ")\n";
         files.push_back(f);
     }
-    if (!files.empty() && files[0].host == options.installer && !is_dos_program(options.installer))
+    if (!files.empty() && files[0].host == options.installer && !vexo::host::is_dos_program(options.installer))
         problems += "mkinstall: " + options.installer + ": not a DOS program (an installer starts with MZ)\n";
     if (!problems.empty()) {
         fputs(problems.c_str(), stderr);
@@ -232,18 +230,25 @@ int run_image(const image_options &options_in) {
     std::string image = (parent.empty() ? std::string(".") : parent) + "/.mkinstall-image-XXXXXX";
     std::string scratch = (fs::temp_directory_path() / "mkinstall-image-XXXXXX").string();
     int fd = mkstemp(&image[0]);
-    if (fd < 0 || !mkdtemp(&scratch[0])) {
-        if (fd >= 0) { close(fd); unlink(image.c_str()); }
-        fprintf(stderr, "mkinstall: cannot write %s\n", options.output.c_str());
+    if (fd < 0) {
+        fprintf(stderr, "mkinstall: %s: cannot be written: %s\n", options.output.c_str(), strerror(errno));
+        return 1;
+    }
+    if (!mkdtemp(&scratch[0])) {
+        int error = errno;
+        close(fd);
+        unlink(image.c_str());
+        fprintf(stderr, "mkinstall: %s: cannot make a scratch folder: %s\n", fs::temp_directory_path().c_str(),
+                strerror(error));
         return 1;
     }
     mode_t mask = umask(0);
     umask(mask);
     bool sized = ftruncate(fd, (off_t)options.size_kb * 1024) == 0 && fchmod(fd, 0666 & ~mask) == 0;
     close(fd);
-    std::string failure = sized ? fill_image(options, files, image, scratch) : "mkinstall: cannot write the image\n";
-    if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0)
-        failure = "mkinstall: cannot write " + options.output + "\n";
+    std::string cannot = "mkinstall: " + options.output + ": cannot be written: ";
+    std::string failure = sized ? fill_image(options, files, image, scratch) : cannot + strerror(errno) + "\n";
+    if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0) failure = cannot + strerror(errno) + "\n";
     std::error_code ec;
     fs::remove_all(scratch, ec);
     if (failure.empty()) return 0;

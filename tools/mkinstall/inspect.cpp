@@ -204,6 +204,7 @@ bool check_trailer(walk_state *walk) {
     vexo::payload_result found = vexo::check_payload(r);
     walk->checked = r->checksums == vexo::checksums_in_use;
     if (r->checksums == vexo::checksums_later) walk->unchecked = "its checksums are of a later format";
+    else if (!walk->checked && found != vexo::result_ok) walk->unchecked = "the installer is damaged where they would be found";
     // Damage in the header or the records leaves the trailer sound: the files are
     // still checked, each damaged one passed over; damage in the trailer itself, or
     // where it points, leaves nothing to go by.
@@ -356,6 +357,8 @@ int walk(const std::string &path, walk_action &action) {
     state.path = path;
     state.reader = &in.reader;
     if (!check_trailer(&state) && action.stops_on_damage() && !state.past_damage) return 1;
+    // An installer cut inside its header has no records to walk.
+    if (!in.reader.header_read) return 1;
     if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
     std::unordered_set<std::string> seen;  // upper-case names of the files so far

@@ -275,7 +275,7 @@ int main(int argc, char **argv) {
         for (CLI::App *c : app.get_subcommands()) command = c->get_name();
         if (command.empty()) return usage("no command given " + command_list(), "");
         // With --to-stdout there is no DIR: what is missing then is a NAME.
-        if (command == "extract" && to_stdout && dynamic_cast<const CLI::RequiredError *>(&e))
+        if (command == "extract" && to_stdout && !installer.empty() && dynamic_cast<const CLI::RequiredError *>(&e))
             return usage("--to-stdout needs the NAME of a file to write", command);
         return usage(e.what(), command);
     }
