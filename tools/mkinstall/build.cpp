@@ -300,20 +300,6 @@ void check_size(uint64_t size) {
                       std::to_string(largest_size) + " its file positions can reach"};
 }
 
-// Creates the temporary file beside `path` (its name in *temp), noted as the file
-// being written, so that a signal that ends mkinstall removes it (the host back end's
-// handler, as for extracted files); -1 with errno set when it cannot be created.
-int create_temp(const std::string &path, std::string *temp) {
-    *temp = path + ".XXXXXX";
-    vexo::host::hold_ending_signals(true);
-    int fd = mkstemp(temp->data());
-    int error = errno;
-    if (fd >= 0) vexo::host::note_file_being_written(fd, *temp);
-    vexo::host::hold_ending_signals(false);
-    errno = error;
-    return fd;
-}
-
 // The installer being written: a temporary file beside the output, through a buffer,
 // renamed into place when whole and removed otherwise. A record written ahead of its
 // data can be mended, and the data of a file written again, once the file is coded.
@@ -620,6 +606,17 @@ std::string output_problem(const std::string &path) {
                        : S_ISFIFO(st.st_mode) ? "a FIFO"
                                               : "not a regular file";
     return path + ": is " + kind + "; the output must be a regular file or a new name";
+}
+
+int create_temp(const std::string &path, std::string *temp) {
+    *temp = path + ".XXXXXX";
+    vexo::host::hold_ending_signals(true);
+    int fd = mkstemp(temp->data());
+    int error = errno;
+    if (fd >= 0) vexo::host::note_file_being_written(fd, *temp);
+    vexo::host::hold_ending_signals(false);
+    errno = error;
+    return fd;
 }
 
 int write_output(const std::string &path, const std::vector<uint8_t> &bytes) {

@@ -51,6 +51,12 @@ std::string output_problem(const std::string &path);
 // True when `path` names the existing file `output`, under any name or link.
 bool is_output_file(const std::string &path, const std::string &output);
 
+// Creates the temporary file beside `path` (its name in *temp), noted as the file
+// being written, so that a signal that ends mkinstall removes it (the host back end's
+// handler, as for extracted files) until vexo::host::file_written; -1 with errno set
+// when it cannot be created.
+int create_temp(const std::string &path, std::string *temp);
+
 // Writes `bytes` to `path` as a build writes its installer: only over a regular file
 // or a new name, through a temporary file beside it renamed into place once whole.
 // Returns the exit status, with the reason for a failure on stderr.

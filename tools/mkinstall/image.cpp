@@ -225,18 +225,21 @@ int run_image(const image_options &options_in) {
         return 1;
     }
 
-    // Written beside the output and moved over it at the end: no half-made image.
-    std::string parent = fs::path(options.output).parent_path().string();
-    std::string image = (parent.empty() ? std::string(".") : parent) + "/.mkinstall-image-XXXXXX";
-    std::string scratch = (fs::temp_directory_path() / "mkinstall-image-XXXXXX").string();
-    int fd = mkstemp(&image[0]);
+    // Written beside the output and moved over it at the end: no half-made image, and
+    // none left by a signal (the file stays noted as being written until then).
+    std::string image, scratch = (fs::temp_directory_path() / "mkinstall-image-XXXXXX").string();
+    int fd = create_temp(options.output, &image);
     if (fd < 0) {
         fprintf(stderr, "mkinstall: %s: cannot be written: %s\n", options.output.c_str(), strerror(errno));
         return 1;
     }
+    auto let_go = [&] {
+        vexo::host::file_written(fd);
+        close(fd);
+    };
     if (!mkdtemp(&scratch[0])) {
         int error = errno;
-        close(fd);
+        let_go();
         unlink(image.c_str());
         fprintf(stderr, "mkinstall: %s: cannot make a scratch folder: %s\n", fs::temp_directory_path().c_str(),
                 strerror(error));
@@ -245,10 +248,10 @@ int run_image(const image_options &options_in) {
     mode_t mask = umask(0);
     umask(mask);
     bool sized = ftruncate(fd, (off_t)options.size_kb * 1024) == 0 && fchmod(fd, 0666 & ~mask) == 0;
-    close(fd);
     std::string cannot = "mkinstall: " + options.output + ": cannot be written: ";
     std::string failure = sized ? fill_image(options, files, image, scratch) : cannot + strerror(errno) + "\n";
     if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0) failure = cannot + strerror(errno) + "\n";
+    let_go();
     std::error_code ec;
     fs::remove_all(scratch, ec);
     if (failure.empty()) return 0;
