@@ -34,7 +34,7 @@ public:
 
 private:
     // `more` to go behind `text`, after `glue`, or on a line of its own where the line
-    // would run past the terminal's width.
+    // would run past the 50 columns the help's texts keep to.
     static std::string continued(const std::string &text, const std::string &glue, const std::string &more) {
         size_t line = text.size() - (text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
         return line + glue.size() + more.size() > 50 ? glue.substr(0, glue.size() - 1) + "\n" + more : glue + more;

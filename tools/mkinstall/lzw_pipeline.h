@@ -30,7 +30,6 @@ public:
         uint8_t data[vexo::lzw_block_max];
         uint32_t size = 0;     // bytes of data
         bool code = true;      // false: passed through uncoded
-        size_t tag = 0;        // the caller's (which file it belongs to)
         size_t coded_size = 0;
         uint8_t coded[vexo::lzw_block_bytes_max];
     };

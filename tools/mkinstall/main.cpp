@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// mkinstall: builds VEXO installer files, and lists, tests and extracts them.
+// mkinstall: builds VEXO installer files, lists, tests and extracts them, writes the
+// bare installer program and makes floppy images.
 // Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
 #include <ctype.h>
 #include <errno.h>
@@ -28,7 +29,7 @@ namespace {
 const int usage_error = 2;
 const char *const commands[] = {"build", "list", "test", "extract", "stub", "image"};
 
-// "(build, list, test, extract, stub)": the commands, for the usage errors.
+// "(build, list, test, extract, stub, image)": the commands, for the usage errors.
 std::string command_list() {
     std::string list;
     for (const char *c : commands) list += (list.empty() ? "(" : ", ") + std::string(c);
@@ -165,7 +166,8 @@ bool source_date_epoch(int64_t *epoch) {
 int main(int argc, char **argv) {
     atexit(close_stdout);
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
-                 "and lists, tests and extracts them.\n"
+                 "and lists, tests and extracts them; writes the bare installer program (stub)\n"
+                 "and makes floppy disk images (image).\n"
                  "Exit status: 0 done, 1 the work failed, 2 a usage error."};
     app.formatter(std::make_shared<vexo_tools::plain_help>());  // the subcommands take it on
     app.set_help_flag("-h,--help", "Show this help and exit");
