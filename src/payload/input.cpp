@@ -52,6 +52,16 @@ uint16_t input_fill(payload_input *in, uint16_t wanted) {
     return in->filled;
 }
 
+void input_seek(payload_input *in, int32_t at) {
+    if (at >= in->at && at <= in->at + (int32_t)in->filled) {
+        in->next = (uint16_t)(at - in->at);
+        return;
+    }
+    in->at = at;
+    in->filled = in->next = 0;
+    in->moved = true;
+}
+
 payload_result input_shortfall(const payload_input *in, payload_result damage) {
     if (in->failed) return result_read_failed;
     if (in->beyond && in->at + in->filled >= in->stop) return result_out_of_reach;

@@ -51,6 +51,10 @@ void input_start(payload_input *in, int16_t handle, int32_t position);
 // only where the file ends or a read failed.
 uint16_t input_fill(payload_input *in, uint16_t wanted);
 
+// Moves the position to file offset `at`: within what the buffer holds, or else with
+// nothing held, so that the next fill reads from there.
+void input_seek(payload_input *in, int32_t at);
+
 // The bytes held from the position on.
 inline uint16_t input_held(const payload_input *in) { return (uint16_t)(in->filled - in->next); }
 

@@ -99,7 +99,7 @@ int open_located(payload_reader *r) {
     }
     // The program part is read through the input from the file's start (nothing is
     // held yet), the locator's own bytes left out of its CRC-32; the header follows.
-    in->at = 0;
+    input_seek(in, 0);
     uint32_t crc = 0;
     bool whole = take_through(in, locator_at, &crc) && take_through(in, locator_end, 0) &&
                  take_through(in, r->start, &crc) && input_fill(in, install_header_size) >= install_header_size;
@@ -204,13 +204,12 @@ payload_result next_file(payload_reader *r) {
 // ---- Reading past damage ----
 
 payload_result seek_file(payload_reader *r, uint32_t index) {
-    uint32_t end_offset = (uint32_t)(r->trailer.start - r->start) - file_record_size;
+    uint32_t end_offset = end_record_offset(r);
     uint32_t offset = end_offset, record_crc = r->trailer.end_crc;
     if (index > r->trailer.count) return result_record_unreadable;
     if (index < r->trailer.count) {
         uint8_t entry[trailer_entry_size];
-        int32_t entry_at = r->trailer.start + trailer_head_size + (int32_t)(index * trailer_entry_size);
-        if (!input_read_at(&r->in, entry_at, entry, sizeof entry)) return result_record_unreadable;
+        if (!input_read_at(&r->in, trailer_entry_at(r, index), entry, sizeof entry)) return result_record_unreadable;
         offset = get_u32(entry + trailer_entry_record_offset);
         record_crc = get_u32(entry + trailer_entry_record_crc);
         if (offset < install_header_size || offset > end_offset) return result_record_out_of_place;
@@ -219,15 +218,7 @@ payload_result seek_file(payload_reader *r, uint32_t index) {
     uint8_t raw[file_record_size];
     if (!input_read_at(&r->in, at, raw, sizeof raw)) return result_record_unreadable;
     parse_file_record(raw, &r->record);
-    // The input goes on from the record: within what it holds, or with a fresh piece.
-    payload_input *in = &r->in;
-    if (at >= in->at && at <= in->at + (int32_t)in->filled) {
-        in->next = (uint16_t)(at - in->at);
-    } else {
-        in->at = at;
-        in->filled = in->next = 0;
-        in->moved = true;
-    }
+    input_seek(&r->in, at);  // the walk goes on from the record
     r->files = index;
     r->has_crc = false;
     return crc32_add(0, raw, sizeof raw) == record_crc ? result_ok : result_record_differs;

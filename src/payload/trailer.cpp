@@ -87,12 +87,6 @@ payload_result check_head(payload_reader *r, int32_t start, uint32_t length, con
     return result_ok;
 }
 
-// The terminating record's offset from the payload's start: right in front of the
-// trailer.
-uint32_t end_record_offset(const payload_reader *r) {
-    return (uint32_t)(r->trailer.start - r->start) - file_record_size;
-}
-
 // The trailer's entries that the transfer_buffer holds: `count` from entry `first` on.
 struct entry_window {
     uint32_t first, count;
@@ -219,13 +213,20 @@ payload_result check_records(payload_reader *r) {
     return result_ok;
 }
 
+uint32_t end_record_offset(const payload_reader *r) {
+    return (uint32_t)(r->trailer.start - r->start) - file_record_size;
+}
+
+int32_t trailer_entry_at(const payload_reader *r, uint32_t index) {
+    return r->trailer.start + trailer_head_size + (int32_t)(index * trailer_entry_size);
+}
+
 bool hold_entries(payload_reader *r, uint32_t index) {
     if (index >= r->trailer.count) return false;
     uint32_t left = r->trailer.count - index;
     uint16_t count = left < reader_entries ? (uint16_t)left : (uint16_t)reader_entries;
     uint8_t raw[reader_entries * trailer_entry_size];
-    int32_t at = r->trailer.start + trailer_head_size + (int32_t)(index * trailer_entry_size);
-    if (!input_read_at(&r->in, at, raw, (uint16_t)(count * trailer_entry_size))) return false;
+    if (!input_read_at(&r->in, trailer_entry_at(r, index), raw, (uint16_t)(count * trailer_entry_size))) return false;
     keep_entries(r, index, raw, count);
     return true;
 }

@@ -66,6 +66,13 @@ payload_result find_trailer(payload_reader *r);
 // differs). Comes right after find_trailer found one in use.
 payload_result check_records(payload_reader *r);
 
+// The terminating record's offset from the payload's start: right in front of the
+// trailer (in use).
+uint32_t end_record_offset(const payload_reader *r);
+
+// The file offset of file `index`'s entry in the trailer (in use).
+int32_t trailer_entry_at(const payload_reader *r, uint32_t index);
+
 // Holds the trailer's entries from file `index` on in the reader (see
 // reader_entries); false when there is no such entry or it cannot be read.
 bool hold_entries(payload_reader *r, uint32_t index);

@@ -250,7 +250,8 @@ int run_image(const image_options &options_in) {
     bool sized = ftruncate(fd, (off_t)options.size_kb * 1024) == 0 && fchmod(fd, 0666 & ~mask) == 0;
     std::string cannot = "mkinstall: " + options.output + ": cannot be written: ";
     std::string failure = sized ? fill_image(options, files, image, scratch) : cannot + strerror(errno) + "\n";
-    if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0) failure = cannot + strerror(errno) + "\n";
+    if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0)
+        failure = cannot + strerror(errno) + "\n";
     let_go();
     std::error_code ec;
     fs::remove_all(scratch, ec);
