@@ -186,13 +186,21 @@ std::string fill_image(const image_options &options, const std::vector<disk_file
 
 }  // namespace
 
+std::string floppy_size_words() {
+    std::string words;
+    const size_t count = sizeof floppy_sizes / sizeof floppy_sizes[0];
+    for (size_t i = 0; i < count; ++i)
+        words += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::to_string(floppy_sizes[i]);
+    return words;
+}
+
 std::string floppy_size_problem(const std::string &word, int *kb) {
     for (int size : floppy_sizes)
         if (word == std::to_string(size)) {
             *kb = size;
             return "";
         }
-    return "'" + word + "' is not a floppy size; use 360, 720, 1200, 1440 or 2880 (KB)";
+    return "'" + word + "' is not a floppy size; use " + floppy_size_words() + " (KB)";
 }
 
 int run_image(const image_options &options_in) {

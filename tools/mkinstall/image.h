@@ -27,8 +27,10 @@ struct image_options {
 // The DOS formats, in KB: 5.25" 360 KB and 1.2 MB, 3.5" 720 KB, 1.44 MB and 2.88 MB.
 extern const int floppy_sizes[5];
 
-// "" when `word` names a floppy size (KB as a number: 360, 720, 1200, 1440, 2880),
-// with *kb set; else why not.
+// "360, 720, 1200, 1440 or 2880": the sizes, for help and messages.
+std::string floppy_size_words();
+
+// "" when `word` names a floppy size (KB as a number), with *kb set; else why not.
 std::string floppy_size_problem(const std::string &word, int *kb);
 
 // Checks every input, then writes the image; returns the exit status (0, or 1 with

@@ -246,7 +246,7 @@ int main(int argc, char **argv) {
         ->required()
         ->check(name_check())
         ->type_name("FILE");
-    image_cmd->add_option("--size", image.size_kb, "The floppy's size in KB: 360, 720, 1200, 1440 or 2880")
+    image_cmd->add_option("--size", image.size_kb, "The floppy's size in KB: " + mkinstall::floppy_size_words())
         ->check(CLI::Validator([](std::string &w) { int kb; return mkinstall::floppy_size_problem(w, &kb); }, ""))
         ->capture_default_str()
         ->type_name("KB");

@@ -4,6 +4,9 @@
 // installer's DOS-style arguments made.
 #include "command_line.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +41,15 @@ public:
     }
 };
 
+// The status of help or version text shown: 1, said on stderr, when it could not be
+// written (a full disk, a closed pipe's end).
+int shown(int status) {
+    errno = 0;
+    if (std::cout.flush() && fflush(stdout) == 0) return status;
+    std::cerr << "vexo-setup: cannot write the output" << (errno ? ": " : "") << (errno ? strerror(errno) : "") << "\n";
+    return 1;
+}
+
 // Splits "X=DIR" into its drive letter, as a capital, and folder.
 bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive) {
     if (mapping.size() < 3 || mapping[1] != '=') return false;
@@ -66,9 +78,9 @@ int parse_command_line(int argc, char **argv, command_line *options) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        return shown(app.exit(e));
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        return shown(app.exit(e));
     } catch (const CLI::ParseError &e) {
         std::cerr << "vexo-setup: " << e.what() << "\nRun vexo-setup --help for usage.\n";
         return 2;
