@@ -481,51 +481,66 @@ TEST(DriveLinks, PlainFilesStillInstall) {
     h::resolve_by_walk(false);
 }
 
-// With the writes behind a second thread (mkinstall's extraction), a big file arrives
-// whole and keeps the time set after its last write; where the disk fills up (a file
-// size limit here) behind the caller, a later write, setftime or _close says so with
-// the write's own error.
+// With the writes behind a second thread (mkinstall's extraction), files arrive whole
+// and keep the time set after their last write, in the order they were made. Where
+// the disk fills up (a file size limit here) behind the caller, the write that finds
+// it says so with the write's own error while the file is still written; once it is
+// closed, files_failed_behind tells the file by its DOS path, and it is removed.
 TEST_F(DosServices, WritesBehindArriveWholeOrTellTheirFailure) {
-    vexo::host::set_write_behind(true);
     std::string bytes;
-    for (int i = 0; bytes.size() < 2u << 20; ++i) bytes += std::to_string(i * 7919) + ",";
-    bytes.resize(2u << 20);
+    for (long i = 0; bytes.size() < 3u << 20; ++i) bytes += std::to_string(i * 7919) + ",";
+    bytes.resize(3u << 20);
     const vexo::ftime stamp = {(uint16_t)(12 << 11), (uint16_t)((2001 - 1980) << 9 | 2 << 5 | 3)};
     signal(SIGXFSZ, SIG_IGN);
-    for (rlim_t limit : {RLIM_INFINITY, (rlim_t)1 << 20}) {
-        SCOPED_TRACE(limit == RLIM_INFINITY ? "no limit" : "a limit of 1 MiB");
-        struct rlimit old, small;
-        getrlimit(RLIMIT_FSIZE, &old);
-        small = old;
-        small.rlim_cur = limit;
-        int16_t f = vexo::_creat("\\BEHIND.DAT", vexo::attribute_archive);
-        ASSERT_GE(f, 0);
-        setrlimit(RLIMIT_FSIZE, &small);
+    // Writes a file of `size` bytes and closes it; false when a write or the date failed.
+    auto write = [&](const char *name, size_t size) {
+        int16_t f = vexo::_creat(name, vexo::attribute_archive);
+        EXPECT_GE(f, 0);
         bool failed = false;
-        errno = 0;
-        for (size_t at = 0; at < bytes.size() && !failed; at += 16384)
-            failed = vexo::_write(f, bytes.data() + at, 16384) != 16384;
-        vexo::ftime s = stamp;
-        failed = failed || vexo::setftime(f, &s) != 0;
-        int error = errno;
-        failed = vexo::_close(f) != 0 || failed;
-        setrlimit(RLIMIT_FSIZE, &old);
-        struct stat st;
-        ASSERT_EQ(stat((c / "BEHIND.DAT").c_str(), &st), 0);
-        if (limit == RLIM_INFINITY) {
-            EXPECT_FALSE(failed);
-            EXPECT_EQ(vexo_test::read_file(c / "BEHIND.DAT"), bytes);
-            struct tm t;
-            localtime_r(&st.st_mtime, &t);
-            EXPECT_EQ(std::vector<int>({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour}),
-                      std::vector<int>({2001, 2, 3, 12}));
-        } else {
-            EXPECT_TRUE(failed);
-            EXPECT_EQ(error, EFBIG);
-            EXPECT_LE(st.st_size, (off_t)limit);
+        for (size_t at = 0; at < size && !failed; at += 16384) {
+            uint16_t n = (uint16_t)std::min<size_t>(16384, size - at);
+            failed = vexo::_write(f, bytes.data() + at, n) != n;
         }
-        ::unlink((c / "BEHIND.DAT").c_str());
-    }
+        vexo::ftime s = stamp;
+        failed = vexo::setftime(f, &s) != 0 || failed;
+        return vexo::_close(f) == 0 && !failed;
+    };
+    struct rlimit old, small;
+    getrlimit(RLIMIT_FSIZE, &old);
+    small = old;
+    small.rlim_cur = 1 << 20;
+    vexo::host::set_write_behind(true);
+    // Many small files and a big one, all behind; then, with the limit, a big file
+    // whose failure comes while it is still written (the caller is at most 1 MiB
+    // ahead of the writer) and a small one that fails once closed.
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(write(("\\S" + std::to_string(i) + ".TXT").c_str(), 100 + i));
+    EXPECT_TRUE(write("\\BEHIND.DAT", bytes.size()));
+    EXPECT_TRUE(vexo::host::files_failed_behind(true).empty());
+    setrlimit(RLIMIT_FSIZE, &small);
+    errno = 0;
+    EXPECT_FALSE(write("\\CUT.DAT", bytes.size()));
+    EXPECT_EQ(errno, EFBIG);
+    vexo::unlink("\\CUT.DAT");  // as install_file does
+    small.rlim_cur = 50;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_TRUE(write("\\LATE.TXT", 100));
+    std::vector<vexo::host::file_failed_behind> failed = vexo::host::files_failed_behind(true);
+    setrlimit(RLIMIT_FSIZE, &old);
+    vexo::host::set_write_behind(false);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].path, "\\LATE.TXT");
+    EXPECT_EQ(failed[0].error, EFBIG);
+    EXPECT_FALSE(vexo_test::file_exists(c / "LATE.TXT"));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(vexo_test::read_file(c / ("S" + std::to_string(i) + ".TXT")), bytes.substr(0, 100 + i)) << i;
+    EXPECT_EQ(vexo_test::read_file(c / "BEHIND.DAT"), bytes);
+    EXPECT_FALSE(vexo_test::file_exists(c / "CUT.DAT"));
+    struct stat st;
+    ASSERT_EQ(stat((c / "BEHIND.DAT").c_str(), &st), 0);
+    struct tm t;
+    localtime_r(&st.st_mtime, &t);
+    EXPECT_EQ(std::vector<int>({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour}),
+              std::vector<int>({2001, 2, 3, 12}));
 }
 
 // A signal that comes while the ending signals are held (between a file's creation

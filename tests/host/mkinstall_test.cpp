@@ -1315,6 +1315,36 @@ TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
     EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"A.TXT"});
 }
 
+// A disk that fills up under one file (strace fails its writes with ENOSPC): extract
+// names that file, removes it, installs the others and ends with status 1, wherever
+// the file stands. Its writes go behind the decoding, so the failure may be found
+// after the walk has gone past the file; the words are the same either way.
+TEST_F(Mkinstall, ExtractTellsAndRemovesAFileThatCannotBeWritten) {
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    add("A.TXT", "alpha");
+    add("M.TXT", random_bytes(5000, 3));
+    add("Z.TXT", "zulu");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    for (const char *failing : {"A.TXT", "M.TXT", "Z.TXT"}) {
+        SCOPED_TRACE(failing);
+        fs::remove_all(dir / "x");
+        std::string path = fs::weakly_canonical(dir.path()).string() + "/x/" + failing;
+        // LeakSanitizer cannot work under strace.
+        const char *asan = getenv("ASAN_OPTIONS");
+        std::string no_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0";
+        auto r = vexo_test::run({"/usr/bin/env", no_leaks, "/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", path,
+                                 "-e", "trace=write", "-e", "inject=write:error=ENOSPC", vexo_test::mkinstall_path(),
+                                 "extract", "SETUP.EXE", "x"},
+                                dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "mkinstall: SETUP.EXE: file " + std::string(failing) +
+                             ": it could not be written: No space left on device\n");
+        std::vector<std::string> kept = {"A.TXT", "M.TXT", "Z.TXT"};
+        kept.erase(std::find(kept.begin(), kept.end(), failing));
+        EXPECT_EQ(names_in(dir / "x"), kept);
+    }
+}
+
 // SIGTERM while build writes its temporary file, its writes slowed by strace: the
 // temporary file is removed, the installer that was there stays as it was, and
 // mkinstall ends by the signal.

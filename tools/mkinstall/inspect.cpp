@@ -177,6 +177,8 @@ public:
     // not known, `why` says what was wrong.
     virtual void file_damaged(const vexo::file_record &, const std::string &, int64_t, const std::string &,
                               const walk_state &) {}
+    // After the last record, before end: what is still being done is finished.
+    virtual void finish(walk_state *) {}
     // After the last record.
     virtual void end(const walk_state &) {}
 };
@@ -365,6 +367,7 @@ int walk(const std::string &path, walk_action &action) {
     while (walk_record(&state, &seen, action)) {
     }
     ::close(state.null_fd);
+    action.finish(&state);
     action.end(state);
     return state.status;
 }
@@ -507,6 +510,7 @@ public:
         for (const std::string &folder : created_) ::rmdir(folder.c_str());
     }
     const char *refused_note() const override { return "; not extracted"; }
+    void finish(walk_state *walk) override { report_failed_behind(walk, true); }
     void end(const walk_state &walk) override { walked_ = walk.reached_end; }
     vexo::payload_result data(bool accepted, walk_state *walk, int32_t *packed) override {
         const vexo::file_record &r = walk->reader->record;
@@ -532,10 +536,20 @@ public:
             return walk_action::data(accepted, walk, packed);
         }
         *packed = vexo::input_position(&walk->reader->in) - start;
+        report_failed_behind(walk, false);
         return result;
     }
 
 private:
+    // Says which of the files written behind (their writes overlap the walk) failed
+    // since the last look, each removed; with `wait`, once all are done with. The
+    // walk went on behind such a file: its data was read to the end.
+    static void report_failed_behind(walk_state *walk, bool wait) {
+        for (const vexo::host::file_failed_behind &f : vexo::host::files_failed_behind(wait)) {
+            errno = f.error;
+            report_failure(walk, printable(f.path.c_str(), f.path.size()), vexo::result_write_failed);
+        }
+    }
     // Whether an existing name may be replaced (may_replace, and --overwrite given);
     // else refusal_ says why it stays.
     static bool replace_check(const struct stat &existing, void *context) {

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +46,19 @@ static void advance_position(int16_t handle, int16_t moved) {
     positions[(size_t)handle] = moved < 0 ? -1 : positions[(size_t)handle] + moved;
 }
 
+// Small reads at an offset (the checks of an installer's records, one after the
+// other through the file) are served from a window read ahead with one pread. Any
+// write, and the handle's close, let it go.
+static struct {
+    int16_t handle = -1;  // the handle read, or -1: nothing held
+    off_t at = 0;         // where the bytes held start
+    uint16_t held = 0;
+    uint8_t bytes[16384];
+} window;
+enum : uint16_t { window_reads_most = 512 };
+
+static void drop_window() { window.handle = -1; }
+
 // A descriptor that fits a DOS handle, or -1 (closing one that does not fit). A newly
 // opened file stands at its start.
 static int16_t as_handle(int fd) {
@@ -54,6 +68,7 @@ static int16_t as_handle(int fd) {
         return -1;
     }
     note_position((int16_t)fd, 0);
+    if (fd == window.handle) drop_window();  // a new file under the number of one closed unseen
     return (int16_t)fd;
 }
 
@@ -82,12 +97,13 @@ int16_t _open(const char *path, int16_t access) {
 }
 
 // Reads until `count` bytes or the end of the file, as DOS does for files: from the
-// handle's position, or with `at` 0 or more from there without moving it.
-static int16_t read_fully(int16_t handle, void *buffer, uint16_t count, off_t at) {
+// handle's position, or with `at` 0 or more from there without moving it. With
+// `least`, it stops once it has that many.
+static int16_t read_fully(int16_t handle, void *buffer, uint16_t count, off_t at, uint16_t least = 0xFFFF) {
     if (host::transfer_hook) host::transfer_hook();
     uint8_t *to = static_cast<uint8_t *>(buffer);
     size_t done = 0;
-    while (done < count) {
+    while (done < count && done < least) {
         ssize_t n = at < 0 ? ::read(handle, to + done, count - done)
                            : ::pread(handle, to + done, count - done, at + (off_t)done);
         if (n < 0 && errno == EINTR) continue;
@@ -120,15 +136,30 @@ int16_t _read(int16_t handle, void *buffer, uint16_t count) {
     return n;
 }
 
-// One pread: the handle's position stays where it was.
+// The handle's position stays where it was.
 int16_t read_at(int16_t handle, int32_t at, void *buffer, uint16_t count) {
     if (at < 0 || host::settle_writes(handle) != 0) return -1;
-    return read_fully(handle, buffer, count, at);
+    if (count > window_reads_most) return read_fully(handle, buffer, count, at);
+    bool held = window.handle == handle && at >= window.at && at + count <= window.at + window.held;
+    if (!held) {
+        drop_window();
+        // No second call to find the file's end behind bytes enough for this read.
+        int16_t n = read_fully(handle, window.bytes, sizeof window.bytes, at, count);
+        if (n < 0) return -1;
+        window.handle = handle;
+        window.at = at;
+        window.held = (uint16_t)n;
+    }
+    off_t from = at - window.at;
+    uint16_t n = window.held - from < count ? (uint16_t)(window.held - from) : count;  // short at the end
+    memcpy(buffer, window.bytes + from, n);
+    return (int16_t)n;
 }
 
-// A big file's pieces may go to the writer behind (write_behind.cpp), which mkinstall
-// turns on.
+// A created file's pieces may go to the writer behind (write_behind.cpp), which
+// mkinstall turns on.
 int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
+    drop_window();
     int behind = host::write_behind(handle, buffer, count);
     int16_t n = behind != -2 ? (int16_t)behind : write_fully(handle, buffer, count);
     advance_position(handle, n);
@@ -207,8 +238,12 @@ int16_t _creat(const char *path, int16_t attribute) {
     int fd = create_new(folder, name.c_str(), mode);
     int16_t handle = fd < 0 ? (int16_t)fd : as_handle(fd);
     if (fd >= 0 && handle < 0) ::unlinkat(folder, name.c_str(), 0);  // no DOS handle fits it
-    if (handle >= 0) host::note_file_being_written(handle, folder, name.c_str(), !lent);
-    else if (!lent) ::close(folder);
+    if (handle >= 0) {
+        host::note_file_being_written(handle, folder, name.c_str(), !lent);
+        host::begin_behind(handle, path);
+    } else if (!lent) {
+        ::close(folder);
+    }
     host::hold_ending_signals(false);
     return handle;
 }
@@ -268,8 +303,10 @@ static time_t stamp_seconds(const struct ftime &stamp) {
 // The DOS date and time, local time, become the file's modification time.
 int16_t setftime(int16_t handle, struct ftime *stamp) {
     time_t when = stamp_seconds(*stamp);
-    // The writes behind come first, or the last of them would set the time again.
-    if (when == (time_t)-1 || host::settle_writes(handle) != 0) return -1;
+    if (when == (time_t)-1) return -1;
+    int behind = host::date_behind(handle, when);  // after the file's writes behind, in turn
+    if (behind != -2) return (int16_t)behind;
+    if (host::settle_writes(handle) != 0) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
@@ -279,9 +316,11 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
 }
 
 int16_t _close(int16_t handle) {
+    if (handle == window.handle) drop_window();
+    if (handle >= 0 && (size_t)handle < positions.size()) positions[(size_t)handle] = -1;
+    if (host::close_behind(handle) == 0) return 0;  // the writer closes it, once written
     int settled = host::settle_writes(handle);
     host::file_written(handle);
-    if (handle >= 0 && (size_t)handle < positions.size()) positions[(size_t)handle] = -1;
     return ::close(handle) == 0 && settled == 0 ? 0 : -1;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 namespace vexo {
 namespace host {
@@ -48,11 +49,22 @@ void hold_ending_signals(bool hold);
 void note_file_being_written(int fd, const std::string &host_path);
 // The file of `fd` is done with (called before it is closed): no signal removes it.
 void file_written(int fd);
-// Lets a second thread write the pieces of big files while the caller goes on
-// (mkinstall's extraction); a failed write is told at the handle's next write, seek,
-// read, setftime or _close. Off by default: the installer's programs stay on one
-// thread.
+// Lets a second thread write the files _creat makes while the caller goes on
+// (mkinstall's extraction): their writes, their date and their close, in turn, so
+// that the system's time for a file overlaps the decoding of the next. _close then
+// returns before the file is closed: a file that fails behind the caller is removed
+// and told by files_failed_behind. Off by default: the installer's programs stay on
+// one thread. Turning it off waits for the files taken.
 void set_write_behind(bool on);
+// A file written behind that failed, removed: the DOS path it was created by, and
+// the error of the write, date or close that failed.
+struct file_failed_behind {
+    std::string path;
+    int error;
+};
+// The files that failed behind since the last call; with `wait`, once every file
+// taken is done with.
+std::vector<file_failed_behind> files_failed_behind(bool wait);
 
 // ---- Existing names --------------------------------------------------------------
 // Asked by _creat, with the name's lstat, only when a name it is to create a file as

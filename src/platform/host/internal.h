@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <string>
 
@@ -117,17 +118,27 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored);
 // would, even where it was blocked or ignored before (async-signal-safe).
 [[noreturn]] void end_by_signal(int sig);
 // Notes `fd`, just created as `name` in `folder` (an open folder, which the note
-// closes once the file is done with where it `owns_folder`), as the file being
-// written.
+// closes once the file is done with where it `owns_folder`), as a file being
+// written. At most files_noted_most files are noted at once (the writes behind keep
+// below it); a note beyond that lets the oldest go.
+enum { files_noted_most = 64 };
 void note_file_being_written(int fd, int folder, const char *name, bool owns_folder);
-// A lent folder handle its lender lets go of: true when the note of the file being
+// Removes the noted file of `fd` (still open), if its name is still that file, and
+// ends its note.
+void remove_file_written(int fd);
+// A lent folder handle its lender lets go of: true when a note of a file being
 // written uses it, and from now on closes it; false when the lender closes it.
 bool take_over_folder(int folder);
-// Writes behind (write_behind.cpp): takes a piece written to `fd` for the writer
-// thread, returning the count taken (0 after a failed write behind on `fd`), or -2
-// where it is to be written at once (the writer off, or the file's first pieces).
+// Writes behind (write_behind.cpp), for the files _creat made while they are on
+// (begin_behind, with the DOS path the file was created by): a write taken for the
+// writer thread returns the count taken (0 once a write behind on `fd` failed); a
+// date or a close taken returns 0. Each returns -2 for a file whose writes are not
+// behind: the caller does it at once.
+void begin_behind(int fd, const char *path);
 int write_behind(int fd, const void *buffer, size_t count);
-// Waits until every piece taken for `fd` is written: 0, or -1 with errno when one
+int date_behind(int fd, time_t when);
+int close_behind(int fd);
+// Waits until everything taken for `fd` is done: 0, or -1 with errno when a write
 // failed. Before anything else is done with the handle.
 int settle_writes(int fd);
 // Code page 437 character to Unicode, and back (0 when there is none).

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/host/host.h"
@@ -30,24 +31,55 @@ sigset_t mask_before_hold;
 volatile sig_atomic_t holding = 0, held_signal = 0;
 bool masked = false;
 
-// The file being written: its descriptor (-1: none), its folder (held open) and its
-// name. The folder and the name are set before the descriptor and cleared after it,
-// so that the handler never reads them half made. The folder is closed with the note
-// only where it is the note's own (the drive map's folder index lends its handles).
-volatile sig_atomic_t pending_fd = -1;
-int pending_folder = -1;
-bool pending_owns_folder = false;
-char pending_name[NAME_MAX + 1];
+// The files being written: each note's descriptor (-1: a free note), its folder (held
+// open) and its name. The folder and the name are set before the descriptor and
+// cleared after it, so that the handler never reads them half made. The folder is
+// closed with the note only where it is the note's own (the drive map's folder index
+// lends its handles). Mostly one file is noted; the files whose writes go behind
+// (write_behind.cpp) stay noted until the writer thread has closed them, and that
+// thread ends their notes, hence the atomics.
+struct note {
+    std::atomic<int> fd{-1};
+    int folder = -1;
+    std::atomic<bool> owns_folder{false};
+    unsigned long serial = 0;  // the order of the notes, for take_over_folder
+    char name[NAME_MAX + 1];
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the handler reads the notes");
+note notes[files_noted_most];
+unsigned long notes_made = 0;
 
-// Async-signal-safe: removes the file being written, if its name is still that file.
-void remove_file_being_written() {
-    int fd = pending_fd;
-    if (fd == -1) return;
+// Async-signal-safe: removes a noted file, if its name is still that file.
+void remove_noted(const note &n, int fd) {
     struct stat open_file, named;
-    if (fstat(fd, &open_file) == 0 && fstatat(pending_folder, pending_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fstat(fd, &open_file) == 0 && fstatat(n.folder, n.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino)
-        unlinkat(pending_folder, pending_name, 0);
-    pending_fd = -1;
+        unlinkat(n.folder, n.name, 0);
+}
+
+// Ends a note; its folder is closed by whichever of the note's end and a take-over
+// (on another thread) comes second.
+void end_note(note &n) {
+    n.fd.store(-1);
+    if (n.owns_folder.exchange(false)) ::close(n.folder);
+}
+
+note *note_of(int fd) {
+    if (fd < 0) return nullptr;
+    for (note &n : notes)
+        if (n.fd.load() == fd) return &n;
+    return nullptr;
+}
+
+// Async-signal-safe: removes every file being written.
+void remove_files_being_written() {
+    for (note &n : notes) {
+        int fd = n.fd.load();
+        if (fd == -1) continue;
+        remove_noted(n, fd);
+        n.fd.store(-1);
+    }
 }
 
 void on_ending_signal(int sig) {
@@ -84,7 +116,7 @@ void catch_ending_signals(void (*cleanup)(), bool even_ignored) {
 }
 
 [[noreturn]] void end_by_signal(int sig) {
-    remove_file_being_written();
+    remove_files_being_written();
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -119,11 +151,23 @@ void note_file_being_written(int fd, int folder, const char *name, bool owns_fol
     // A program that has not caught the signals itself gets the removal, unless it
     // was started with a signal ignored: that stays ignored.
     if (!caught) catch_ending_signals(nullptr, false);
-    if (pending_fd != -1) file_written(pending_fd);
-    memcpy(pending_name, name, length + 1);
-    pending_folder = folder;
-    pending_owns_folder = owns_folder;
-    pending_fd = fd;
+    file_written(fd);
+    note *free_note = nullptr, *oldest = &notes[0];
+    for (note &n : notes) {
+        if (n.fd.load() == -1) {
+            free_note = &n;
+            break;
+        }
+        if (n.serial < oldest->serial) oldest = &n;
+    }
+    // With every note in use (files created and never closed), the oldest is let go.
+    if (!free_note) end_note(*oldest);
+    note &n = free_note ? *free_note : *oldest;
+    memcpy(n.name, name, length + 1);
+    n.folder = folder;
+    n.owns_folder.store(owns_folder);
+    n.serial = ++notes_made;
+    n.fd.store(fd);
 }
 
 void note_file_being_written(int fd, const std::string &host_path) {
@@ -135,15 +179,27 @@ void note_file_being_written(int fd, const std::string &host_path) {
 }
 
 void file_written(int fd) {
-    if (fd < 0 || pending_fd != fd) return;
-    pending_fd = -1;
-    if (pending_owns_folder) ::close(pending_folder);
-    pending_folder = -1;
+    if (note *n = note_of(fd)) end_note(*n);
 }
 
+void remove_file_written(int fd) {
+    note *n = note_of(fd);
+    if (!n) return;
+    remove_noted(*n, fd);
+    end_note(*n);
+}
+
+// The newest note that uses the folder takes it: the notes of one folder end in the
+// order they were made (the writer thread takes files in turn).
 bool take_over_folder(int folder) {
-    if (pending_fd == -1 || pending_folder != folder || pending_owns_folder) return false;
-    pending_owns_folder = true;
+    note *newest = nullptr;
+    for (note &n : notes)
+        if (n.fd.load() != -1 && n.folder == folder && !n.owns_folder.load() && (!newest || n.serial > newest->serial))
+            newest = &n;
+    if (!newest) return false;
+    newest->owns_folder.store(true);
+    // Ended meanwhile by the writer thread, before it could see the folder was its own.
+    if (newest->fd.load() == -1 && newest->owns_folder.exchange(false)) ::close(folder);
     return true;
 }
 

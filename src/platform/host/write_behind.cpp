@@ -1,21 +1,31 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// Writes behind the caller: the pieces of a big file gathered into a few large slots
-// that a second thread writes, so that the disk's time overlaps the decoding. Only
-// mkinstall turns it on (set_write_behind); the installer's own programs never start
-// the thread. A file's first pieces are written at once as before, so that small
-// files cost no hand-over; a failed write behind is told at the handle's next write
-// or when it is settled (setftime, a seek, a read, _close).
+// Writes behind the caller: the files _creat makes while this is on (mkinstall's
+// extraction) are written, dated and closed by a second thread, in the order the
+// caller asked, from batches that the caller fills meanwhile. The system's time for a
+// file, most of an extraction's on a fast disk, then overlaps the decoding of the
+// next. The installer's own programs never start the thread.
+//
+// A failure behind the caller is told at the file's next write when the caller is
+// still writing it (the caller then removes the file, as without this); once the
+// caller has closed it, the writer removes the file and files_failed_behind tells it.
+// Each file stays noted as being written (signals.cpp) until the writer has closed
+// it, so that a signal that ends the program removes every file not yet done.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/internal.h"
 
@@ -25,87 +35,166 @@ namespace host {
 namespace {
 
 enum : size_t {
-    direct_bytes = 256 * 1024,  // written at once before a file's writes go behind
-    slot_size = 256 * 1024,
-    slot_count = 4,
+    batch_bytes = 256 * 1024,  // the bytes a batch holds before it goes to the writer
+    batch_files = 15,          // the files a batch closes before it goes
+    batch_count = 4,           // one filled by the caller while the others are written
+    handles_most = 0x8000,     // a DOS handle is below it
+};
+// Every file taken, and the one being written, stays noted.
+static_assert(batch_files * batch_count + 2 <= files_noted_most, "too many files behind for their notes");
+
+enum op_kind : uint8_t { op_write, op_date, op_close };
+
+// One thing to do with a file, in turn.
+struct op {
+    op_kind kind;
+    int fd;
+    size_t at, count;  // op_write: its bytes in the batch's
+    time_t when;       // op_date: the modification time
+    std::string path;  // op_close: the DOS path, to tell a failure by
 };
 
-struct slot {
+struct batch {
     std::vector<uint8_t> bytes;
     size_t used = 0;
-    int fd = -1;
+    std::vector<op> ops;
+    size_t files = 0;  // the closes among ops
 };
 
-// The slots go round: the caller fills slots[filling], the writer empties the ones
-// from slots[writing] on; `queued` of them wait for the writer.
+// A file failed behind; `remove`: the caller removes it (its close failed, and its
+// note with it).
+struct failure {
+    file_failed_behind file;
+    bool remove;
+};
+
+// The batches go round: the caller fills batches[filling], the writer empties the
+// ones from batches[writing] on; `queued` of them wait for the writer.
 struct writer_state {
     std::mutex lock;
     std::condition_variable work, room;
-    slot slots[slot_count];
+    batch batches[batch_count];
     size_t filling = 0, writing = 0, queued = 0;
-    bool busy = false;  // the writer is writing a slot it took
-    int failed_fd = -1, failed_errno = 0;
+    bool busy = false;                // the writer is doing a batch it took
+    // By fd (as large as the handles go, so that the writer reads them unlocked while
+    // the caller looks): the error of a failed write or date, until the file's close,
+    // and whether it was told at a write or settle. The writer alone sets an error.
+    std::vector<int> failed_errno;
+    std::vector<char> told;
+    std::vector<failure> failures;    // for files_failed_behind
+    std::atomic<bool> any_failed{false};
     bool on = false, started = false;
-    // The caller's side: the handle whose writes go behind, and its bytes so far.
-    int fd = -1;
-    size_t written = 0;
+    // The caller's side: the DOS path of each file written behind, by fd ("": none).
+    std::vector<std::string> paths;
 };
 
 // Never destroyed: the writer may still wait on it while the process exits.
 writer_state &state = *new writer_state;
 
-// Writes a slot's bytes; a short write (a full disk) or an error is noted for its fd.
-void write_slot(const slot &s) {
+// Writes all of a piece; the error when it fails (a full disk: ENOSPC), else 0.
+int write_all(int fd, const uint8_t *bytes, size_t count) {
     size_t done = 0;
-    while (done < s.used) {
-        ssize_t n = ::write(s.fd, s.bytes.data() + done, s.used - done);
+    while (done < count) {
+        ssize_t n = ::write(fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::lock_guard<std::mutex> g(state.lock);
-            if (state.failed_fd < 0) state.failed_fd = s.fd, state.failed_errno = n < 0 ? errno : ENOSPC;
-            return;
-        }
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
         done += (size_t)n;
+    }
+    return 0;
+}
+
+// The file's close: a file that failed, and was not told so, is removed by its note;
+// a close that fails is told for the caller to remove.
+void close_file(const op &o) {
+    int error, told;
+    {
+        std::lock_guard<std::mutex> g(state.lock);
+        error = state.failed_errno[(size_t)o.fd];
+        told = state.told[(size_t)o.fd];
+        state.failed_errno[(size_t)o.fd] = 0;  // before the close frees the fd for a new file
+        state.told[(size_t)o.fd] = 0;
+    }
+    if (error && !told) remove_file_written(o.fd);
+    else file_written(o.fd);
+    int close_error = ::close(o.fd) == 0 ? 0 : errno;
+    if ((!error && !close_error) || told) return;  // told: the caller removes the file itself
+    std::lock_guard<std::mutex> g(state.lock);
+    state.failures.push_back({{o.path, error ? error : close_error}, !error});
+    state.any_failed = true;
+}
+
+// Does a batch's ops in turn; after a file's failure, only its close.
+void run_batch(batch &b) {
+    for (const op &o : b.ops) {
+        if (o.kind == op_close) {
+            close_file(o);
+            continue;
+        }
+        if (state.failed_errno[(size_t)o.fd]) continue;
+        int error = 0;
+        if (o.kind == op_write) {
+            error = write_all(o.fd, b.bytes.data() + o.at, o.count);
+        } else {
+            struct timespec times[2];
+            times[0].tv_sec = 0;
+            times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
+            times[1].tv_sec = o.when;
+            times[1].tv_nsec = 0;
+            if (futimens(o.fd, times) != 0) error = errno;
+        }
+        if (!error) continue;
+        std::lock_guard<std::mutex> g(state.lock);
+        state.failed_errno[(size_t)o.fd] = error;
     }
 }
 
-// The writer thread: takes each queued slot in turn, for ever.
+// The writer thread: takes each queued batch in turn, for ever.
 void writer() {
     std::unique_lock<std::mutex> g(state.lock);
     for (;;) {
         state.work.wait(g, [] { return state.queued > 0; });
-        slot &s = state.slots[state.writing];
+        batch &b = state.batches[state.writing];
         state.busy = true;
         g.unlock();
-        write_slot(s);
+        run_batch(b);
+        b.used = 0;
+        b.ops.clear();
+        b.files = 0;
         g.lock();
-        s.used = 0;
         state.busy = false;
-        state.writing = (state.writing + 1) % slot_count;
+        state.writing = (state.writing + 1) % batch_count;
         --state.queued;
         state.room.notify_all();
     }
 }
 
-// Hands the slot being filled to the writer and waits for the next one to be free.
+// Hands the batch being filled to the writer and waits for the next one to be free.
 void queue_filling(std::unique_lock<std::mutex> &g) {
-    if (state.slots[state.filling].used == 0) return;
+    if (state.batches[state.filling].ops.empty()) return;
     ++state.queued;
     state.work.notify_one();
-    state.filling = (state.filling + 1) % slot_count;
-    state.room.wait(g, [] { return state.queued < slot_count; });
+    state.filling = (state.filling + 1) % batch_count;
+    state.room.wait(g, [] { return state.queued < batch_count; });
 }
 
-// Waits until the writer has written every slot handed to it and the one being filled.
+// Waits until the writer has done every batch handed to it and the one being filled.
 void drain(std::unique_lock<std::mutex> &g) {
     queue_filling(g);
     state.room.wait(g, [] { return state.queued == 0 && !state.busy; });
 }
 
-// The slots and the writer, made when the first big file needs them.
+// At the program's end every file taken is written and closed.
+void drain_at_exit() {
+    std::unique_lock<std::mutex> g(state.lock);
+    drain(g);
+}
+
+// The batches and the writer, made when the first file is taken.
 void start_writer() {
     if (state.started) return;
-    for (slot &s : state.slots) s.bytes.resize(slot_size);
+    for (batch &b : state.batches) b.bytes.resize(batch_bytes);
+    state.failed_errno.resize(handles_most);
+    state.told.resize(handles_most);
     // The writer runs with every signal blocked: the ending signals are the main
     // thread's, whose holds and notes they must respect.
     sigset_t all, before;
@@ -113,54 +202,99 @@ void start_writer() {
     pthread_sigmask(SIG_BLOCK, &all, &before);
     std::thread(writer).detach();  // it waits for work until the process ends
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    atexit(drain_at_exit);
     state.started = true;
+}
+
+// Whether `fd` is a file written behind.
+bool is_behind(int fd) { return fd >= 0 && (size_t)fd < state.paths.size() && !state.paths[(size_t)fd].empty(); }
+
+// Adds an op to the batch being filled, which goes to the writer once it closes
+// batch_files files.
+void take(std::unique_lock<std::mutex> &g, op &&o) {
+    batch &b = state.batches[state.filling];
+    b.ops.push_back(std::move(o));
+    if (b.ops.back().kind == op_close && ++b.files == batch_files) queue_filling(g);
 }
 
 }  // namespace
 
-void set_write_behind(bool on) { state.on = on; }
-
-int write_behind(int fd, const void *buffer, size_t count) {
-    if (!state.on) return -2;
-    if (fd != state.fd) {  // another file: the last one's pieces go first (a failure stays noted for it)
+void set_write_behind(bool on) {
+    if (!on && state.started) {
         std::unique_lock<std::mutex> g(state.lock);
         drain(g);
-        state.fd = fd;
-        state.written = 0;
     }
-    if (state.written < direct_bytes) {
-        state.written += count;
-        return -2;
-    }
+    state.on = on;
+}
+
+void begin_behind(int fd, const char *path) {
+    if (!state.on || fd < 0 || fd >= (int)handles_most || !*path) return;
     start_writer();
+    if ((size_t)fd >= state.paths.size()) state.paths.resize((size_t)fd + 1);
+    state.paths[(size_t)fd] = path;
+}
+
+int write_behind(int fd, const void *buffer, size_t count) {
+    if (!is_behind(fd)) return -2;
     std::unique_lock<std::mutex> g(state.lock);
-    if (state.failed_fd == fd) {  // told as a write that fell short
-        errno = state.failed_errno;
+    if (int error = state.failed_errno[(size_t)fd]) {  // told as a write that fell short
+        state.told[(size_t)fd] = 1;
+        errno = error;
         return 0;
     }
-    slot *s = &state.slots[state.filling];
-    if (s->used + count > slot_size) {
+    batch *b = &state.batches[state.filling];
+    if (b->used + count > batch_bytes) {
         queue_filling(g);
-        s = &state.slots[state.filling];
+        b = &state.batches[state.filling];
     }
-    memcpy(s->bytes.data() + s->used, buffer, count);
-    s->used += count;
-    s->fd = fd;
-    if (s->used == slot_size) queue_filling(g);
+    memcpy(b->bytes.data() + b->used, buffer, count);
+    b->ops.push_back({op_write, fd, b->used, count, 0, std::string()});
+    b->used += count;
     return (int)count;
 }
 
-int settle_writes(int fd) {
-    if (!state.on || fd < 0) return 0;
+int date_behind(int fd, time_t when) {
+    if (!is_behind(fd)) return -2;
     std::unique_lock<std::mutex> g(state.lock);
-    if (fd == state.fd) {
-        drain(g);
-        state.fd = -1;
-    }
-    if (state.failed_fd != fd) return 0;
-    state.failed_fd = -1;
-    errno = state.failed_errno;
+    take(g, {op_date, fd, 0, 0, when, std::string()});
+    return 0;
+}
+
+int close_behind(int fd) {
+    if (!is_behind(fd)) return -2;
+    std::string path;
+    path.swap(state.paths[(size_t)fd]);
+    std::unique_lock<std::mutex> g(state.lock);
+    take(g, {op_close, fd, 0, 0, 0, std::move(path)});
+    return 0;
+}
+
+int settle_writes(int fd) {
+    if (!is_behind(fd)) return 0;
+    std::unique_lock<std::mutex> g(state.lock);
+    drain(g);
+    int error = state.failed_errno[(size_t)fd];
+    if (!error) return 0;
+    state.told[(size_t)fd] = 1;
+    errno = error;
     return -1;
+}
+
+std::vector<file_failed_behind> files_failed_behind(bool wait) {
+    std::vector<file_failed_behind> told;
+    if (!state.started || (!wait && !state.any_failed)) return told;
+    std::vector<failure> failed;
+    {
+        std::unique_lock<std::mutex> g(state.lock);
+        if (wait) drain(g);
+        failed.swap(state.failures);
+        state.any_failed = false;
+    }
+    for (failure &f : failed) {
+        if (f.remove) unlink(f.file.path.c_str());
+        told.push_back(std::move(f.file));
+    }
+    return told;
 }
 
 }  // namespace host
