@@ -136,7 +136,9 @@ void bench_many_files(const std::string &work, const std::string &sample, int fi
     }
     vexo_test::write_file(work + "/stub.exe", vexo_test::mz_stub());
     run({mkinstall, "build", "-o", installer, "--stub", work + "/stub.exe", product});
-    std::vector<double> setup, extract, extract_wall;
+    // extract also on one processor (taskset), where its writer thread cannot overlap
+    // the decoding: vexo-setup does all on one thread.
+    std::vector<double> setup, extract, extract_wall, extract_one;
     for (int round = 0; round <= runs; ++round) {  // round 0 warms up
         fs::remove_all(drive);
         fs::create_directories(drive);
@@ -151,15 +153,22 @@ void bench_many_files(const std::string &work, const std::string &sample, int fi
         double start = now();
         run({mkinstall, "extract", installer, out});
         double wall = now() - start;
+        double span_extract = copy_span(out);
+        fs::remove_all(out);
+        sync();
+        run({"/usr/bin/taskset", "-c", "0", mkinstall, "extract", installer, out});
         if (round == 0) continue;
         setup.push_back(span);
-        extract.push_back(copy_span(out));
+        extract.push_back(span_extract);
         extract_wall.push_back(wall);
+        extract_one.push_back(copy_span(out));
     }
-    double s = median(setup), x = median(extract);
+    double s = median(setup), x = median(extract), x1 = median(extract_one);
     printf("%d files of 64-2,047 bytes on %s | copying, s: vexo-setup in tmux %.3f  mkinstall extract %.3f"
-           " (%.3f with its start and end) | us a file: %.1f  %.1f  => vexo-setup x%.2f of extract\n",
-           files, work.c_str(), s, x, median(extract_wall), s / files * 1e6, x / files * 1e6, s / x);
+           " (%.3f with its start and end; %.3f on one processor) | us a file: %.1f  %.1f  %.1f"
+           "  => vexo-setup x%.2f of extract, x%.2f of extract on one processor\n",
+           files, work.c_str(), s, x, median(extract_wall), x1, s / files * 1e6, x / files * 1e6, x1 / files * 1e6,
+           s / x, s / x1);
     fs::remove_all(product);
     fs::remove_all(drive);
     fs::remove_all(out);

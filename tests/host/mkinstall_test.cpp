@@ -1315,6 +1315,48 @@ TEST_F(Mkinstall, SignalDuringExtractRemovesTheFileBeingWritten) {
     EXPECT_EQ(names_in(dir / "x"), std::vector<std::string>{"A.TXT"});
 }
 
+// SIGTERM while extract writes many small files behind its decoding, every write
+// slowed by strace: the files not yet written in full and dated, as many as are in
+// flight, are all removed, and each file that stays is whole and dated.
+TEST_F(Mkinstall, SignalDuringExtractLeavesOnlyWholeFiles) {
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 200; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "F%03d.TXT", i);
+        bytes.push_back(random_bytes(100 + (size_t)i * 10, (unsigned)i));
+        add(name, bytes.back());
+    }
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    std::string run = "echo $$ > pid; exec " + vexo_test::shell_quote(vexo_test::mkinstall_path()) + " extract SETUP.EXE x";
+    pid_t tracer = start({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                          "inject=write:delay_exit=5000", "/bin/sh", "-c", run},
+                         dir.path());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // The signal once 20 files are written in full, with more in flight behind them.
+    auto whole = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(dir / "x", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            n += it->file_size(ec) == bytes[(size_t)std::stoi(it->path().filename().string().substr(1, 3))].size();
+        return n;
+    };
+    while (whole() < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pid_t pid = std::stoi(vexo_test::read_file(dir / "pid"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    std::vector<std::string> left = names_in(dir / "x");
+    EXPECT_GE(left.size(), 10u);
+    EXPECT_LT(left.size(), 200u);
+    for (const std::string &name : left) {
+        EXPECT_EQ(vexo_test::read_file(dir / ("x/" + name)), bytes[(size_t)std::stoi(name.substr(1, 3))]) << name;
+        EXPECT_LE(std::abs(mtime_of(dir / ("x/" + name)) - mtime_of(product + "/" + name)), 2) << name;  // dated
+    }
+}
+
 // A disk that fills up under one file (strace fails its writes with ENOSPC): extract
 // names that file, removes it, installs the others and ends with status 1, wherever
 // the file stands. Its writes go behind the decoding, so the failure may be found

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,19 +45,6 @@ static void advance_position(int16_t handle, int16_t moved) {
     positions[(size_t)handle] = moved < 0 ? -1 : positions[(size_t)handle] + moved;
 }
 
-// Small reads at an offset (the checks of an installer's records, one after the
-// other through the file) are served from a window read ahead with one pread. Any
-// write, and the handle's close, let it go.
-static struct {
-    int16_t handle = -1;  // the handle read, or -1: nothing held
-    off_t at = 0;         // where the bytes held start
-    uint16_t held = 0;
-    uint8_t bytes[16384];
-} window;
-enum : uint16_t { window_reads_most = 512 };
-
-static void drop_window() { window.handle = -1; }
-
 // A descriptor that fits a DOS handle, or -1 (closing one that does not fit). A newly
 // opened file stands at its start.
 static int16_t as_handle(int fd) {
@@ -68,7 +54,6 @@ static int16_t as_handle(int fd) {
         return -1;
     }
     note_position((int16_t)fd, 0);
-    if (fd == window.handle) drop_window();  // a new file under the number of one closed unseen
     return (int16_t)fd;
 }
 
@@ -97,13 +82,12 @@ int16_t _open(const char *path, int16_t access) {
 }
 
 // Reads until `count` bytes or the end of the file, as DOS does for files: from the
-// handle's position, or with `at` 0 or more from there without moving it. With
-// `least`, it stops once it has that many.
-static int16_t read_fully(int16_t handle, void *buffer, uint16_t count, off_t at, uint16_t least = 0xFFFF) {
+// handle's position, or with `at` 0 or more from there without moving it.
+static int16_t read_fully(int16_t handle, void *buffer, uint16_t count, off_t at) {
     if (host::transfer_hook) host::transfer_hook();
     uint8_t *to = static_cast<uint8_t *>(buffer);
     size_t done = 0;
-    while (done < count && done < least) {
+    while (done < count) {
         ssize_t n = at < 0 ? ::read(handle, to + done, count - done)
                            : ::pread(handle, to + done, count - done, at + (off_t)done);
         if (n < 0 && errno == EINTR) continue;
@@ -136,30 +120,15 @@ int16_t _read(int16_t handle, void *buffer, uint16_t count) {
     return n;
 }
 
-// The handle's position stays where it was.
+// One pread: the handle's position stays where it was.
 int16_t read_at(int16_t handle, int32_t at, void *buffer, uint16_t count) {
     if (at < 0 || host::settle_writes(handle) != 0) return -1;
-    if (count > window_reads_most) return read_fully(handle, buffer, count, at);
-    bool held = window.handle == handle && at >= window.at && at + count <= window.at + window.held;
-    if (!held) {
-        drop_window();
-        // No second call to find the file's end behind bytes enough for this read.
-        int16_t n = read_fully(handle, window.bytes, sizeof window.bytes, at, count);
-        if (n < 0) return -1;
-        window.handle = handle;
-        window.at = at;
-        window.held = (uint16_t)n;
-    }
-    off_t from = at - window.at;
-    uint16_t n = window.held - from < count ? (uint16_t)(window.held - from) : count;  // short at the end
-    memcpy(buffer, window.bytes + from, n);
-    return (int16_t)n;
+    return read_fully(handle, buffer, count, at);
 }
 
 // A created file's pieces may go to the writer behind (write_behind.cpp), which
 // mkinstall turns on.
 int16_t _write(int16_t handle, const void *buffer, uint16_t count) {
-    drop_window();
     int behind = host::write_behind(handle, buffer, count);
     int16_t n = behind != -2 ? (int16_t)behind : write_fully(handle, buffer, count);
     advance_position(handle, n);
@@ -316,7 +285,6 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
 }
 
 int16_t _close(int16_t handle) {
-    if (handle == window.handle) drop_window();
     if (handle >= 0 && (size_t)handle < positions.size()) positions[(size_t)handle] = -1;
     if (host::close_behind(handle) == 0) return 0;  // the writer closes it, once written
     int settled = host::settle_writes(handle);
