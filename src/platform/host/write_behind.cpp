@@ -22,6 +22,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -189,21 +191,33 @@ void drain_at_exit() {
     drain(g);
 }
 
-// The batches and the writer, made when the first file is taken.
-void start_writer() {
-    if (state.started) return;
-    for (batch &b : state.batches) b.bytes.resize(batch_bytes);
-    state.failed_errno.resize(handles_most);
-    state.told.resize(handles_most);
-    // The writer runs with every signal blocked: the ending signals are the main
-    // thread's, whose holds and notes they must respect.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    std::thread(writer).detach();  // it waits for work until the process ends
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+// The batches and the writer, made when the first file is taken; false where the
+// thread or the memory cannot be had (the files are then written at once).
+bool start_writer() {
+    if (state.started) return true;
+    try {
+        for (batch &b : state.batches) b.bytes.resize(batch_bytes);
+        state.failed_errno.resize(handles_most);
+        state.told.resize(handles_most);
+        // The writer runs with every signal blocked: the ending signals are the main
+        // thread's, whose holds and notes they must respect.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        bool made = true;
+        try {
+            std::thread(writer).detach();  // it waits for work until the process ends
+        } catch (const std::system_error &) {
+            made = false;
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (!made) return state.on = false;
+    } catch (const std::bad_alloc &) {
+        return state.on = false;
+    }
     atexit(drain_at_exit);
     state.started = true;
+    return true;
 }
 
 // Whether `fd` is a file written behind.
@@ -228,8 +242,7 @@ void set_write_behind(bool on) {
 }
 
 void begin_behind(int fd, const char *path) {
-    if (!state.on || fd < 0 || fd >= (int)handles_most || !*path) return;
-    start_writer();
+    if (!state.on || fd < 0 || fd >= (int)handles_most || !*path || !start_writer()) return;
     if ((size_t)fd >= state.paths.size()) state.paths.resize((size_t)fd + 1);
     state.paths[(size_t)fd] = path;
 }
