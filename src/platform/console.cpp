@@ -56,8 +56,7 @@ void blank_row(int y, int from, int to) {
 
 // Moves the window's rows up by one and blanks its bottom row.
 void scroll_up() {
-    for (int y = win_top; y < win_bottom; ++y)
-        for (int x = win_left; x <= win_right; ++x) screen_put(x, y, screen_cell(x, y + 1));
+    for (int y = win_top; y < win_bottom; ++y) screen_copy_row(win_left, y + 1, win_right - win_left + 1, win_left, y);
     blank_row(win_height(), 1, win_width());
 }
 
@@ -210,14 +209,12 @@ int movetext(int left, int top, int right, int bottom, int dest_left, int dest_t
     if (dest_left < 1 || dest_top < 1 || dest_left + w > screen_columns ||
         dest_top + h > screen_rows)
         return 0;
-    // Copy in the order that never overwrites a source cell before it is read.
-    bool rows_down = dest_top > top, cols_right = dest_top == top && dest_left > left;
+    // Rows in the order that never overwrites a source row before it is read (a row
+    // copies as if read first).
+    bool rows_down = dest_top > top;
     for (int j = 0; j <= h; ++j) {
         int dy = rows_down ? h - j : j;
-        for (int i = 0; i <= w; ++i) {
-            int dx = cols_right ? w - i : i;
-            screen_put(dest_left + dx, dest_top + dy, screen_cell(left + dx, top + dy));
-        }
+        screen_copy_row(left, top + dy, w + 1, dest_left, dest_top + dy);
     }
     return 1;
 }

@@ -20,6 +20,9 @@ void screen_stream(uint8_t c);
 // A cell: character in the low byte, attribute in the high byte.
 uint16_t screen_cell(int x, int y);
 void screen_put(int x, int y, uint16_t cell);
+// Copies `width` cells of row y from column x to row to_y at column to_x, as if they
+// were all read first; both spans lie on the screen.
+void screen_copy_row(int x, int y, int width, int to_x, int to_y);
 // The hardware cursor's place and shape (0 hidden, 2 underline).
 void screen_cursor(int x, int y);
 // Where the hardware cursor stands; read once, when the console is first used.

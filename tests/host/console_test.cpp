@@ -4,6 +4,8 @@
 // the host's cell store.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/host/internal.h"
 #include "platform/host/test_hooks.h"
@@ -133,13 +135,15 @@ TEST_F(Console, ClrscrBlanksTheWindowInTheCurrentAttribute) {
     EXPECT_EQ(h::cell(16, 21), 0x0720);
 }
 
-// Fills rows 1-25 with a letter per row and column digits, so moved cells show
+// Fills rows 1-25 with an attribute per row and column digits, so moved cells show
 // where they came from.
 void fill_pattern() {
     for (int yy = 1; yy <= 25; ++yy) {
         gotoxy(1, yy);
-        for (int xx = 1; xx <= 80; ++xx) putch('A' + (yy - 1) % 26);
+        textattr(yy);
+        for (int xx = 1; xx <= 80; ++xx) putch('0' + xx % 10);
     }
+    textattr(0x07);
 }
 
 TEST_F(Console, MovetextCopiesAsIfReadFirst) {
@@ -169,12 +173,16 @@ TEST_F(Console, MovetextCopiesAsIfReadFirst) {
 
 TEST_F(Console, MovetextOffTheScreenMovesNothing) {
     fill_pattern();
-    uint16_t corner = h::cell(80, 25);
+    std::vector<uint16_t> before;
+    for (int yy = 1; yy <= 25; ++yy)
+        for (int xx = 1; xx <= 80; ++xx) before.push_back(h::cell(xx, yy));
     EXPECT_EQ(movetext(70, 20, 80, 25, 71, 20), 0);
     EXPECT_EQ(movetext(1, 1, 10, 26, 1, 1), 0);
     EXPECT_EQ(movetext(5, 5, 4, 6, 1, 1), 0);
-    EXPECT_EQ(h::cell(80, 25), corner);
-    EXPECT_EQ(h::cell(71, 20), h::cell(72, 20));  // row of one letter: unchanged
+    std::vector<uint16_t> after;
+    for (int yy = 1; yy <= 25; ++yy)
+        for (int xx = 1; xx <= 80; ++xx) after.push_back(h::cell(xx, yy));
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(Console, CprintfFormatsStringsAndLongs) {

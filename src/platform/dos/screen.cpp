@@ -108,6 +108,16 @@ void screen_put(int x, int y, uint16_t cell) {
     arch::far_write16(text_memory, cell_offset(x, y), cell);
 }
 
+// Cell by cell, backwards where the span moves right within its row. The cells are
+// the adapter's own already: no monochrome mapping.
+void screen_copy_row(int x, int y, int width, int to_x, int to_y) {
+    bool backwards = to_y == y && to_x > x;
+    for (int i = 0; i < width; ++i) {
+        int dx = backwards ? width - 1 - i : i;
+        arch::far_write16(text_memory, cell_offset(to_x + dx, to_y), arch::far_read16(text_memory, cell_offset(x + dx, y)));
+    }
+}
+
 // INT 10h 02h on page 0.
 void screen_cursor(int x, int y) {
     arch::regs r = {};

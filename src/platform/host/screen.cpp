@@ -3,6 +3,7 @@
 // The host's cell store: the 80 x 25 cells (character and attribute) and the hardware
 // cursor, behind the screen primitives the shared console rules use. The terminal
 // shows them (tty.cpp); tests read them directly.
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -121,6 +122,11 @@ uint16_t screen_cell(int x, int y) { return host::cell(x, y); }
 void screen_put(int x, int y, uint16_t value) {
     if (x < 1 || y < 1 || x > screen_columns || y > screen_rows) return;
     host::cells[y - 1][x - 1] = value;
+    host::note_output();
+}
+
+void screen_copy_row(int x, int y, int width, int to_x, int to_y) {
+    memmove(&host::cells[to_y - 1][to_x - 1], &host::cells[y - 1][x - 1], (size_t)width * sizeof(uint16_t));
     host::note_output();
 }
 
