@@ -269,6 +269,17 @@ static time_t stamp_seconds(const struct ftime &stamp) {
     return last_when;
 }
 
+namespace host {
+int set_modification_time(int fd, time_t when) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
+    times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    return futimens(fd, times);
+}
+}  // namespace host
+
 // The DOS date and time, local time, become the file's modification time.
 int16_t setftime(int16_t handle, struct ftime *stamp) {
     time_t when = stamp_seconds(*stamp);
@@ -276,12 +287,7 @@ int16_t setftime(int16_t handle, struct ftime *stamp) {
     int behind = host::date_behind(handle, when);  // after the file's writes behind, in turn
     if (behind != -2) return (int16_t)behind;
     if (host::settle_writes(handle) != 0) return -1;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
-    times[1].tv_sec = when;
-    times[1].tv_nsec = 0;
-    return futimens(handle, times) == 0 ? 0 : -1;
+    return host::set_modification_time(handle, when) == 0 ? 0 : -1;
 }
 
 int16_t _close(int16_t handle) {

@@ -129,6 +129,9 @@ void remove_file_written(int fd);
 // A lent folder handle its lender lets go of: true when a note of a file being
 // written uses it, and from now on closes it; false when the lender closes it.
 bool take_over_folder(int folder);
+// Sets a file's modification time, leaving its access time (files.cpp): 0, or -1
+// with errno.
+int set_modification_time(int fd, time_t when);
 // Writes behind (write_behind.cpp), for the files _creat made while they are on
 // (begin_behind, with the DOS path the file was created by): a write taken for the
 // writer thread returns the count taken (0 once a write behind on `fd` failed); a

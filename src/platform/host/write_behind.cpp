@@ -136,13 +136,8 @@ void run_batch(batch &b) {
         int error = 0;
         if (o.kind == op_write) {
             error = write_all(o.fd, b.bytes.data() + o.at, o.count);
-        } else {
-            struct timespec times[2];
-            times[0].tv_sec = 0;
-            times[0].tv_nsec = UTIME_OMIT;  // DOS keeps one stamp: the access time stays
-            times[1].tv_sec = o.when;
-            times[1].tv_nsec = 0;
-            if (futimens(o.fd, times) != 0) error = errno;
+        } else if (set_modification_time(o.fd, o.when) != 0) {
+            error = errno;
         }
         if (!error) continue;
         std::lock_guard<std::mutex> g(state.lock);
