@@ -12,11 +12,9 @@
 // Each file stays noted as being written (signals.cpp) until the writer has closed
 // it, so that a signal that ends the program removes every file not yet done.
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
