@@ -27,10 +27,11 @@ for arg in "$@"; do
 done
 
 # Debian packages the build and the tests need on a fresh Debian: the compiler and
-# libraries (pkg-config finds libdeflate), help2man for the man pages, dpkg-dev and file for the Debian package
-# (CPack's DEB generator runs dpkg-shlibdeps and file), tmux for the terminal tests,
-# gzip, ncompress and zstd for the benchmarks, strace for the tests that slow down
-# or hold back a system call (and the benchmarks' counts of system calls).
+# libraries (pkg-config finds libdeflate), help2man for the man pages, dpkg-dev and
+# file for the Debian package (CPack's DEB generator runs dpkg-shlibdeps and file),
+# tmux for the terminal tests, gzip, ncompress and zstd for the benchmarks, strace
+# for the tests that slow down or hold back a system call (and the benchmarks' counts
+# of system calls).
 packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
           libdeflate-dev pkg-config
           help2man dpkg-dev file tmux gzip ncompress zstd strace)

@@ -56,7 +56,8 @@ void blank_row(int y, int from, int to) {
 
 // Moves the window's rows up by one and blanks its bottom row.
 void scroll_up() {
-    for (int y = win_top; y < win_bottom; ++y) screen_copy_row(win_left, y + 1, win_right - win_left + 1, win_left, y);
+    for (int y = win_top; y < win_bottom; ++y)
+        screen_copy_row(win_left, y + 1, win_right - win_left + 1, win_left, y);
     blank_row(win_height(), 1, win_width());
 }
 

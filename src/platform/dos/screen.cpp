@@ -114,7 +114,8 @@ void screen_copy_row(int x, int y, int width, int to_x, int to_y) {
     bool backwards = to_y == y && to_x > x;
     for (int i = 0; i < width; ++i) {
         int dx = backwards ? width - 1 - i : i;
-        arch::far_write16(text_memory, cell_offset(to_x + dx, to_y), arch::far_read16(text_memory, cell_offset(x + dx, y)));
+        uint16_t cell = arch::far_read16(text_memory, cell_offset(x + dx, y));
+        arch::far_write16(text_memory, cell_offset(to_x + dx, to_y), cell);
     }
 }
 

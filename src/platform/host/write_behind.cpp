@@ -217,7 +217,7 @@ bool start_writer() {
 bool is_behind(int fd) { return fd >= 0 && (size_t)fd < state.paths.size() && !state.paths[(size_t)fd].empty(); }
 
 // Adds an op to the batch being filled, which goes to the writer once it closes
-// batch_files files.
+// batch_files files (a write never hands it over: its bytes are counted after).
 void take(std::unique_lock<std::mutex> &g, op &&o) {
     batch &b = state.batches[state.filling];
     b.ops.push_back(std::move(o));
@@ -254,7 +254,7 @@ int write_behind(int fd, const void *buffer, size_t count) {
         b = &state.batches[state.filling];
     }
     memcpy(b->bytes.data() + b->used, buffer, count);
-    b->ops.push_back({op_write, fd, b->used, count, 0, std::string()});
+    take(g, {op_write, fd, b->used, count, 0, std::string()});
     b->used += count;
     return (int)count;
 }
