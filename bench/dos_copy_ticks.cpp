@@ -42,7 +42,7 @@ uint16_t check(const char *path) {
     payload_reader r;
     if (!open_payload(path, &r)) return 0xFFFF;
     uint16_t start = ticks();
-    bool sound = check_payload(&r) == result_ok && r.checksums == checksums_in_use;
+    bool sound = check_payload(&r, transfer_buffer, transfer_buffer_size) == result_ok && r.checksums == checksums_in_use;
     uint16_t taken = (uint16_t)(ticks() - start);
     close_payload(&r);
     return sound ? taken : 0xFFFD;

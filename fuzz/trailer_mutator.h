@@ -31,6 +31,7 @@ struct trailer_view {
     size_t start;    // the trailer's first byte
     size_t check;    // its check: the CRC-32 of the bytes from start to here
     uint32_t count;  // entries that lie whole inside the trailer
+    size_t entry;    // bytes of an entry, by the trailer's version
 };
 
 // Finds the trailer as the reader does, from the footer at the end; false when there
@@ -45,12 +46,14 @@ inline bool view_trailer(const uint8_t *data, size_t size, trailer_view *v) {
         return false;
     v->start = size - length;
     v->check = size - vexo::trailer_footer_size - vexo::trailer_check_size;
-    v->count = (uint32_t)((v->check - v->start - vexo::trailer_head_size) / vexo::trailer_entry_size);
+    uint16_t version = vexo::get_u16(data + v->start + vexo::trailer_head_version);
+    v->entry = version == vexo::trailer_version_records ? vexo::trailer_v1_entry_size : vexo::trailer_v2_entry_size;
+    v->count = (uint32_t)((v->check - v->start - vexo::trailer_head_size) / v->entry);
     return true;
 }
 
 inline size_t entry_at(const trailer_view &v, uint32_t index) {
-    return v.start + vexo::trailer_head_size + (size_t)index * vexo::trailer_entry_size;
+    return v.start + vexo::trailer_head_size + (size_t)index * v.entry;
 }
 
 // The CRC-32 of `count` bytes at `at`, or `otherwise` when they do not lie inside.
@@ -69,15 +72,22 @@ inline void reseal_all(uint8_t *data, const trailer_view &v, bool contents) {
     if (v.start >= v.payload + vexo::file_record_size)
         vexo::put_u32(head + vexo::trailer_head_end_crc,
                       vexo::crc32_add(0, data + v.start - vexo::file_record_size, vexo::file_record_size));
+    bool v1 = v.entry == vexo::trailer_v1_entry_size;
+    size_t data_crc_field = v1 ? vexo::trailer_v1_data_crc : vexo::trailer_v2_data_crc;
     for (uint32_t i = 0; i < v.count; ++i) {
         uint8_t *entry = data + entry_at(v, i);
-        size_t record = v.payload + vexo::get_u32(entry + vexo::trailer_entry_record_offset);
-        uint32_t record_crc = vexo::get_u32(entry + vexo::trailer_entry_record_crc);
-        vexo::put_u32(entry + vexo::trailer_entry_record_crc, crc_if_inside(data, v.start, record, vexo::file_record_size, record_crc));
-        if (!contents || record + vexo::file_record_size > v.start || data[record + vexo::file_record_compressed] != 0) continue;
+        size_t record = v.payload + vexo::get_u32(entry + vexo::trailer_v2_record_offset);
+        bool inside = record <= v.start && vexo::file_record_size <= v.start - record;
+        if (v1) {
+            uint32_t record_crc = vexo::get_u32(entry + vexo::trailer_v1_record_crc);
+            vexo::put_u32(entry + vexo::trailer_v1_record_crc, crc_if_inside(data, v.start, record, vexo::file_record_size, record_crc));
+        } else if (inside) {
+            memcpy(entry + vexo::trailer_v2_record, data + record, vexo::file_record_size);  // the copy follows the record
+        }
+        if (!contents || !inside || data[record + vexo::file_record_compressed] != 0) continue;
         uint32_t stored = vexo::get_u32(data + record + vexo::file_record_data_size);
-        uint32_t data_crc = vexo::get_u32(entry + vexo::trailer_entry_data_crc);
-        vexo::put_u32(entry + vexo::trailer_entry_data_crc,
+        uint32_t data_crc = vexo::get_u32(entry + data_crc_field);
+        vexo::put_u32(entry + data_crc_field,
                       crc_if_inside(data, v.start, record + vexo::file_record_size, stored, data_crc));
     }
     vexo::put_u32(data + v.check, vexo::crc32_add(0, data + v.start, (uint32_t)(v.check - v.start)));
@@ -105,13 +115,13 @@ inline uint32_t lying_value(std::minstd_rand &rng, uint32_t now, const trailer_v
 inline size_t add_or_drop_entry(uint8_t *data, size_t size, size_t max_size, const trailer_view &v, uint32_t index, bool add) {
     size_t at = entry_at(v, index);
     if (add) {
-        if (size + vexo::trailer_entry_size > max_size) return size;
-        memmove(data + at + vexo::trailer_entry_size, data + at, size - at);
-        size += vexo::trailer_entry_size;
+        if (size + v.entry > max_size) return size;
+        memmove(data + at + v.entry, data + at, size - at);
+        size += v.entry;
     } else {
         if (v.count == 0) return size;
-        memmove(data + at, data + at + vexo::trailer_entry_size, size - at - vexo::trailer_entry_size);
-        size -= vexo::trailer_entry_size;
+        memmove(data + at, data + at + v.entry, size - at - v.entry);
+        size -= v.entry;
     }
     uint8_t *head = data + v.start;
     vexo::put_u32(head + vexo::trailer_head_count, vexo::get_u32(head + vexo::trailer_head_count) + (add ? 1u : -1u));
@@ -131,7 +141,7 @@ inline size_t mutate_with_trailer(uint8_t *data, size_t size, size_t max_size, s
         break;
     }
     case 1:  // a field of an entry
-        if (v.count) field = data + entry_at(v, index) + 4 * (rng() % 3);
+        if (v.count) field = data + entry_at(v, index) + 4 * (rng() % (v.entry == vexo::trailer_v1_entry_size ? 3 : 2));
         break;
     case 2: {  // a field of the record an entry points to
         size_t record = v.count ? v.payload + vexo::get_u32(data + entry_at(v, index)) : v.start;

@@ -82,7 +82,7 @@ copy_outcome fail(payload_result failure, const char *name) {
 
 bool check_installer_file(payload_reader *reader) {
     // Without a trailer (or with one of a later version) the files install unchecked.
-    payload_result found = check_payload(reader);
+    payload_result found = check_payload(reader, transfer_buffer, transfer_buffer_size);
     if (found == result_ok) return true;
     drop_keys();
     show_failure(found, "", "  Nothing has been installed.\r\n");

@@ -62,10 +62,9 @@ payload_result copy_compressed(payload_input *in, int16_t output, int32_t size, 
     while (remaining > 0) {
         if (break_pressed()) return result_interrupted;  // between two blocks
         uint16_t piece = piece_size(remaining);
+        // A block decodes to exactly the bytes asked for, or fails.
         int32_t n = lzw_decode_block(in, transfer_buffer, piece);
         if (n < 0) return (payload_result)n;
-        // A sound block decodes to exactly the bytes asked for.
-        if (n != piece) return result_bad_code;
         if (!write_piece(output, transfer_buffer, piece, crc)) return result_write_failed;
         remaining -= piece;
     }

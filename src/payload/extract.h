@@ -13,13 +13,15 @@
 #include <stdint.h>
 
 #include "payload/input.h"
+#include "payload/lzw_format.h"
 #include "payload/payload.h"
 #include "payload/reader.h"
 #include "payload/result.h"
 
 namespace vexo {
 
-enum { transfer_buffer_size = 16384 };
+enum { transfer_buffer_size = piece_max };
+static_assert((int)transfer_buffer_size >= (int)lzw_block_max, "a block decodes into the transfer buffer");
 
 // Every decoded byte passes through here on its way to the output file.
 extern uint8_t transfer_buffer[transfer_buffer_size];

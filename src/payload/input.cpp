@@ -26,7 +26,7 @@ void input_start(payload_input *in, int16_t handle, int32_t position) {
 
 uint16_t input_fill(payload_input *in, uint16_t wanted) {
     uint16_t held = input_held(in);
-    if (held >= wanted || held > input_keep_max) return held;
+    if (held >= wanted) return held;
     // The bytes not yet taken move to the front, and the next piece goes behind them.
     for (uint16_t i = 0; i < held; ++i) input_buffer[i] = input_buffer[in->next + i];
     in->at += in->next;
@@ -35,7 +35,11 @@ uint16_t input_fill(payload_input *in, uint16_t wanted) {
     int32_t from = in->at + held;
     if (in->failed || from >= in->stop) return held;
     int32_t left = in->stop - from;
-    uint16_t ask = left < input_piece_max ? (uint16_t)left : (uint16_t)input_piece_max;
+    // A whole piece behind the few bytes kept; behind more (an item bigger than what
+    // is kept, asked for at a piece's end) what room is left.
+    uint16_t room = (uint16_t)(input_buffer_size - held);
+    uint16_t most = room < input_piece_max ? room : (uint16_t)input_piece_max;
+    uint16_t ask = left < most ? (uint16_t)left : most;
     if (in->moved && lseek(in->handle, from, seek_start) != from) {
         in->failed = true;
         return held;

@@ -13,13 +13,14 @@
 
 #include <stdint.h>
 
+#include "payload/piece.h"
 #include "payload/result.h"
 
 namespace vexo {
 
 enum {
-    input_piece_max = 16384,  // bytes read from the disk at a time, at most
-    input_keep_max = 32,      // bytes not yet taken that a fill keeps in front of the piece
+    input_piece_max = piece_max,  // bytes read from the disk at a time, at most
+    input_keep_max = 32,      // bytes not yet taken that a fill keeps in front of a whole piece
     input_buffer_size = input_piece_max + input_keep_max,
 };
 
@@ -45,10 +46,9 @@ struct payload_input {
 // (in->failed when that seek failed).
 void input_start(payload_input *in, int16_t handle, int32_t position);
 
-// Makes sure that `wanted` bytes from the position are held, reading the next piece
-// when fewer are (at most input_keep_max are kept, so `wanted` is at most that unless
-// nothing is held); returns the bytes held from the position, fewer than `wanted`
-// only where the file ends or a read failed.
+// Makes sure that `wanted` bytes (a piece at most) from the position are held, reading
+// the next piece behind those held when fewer are; returns the bytes held from the
+// position, fewer than `wanted` only where the file ends or a read failed.
 uint16_t input_fill(payload_input *in, uint16_t wanted);
 
 // Moves the position to file offset `at`: within what the buffer holds, or else with

@@ -16,6 +16,8 @@
 
 #include <stdint.h>
 
+#include "payload/piece.h"
+
 namespace vexo {
 
 enum {
@@ -24,7 +26,7 @@ enum {
     lzw_max_width = 12,         // bits of a code at most
     lzw_table_entries = 1 << lzw_max_width,  // every code of the widest width: 4,096
     lzw_segment_end = 4095,     // the next free code at which the segment ends (see below)
-    lzw_block_max = 16384,      // decoded bytes in a block at most
+    lzw_block_max = piece_max,  // decoded bytes in a block at most
     lzw_block_bytes_max = 22912,  // coded bytes in a block at most: 16,384 codes, 9 to 12 bits
     lzw_code_bytes_max = 3,       // bytes a code touches at most: 12 bits from bit 7 of a byte on
 };

@@ -19,26 +19,36 @@ namespace {
 // payload at most.
 enum { piece_alignment = 4096 };
 
-// Whether the terminating record, just read at the position, ends the payload as it
-// should: where the trailer begins, after all its files; without a trailer in use,
-// not in front of one whose footer was cut off.
-payload_result end_of_files(payload_reader *r) {
-    if (r->checksums == checksums_in_use)
-        return r->files == r->trailer.count && input_position(&r->in) == r->trailer.start ? result_end
-                                                                                          : result_end_misplaced;
-    return trailer_cut_short(r) ? result_trailer_cut : result_end;
+// Where the reader's trailer is to be looked for.
+trailer_place trailer_where(const payload_reader *r) {
+    trailer_place where = {r->start, r->in.end, r->in.beyond, r->located, r->locator.trailer};
+    return where;
 }
 
-// Whether the record just read, of file r->files, stands where the trailer puts it
-// (record_at: its offset in the file); takes its recorded CRC-32.
-bool record_in_place(payload_reader *r, int32_t record_at) {
-    uint32_t index = r->files;
-    if (index - r->entries_first >= r->entries_held && !hold_entries(r, index)) return false;
-    uint32_t held = index - r->entries_first;
-    if (record_at - r->start != (int32_t)r->entry_offset[held]) return false;
+// Whether the terminating record, just read (`raw`) at the position, ends the payload
+// as it should: where the trailer begins, after all its files, as built; without a
+// trailer in use, not in front of one whose footer was cut off.
+payload_result end_of_files(payload_reader *r, const uint8_t *raw) {
+    if (r->checksums == checksums_in_use) {
+        if (r->files != r->trailer.count || input_position(&r->in) != r->trailer.start) return result_end_misplaced;
+        return crc32_add(0, raw, file_record_size) == r->trailer.end_crc ? result_end : result_end_differs;
+    }
+    trailer_place where = trailer_where(r);
+    return trailer_cut_short(&r->index, &r->in, &where) ? result_trailer_cut : result_end;
+}
+
+// Whether the record just read (`raw`, of file r->files, at file offset `record_at`)
+// stands where the trailer puts it and is byte for byte the one built; takes its
+// recorded CRC-32.
+payload_result file_as_built(payload_reader *r, int32_t record_at, const uint8_t *raw) {
+    trailer_entry e;
+    if (!trailer_entry_get(&r->index, &r->trailer, r->files, &e))
+        return r->index.failed ? result_read_failed : result_file_misplaced;
+    if (record_at - r->start != (int32_t)e.record_offset) return result_file_misplaced;
+    if (!trailer_entry_matches(&r->trailer, &e, raw)) return result_record_differs;
     r->has_crc = true;
-    r->expected_crc = r->entry_data_crc[held];
-    return true;
+    r->expected_crc = e.data_crc;
+    return result_ok;
 }
 
 // A file that holds an installation but could not be read: check_payload says so.
@@ -59,6 +69,16 @@ bool take_through(payload_input *in, int32_t until, uint32_t *crc) {
         in->next = (uint16_t)(in->next + n);
     }
     return true;
+}
+
+// Takes the install header held at the position, with its CRC-32; true when both
+// magics are right.
+bool take_header(payload_reader *r) {
+    const uint8_t *raw = input_buffer + r->in.next;
+    r->header_crc = crc32_add(0, raw, install_header_size);
+    r->in.next = (uint16_t)(r->in.next + install_header_size);
+    r->header_read = true;
+    return parse_install_header(raw, &r->header);
 }
 
 // Whether the file's first `got` bytes (`head`) end inside a locator's place that
@@ -109,10 +129,8 @@ int open_located(payload_reader *r) {
         return 1;
     }
     if (r->opened == result_ok && crc != r->locator.program_crc) r->opened = result_program_differs;
-    bool header = parse_install_header(input_buffer + in->next, &r->header);
+    bool header = take_header(r);
     if (r->opened == result_ok && !header) r->opened = result_header_differs;
-    in->next = (uint16_t)(in->next + install_header_size);
-    r->header_read = true;
     return 1;
 }
 
@@ -131,31 +149,33 @@ int read_file_record(payload_input *in, file_record *record) {
 
 void reader_start(payload_reader *r, int16_t handle, int32_t position) {
     input_start(&r->in, handle, position);
+    trailer_start(&r->index, -1, &r->in);
     r->start = position;
     r->opened = result_ok;
     r->header_read = false;
+    r->header_crc = 0;
     r->located = false;
     r->behind = 0;
     r->checksums = checksums_none;
     r->files = 0;
     r->has_crc = false;
     r->failed_file = 0;
-    r->entries_first = 0;
-    r->entries_held = 0;
 }
 
 int open_payload(const char *path, payload_reader *r) {
     int16_t handle = _open(path, access_read);
+    reader_start(r, handle, 0);
+    if (handle == -1) return 0;
+    // The trailer is read through a handle of its own, so that this one only goes on.
+    trailer_start(&r->index, _open(path, access_read), &r->in);
     // Of the MZ header only the relocation table's place and size count (the payload
-    // starts right after the table), and the locator when it holds one.
-    uint8_t head[locator_end];
-    int16_t got = handle == -1 ? -1 : _read(handle, head, sizeof head);
-    int32_t start = got >= mz_header_size ? (int32_t)mz_relocations_end(head) : 0;
-    uint16_t skip = (uint16_t)(start % piece_alignment);
-    reader_start(r, handle, start - skip);
-    r->start = start;
-    if (handle != -1 && (got < 0 || r->in.failed)) return opened_unread(r);
+    // starts right after the table), and the locator when it holds one: all in the
+    // first piece, which a located installer's program check reads on from.
+    uint16_t got = input_fill(&r->in, locator_end);
+    if (r->in.failed) return opened_unread(r);
     if (got < mz_header_size) return 0;
+    const uint8_t *head = input_buffer;
+    r->start = (int32_t)mz_relocations_end(head);
     locator_state locator = parse_locator(head, got, &r->locator);
     if (locator == locator_sound) return open_located(r);
     // A damaged locator says nothing to be trusted: the rest is read as without one.
@@ -165,34 +185,58 @@ int open_payload(const char *path, payload_reader *r) {
         return 1;
     }
     bool damaged = r->opened != result_ok;
-    if (input_fill(&r->in, (uint16_t)(skip + install_header_size)) < skip + install_header_size)
-        return r->in.failed ? opened_unread(r) : damaged;
-    r->in.next = skip;
-    if (!parse_install_header(input_buffer + r->in.next, &r->header)) return damaged;
-    r->in.next = (uint16_t)(r->in.next + install_header_size);
-    r->header_read = true;
+    // The header from the first piece, or else from a piece that begins where a sector
+    // does, in front of it.
+    if (r->start + install_header_size <= (int32_t)r->in.filled) {
+        r->in.next = (uint16_t)r->start;
+    } else {
+        uint16_t skip = (uint16_t)(r->start % piece_alignment);
+        input_seek(&r->in, r->start - skip);
+        if (input_fill(&r->in, (uint16_t)(skip + install_header_size)) < skip + install_header_size)
+            return r->in.failed ? opened_unread(r) : damaged;
+        r->in.next = (uint16_t)(r->in.next + skip);
+    }
+    if (!take_header(r)) return damaged;
     return 1;
 }
 
 void close_payload(payload_reader *r) {
     if (r->in.handle != -1) _close(r->in.handle);
     r->in.handle = -1;
+    trailer_close(&r->index);
 }
 
-payload_result check_payload(payload_reader *r) {
+payload_result check_payload(payload_reader *r, uint8_t *scratch, uint16_t scratch_size) {
     if (r->opened != result_ok) return r->opened;
-    payload_result result = find_trailer(r);
-    if (result != result_ok || r->checksums != checksums_in_use) return result;
-    return check_records(r);
+    trailer_place where = trailer_where(r);
+    payload_result found = trailer_find(&r->index, &where, &r->trailer, &r->checksums, scratch, scratch_size);
+    if (found != result_ok || r->checksums != checksums_in_use) return found;
+    // The payload ends where the trailer begins: the pieces read for the files stop
+    // there, and the trailer's bytes are not read through them.
+    r->in.stop = r->trailer.start;
+    r->failed_file = 0;
+    if (!r->header_read || r->header_crc != r->trailer.header_crc) return result_header_differs;
+    return trailer_check_files(&r->index, &r->trailer, &r->in, r->start, scratch, scratch_size, &r->failed_file,
+                               &r->record);
 }
 
 payload_result next_file(payload_reader *r) {
     r->has_crc = false;
     int32_t record_at = input_position(&r->in);
-    if (!read_file_record(&r->in, &r->record)) return input_shortfall(&r->in, result_payload_short);
-    if (r->record.size == 0) return end_of_files(r);
-    if (r->checksums == checksums_in_use && !record_in_place(r, record_at))
-        return r->in.failed ? result_read_failed : result_file_misplaced;
+    if (input_fill(&r->in, file_record_size) < file_record_size) {
+        read_file_record(&r->in, &r->record);  // zeroed
+        return input_shortfall(&r->in, result_payload_short);
+    }
+    const uint8_t *raw = input_buffer + r->in.next;
+    parse_file_record(raw, &r->record);
+    r->in.next = (uint16_t)(r->in.next + file_record_size);
+    if (r->record.size == 0) return end_of_files(r, raw);
+    if (r->checksums == checksums_in_use) {
+        payload_result built = file_as_built(r, record_at, raw);
+        // A record that is not its copy is counted: the walk may go on behind it.
+        if (built == result_record_differs) ++r->files;
+        if (built != result_ok) return built;
+    }
     ++r->files;
     // A name that could reach outside the destination or open a device, or a size
     // that no file has: nothing may be created for it.
@@ -204,14 +248,14 @@ payload_result next_file(payload_reader *r) {
 // ---- Reading past damage ----
 
 payload_result seek_file(payload_reader *r, uint32_t index) {
-    uint32_t end_offset = end_record_offset(r);
-    uint32_t offset = end_offset, record_crc = r->trailer.end_crc;
+    uint32_t end_offset = trailer_end_offset(&r->trailer, r->start);
+    uint32_t offset = end_offset;
+    bool is_file = index < r->trailer.count;
+    trailer_entry e;
     if (index > r->trailer.count) return result_record_unreadable;
-    if (index < r->trailer.count) {
-        uint8_t entry[trailer_entry_size];
-        if (!input_read_at(&r->in, trailer_entry_at(r, index), entry, sizeof entry)) return result_record_unreadable;
-        offset = get_u32(entry + trailer_entry_record_offset);
-        record_crc = get_u32(entry + trailer_entry_record_crc);
+    if (is_file) {
+        if (!trailer_entry_get(&r->index, &r->trailer, index, &e)) return result_record_unreadable;
+        offset = e.record_offset;
         if (offset < install_header_size || offset > end_offset) return result_record_out_of_place;
     }
     int32_t at = r->start + (int32_t)offset;
@@ -221,7 +265,9 @@ payload_result seek_file(payload_reader *r, uint32_t index) {
     input_seek(&r->in, at);  // the walk goes on from the record
     r->files = index;
     r->has_crc = false;
-    return crc32_add(0, raw, sizeof raw) == record_crc ? result_ok : result_record_differs;
+    bool same = is_file ? trailer_entry_matches(&r->trailer, &e, raw)
+                        : crc32_add(0, raw, sizeof raw) == r->trailer.end_crc;
+    return same ? result_ok : result_record_differs;
 }
 
 }  // namespace vexo

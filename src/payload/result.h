@@ -25,8 +25,9 @@ enum payload_result {
     // From here down the installer file is damaged.
     result_bad_name = -8,       // a record's name could leave the directory or open a device;
                                 // the record is read and its data can still be passed over
+                                // (found by check_payload too, from the trailer)
     result_device = -9,         // the name turned out to be a driver's device
-    result_bad_size = -10,      // a record's size is negative
+    result_bad_size = -10,      // a record's size is negative (found by check_payload too)
     result_data_short = -11,    // the file ends inside a file's stored data
     result_bad_code = -12,      // LZW: a code that is not yet defined
     result_overrun = -13,       // LZW: a string runs past the bytes the block decodes to
@@ -42,15 +43,19 @@ enum payload_result {
     result_trailer_check = -22,   // the trailer does not match its own CRC-32
     result_trailer_head = -23,    // its head does not fit the payload in front of it
     result_header_differs = -24,  // the install header is not as built
-    result_record_differs = -25,  // a record is not as built
+    result_record_differs = -25,  // a record is not as built (its copy or CRC-32 in the trailer)
     result_record_out_of_place = -26,  // a record's place is not one a payload can have
-    result_end_differs = -27,     // the terminating record is not as built
+    result_end_differs = -27,     // the terminating record is not as built (or not where the
+                                  // last file's data lets it be)
     result_record_unreadable = -28,  // a record the trailer points to cannot be read
     // Found through the locator, before the trailer is looked for.
     result_installer_cut = -29,    // the file is shorter than its locator says
     result_program_differs = -30,  // the program in front of the payload is not as built
     result_trailer_missing = -31,  // no trailer where the locator puts it, or one that
                                    // cannot belong to the payload in front of it
+    // Found by check_payload too.
+    result_name_twice = -32,       // two files of one name, as DOS compares names
+    result_lowest = result_name_twice,  // every result lies from here to result_end
 };
 
 // True for the results that mean the installer file is damaged.

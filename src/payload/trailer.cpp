@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// Finding the integrity trailer from the file's end and checking the install header
-// and the records against it, each read where it lies (from the input buffer when it
-// holds them).
+// Finding the integrity trailer from the file's end, checking every file as it shows
+// them, and handing out its entries to the walk, all through the trailer's own handle.
 #include "payload/trailer.h"
 
 #include "payload/crc32.h"
-#include "payload/extract.h"
-#include "payload/payload.h"
-#include "payload/reader.h"
+#include "payload/lzw_format.h"
+#include "payload/record_name.h"
+#include "platform/dos.h"
 #include "platform/little_endian.h"
+#include "trailer_memory.h"
 
 namespace vexo {
 
@@ -17,103 +17,160 @@ const uint8_t trailer_magic[trailer_magic_size] = {'V', 'E', 'X', 'O', '-', 'C',
 
 namespace {
 
+// The window where the target holds no whole trailer: a few entries at a time.
+enum { small_window_size = 64 };
+uint8_t small_window[small_window_size];
+
+// The window in use: the whole trailer (held_whole) or small_window.
+uint8_t *window = small_window;
+uint32_t window_size = small_window_size;
+bool held_whole;
+
 bool is_magic(const uint8_t *p) {
     for (int i = 0; i < trailer_magic_size; ++i)
         if (p[i] != trailer_magic[i]) return false;
     return true;
 }
 
-// Why bytes the trailer needs could not be read: a failed read, or else `damage`.
-payload_result unreadable(const payload_reader *r, payload_result damage) {
-    return r->in.failed ? result_read_failed : damage;
+void copy_bytes(uint8_t *to, const uint8_t *from, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
-// Whether the file ends in a footer; its length field in *length (r->in.failed when
-// a read failed).
-bool read_footer(payload_reader *r, uint32_t *length) {
+// Reads `count` bytes at file offset `at` into `to` through the trailer's handle,
+// seeking only where it does not stand already; false when they cannot all be read.
+bool trailer_read(trailer_input *t, int32_t at, uint8_t *to, uint32_t count) {
+    for (uint32_t done = 0; done < count;) {
+        uint16_t n = count - done < input_piece_max ? (uint16_t)(count - done) : (uint16_t)input_piece_max;
+        int32_t from = at + (int32_t)done;
+        if (t->shared) {
+            if (!input_read_at(t->shared, from, to + done, n)) return t->failed = t->shared->failed, false;
+        } else {
+            if (t->failed) return false;
+            if (t->handle_at != from && lseek(t->handle, from, seek_start) != from) return t->failed = true, false;
+            t->handle_at = -1;
+            int16_t got = _read(t->handle, to + done, n);
+            if (got < 0) return t->failed = true, false;
+            t->handle_at = from + got;
+            if (got != (int16_t)n) return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Whether the file ends in a footer; its length field in *length.
+bool read_footer(trailer_input *t, const trailer_place *where, uint32_t *length) {
     uint8_t footer[trailer_footer_size];
-    int32_t footer_at = r->in.end - trailer_footer_size;
-    if (r->in.beyond || footer_at < 0 || !input_read_at(&r->in, footer_at, footer, sizeof footer)) return false;
+    int32_t footer_at = where->end - trailer_footer_size;
+    if (where->beyond || footer_at < 0 || !trailer_read(t, footer_at, footer, sizeof footer)) return false;
     *length = get_u32(footer);
     return is_magic(footer + 4);
 }
 
-// Reads the trailer from `start` through its check, through the transfer_buffer in
-// pieces (one, for up to 1,361 files): the CRC-32 of the bytes before the check, the
-// check itself and the head. False when it cannot be read.
-bool read_trailer(payload_reader *r, int32_t start, uint32_t length, uint32_t *crc, uint8_t *check, uint8_t *head) {
-    int32_t check_at = start + (int32_t)length - trailer_footer_size - trailer_check_size;
-    int32_t end = check_at + trailer_check_size;
-    uint16_t n = 0;
-    *crc = 0;
-    for (int32_t at = start; at < end; at += n) {
-        n = end - at < transfer_buffer_size ? (uint16_t)(end - at) : (uint16_t)transfer_buffer_size;
-        if (!input_read_at(&r->in, at, transfer_buffer, n)) return false;
-        int32_t before_check = check_at - at;  // below 0 in a last piece of check bytes alone
-        *crc = crc32_add(*crc, transfer_buffer, before_check < 0 ? 0 : before_check < n ? (uint32_t)before_check : n);
-        if (at == start)
-            for (int i = 0; i < trailer_head_size; ++i) head[i] = transfer_buffer[i];
+// The trailer's bytes front to back, a piece at a time through a buffer (or straight
+// from the window, where it holds the whole trailer).
+struct stream {
+    trailer_input *t;
+    uint8_t *buffer;
+    uint32_t size;    // of the buffer
+    int32_t next_at;  // file offset of the next byte to read into it
+    int32_t end;      // where the bytes to read end
+    uint32_t held;    // bytes of the buffer that hold the file
+    uint32_t used;    // of those, taken
+};
+
+// Makes the next `n` bytes (at most the buffer's size) available at *bytes; false
+// when the file cannot give them.
+bool stream_take(stream *s, uint32_t n, const uint8_t **bytes) {
+    if (s->held - s->used < n) {
+        uint32_t keep = s->held - s->used;
+        copy_bytes(s->buffer, s->buffer + s->used, keep);
+        int32_t left = s->end - s->next_at;
+        uint32_t ask = s->size - keep < (uint32_t)left ? s->size - keep : (uint32_t)left;
+        if (!trailer_read(s->t, s->next_at, s->buffer + keep, ask)) return false;
+        s->next_at += (int32_t)ask;
+        s->held = keep + ask;
+        s->used = 0;
+        if (s->held < n) return false;
     }
-    // The check is what the last piece ends with, unless a piece's end splits it.
-    if (n < trailer_check_size) return input_read_at(&r->in, check_at, check, trailer_check_size);
-    for (int i = 0; i < trailer_check_size; ++i) check[i] = transfer_buffer[n - trailer_check_size + i];
+    *bytes = s->buffer + s->used;
+    s->used += n;
+    return true;
+}
+
+// A stream over the trailer's bytes from file offset `from` to `end`: straight from
+// the window where it holds them, else read through `buffer`.
+stream stream_at(trailer_input *t, int32_t from, int32_t end, uint8_t *buffer, uint32_t size) {
+    stream s = {t, buffer, size, from, end, 0, 0};
+    if (held_whole && from >= t->at && end <= t->at + (int32_t)t->held) {
+        s.buffer = window + (from - t->at);
+        s.size = s.held = (uint32_t)(end - from);
+        s.next_at = end;
+    }
+    return s;
+}
+
+// Reads the whole trailer, from `start` through the footer, into the window when the
+// target holds it whole; false when it does not (or could not be read).
+bool hold_whole(trailer_input *t, int32_t start, uint32_t length) {
+    if (!trailer_hold_whole) return false;
+    uint8_t *whole = (uint8_t *)malloc(length);
+    if (!whole) return false;
+    if (!trailer_read(t, start, whole, length)) {
+        free(whole);
+        return false;
+    }
+    if (held_whole) free(window);
+    window = whole;
+    window_size = length;
+    held_whole = true;
+    t->at = start;
+    t->held = length;
     return true;
 }
 
 // The checks of the trailer's head against the file and the payload in front of it.
-payload_result check_head(payload_reader *r, int32_t start, uint32_t length, const uint8_t *head) {
+payload_result check_head(const uint8_t *head, int32_t start, uint32_t length, int32_t payload_start,
+                          trailer_facts *f, payload_checksums *checksums) {
     if (!is_magic(head)) return result_trailer_head;
     // Only a version above ours is a later one; 0 is none that was ever written.
     uint16_t version = get_u16(head + trailer_head_version);
     if (version == 0) return result_trailer_head;
     if (version > trailer_version) {
-        r->checksums = checksums_later;
+        *checksums = checksums_later;
         return result_ok;
     }
-    uint32_t count = get_u32(head + trailer_head_count);
+    f->version = version;
+    f->entry_size = version == trailer_version_records ? trailer_v1_entry_size : trailer_v2_entry_size;
+    f->count = get_u32(head + trailer_head_count);
     // Counted so that a huge count cannot wrap: the entries fill the length exactly.
     uint32_t entries = length - trailer_fixed_size;
-    if (entries % trailer_entry_size != 0 || entries / trailer_entry_size != count) return result_trailer_head;
-    if (get_u32(head + trailer_head_payload_length) != (uint32_t)(start - r->start)) return result_trailer_head;
-    r->trailer.start = start;
-    r->trailer.length = length;
-    r->trailer.count = count;
-    r->trailer.header_crc = get_u32(head + trailer_head_header_crc);
-    r->trailer.end_crc = get_u32(head + trailer_head_end_crc);
-    r->checksums = checksums_in_use;
-    // The payload ends where the trailer begins: the pieces read for the files stop
-    // there, and the trailer's bytes are not read again.
-    r->in.stop = start;
+    if (entries % f->entry_size != 0 || entries / f->entry_size != f->count) return result_trailer_head;
+    if (get_u32(head + trailer_head_payload_length) != (uint32_t)(start - payload_start)) return result_trailer_head;
+    f->start = start;
+    f->length = length;
+    f->header_crc = get_u32(head + trailer_head_header_crc);
+    f->end_crc = get_u32(head + trailer_head_end_crc);
+    *checksums = checksums_in_use;
     return result_ok;
 }
 
-// The trailer's entries that the transfer_buffer holds: `count` from entry `first` on.
-struct entry_window {
-    uint32_t first, count;
-};
+// An entry's fields from its bytes.
+void parse_entry(const trailer_facts *f, const uint8_t *raw, trailer_entry *e) {
+    if (f->version == trailer_version_records) {
+        e->record_offset = get_u32(raw + trailer_v1_record_offset);
+        e->record_crc = get_u32(raw + trailer_v1_record_crc);
+        e->data_crc = get_u32(raw + trailer_v1_data_crc);
+        return;
+    }
+    e->record_offset = get_u32(raw + trailer_v2_record_offset);
+    e->data_crc = get_u32(raw + trailer_v2_data_crc);
+    copy_bytes(e->record, raw + trailer_v2_record, file_record_size);
+    e->record_crc = 0;
+}
 
-// The bytes of entry `index`, from the transfer_buffer: find_trailer left the whole
-// trailer there when it fitted; else the entries are read a bufferful at a time, so
-// that an entry costs no read of its own.
-bool read_entry(payload_reader *r, uint32_t index, entry_window *w, uint8_t *raw) {
-    uint32_t at = trailer_head_size + index * trailer_entry_size;
-    if (r->trailer.length <= transfer_buffer_size) {
-        for (int i = 0; i < trailer_entry_size; ++i) raw[i] = transfer_buffer[at + i];
-        return true;
-    }
-    if (index - w->first >= w->count) {
-        uint32_t left = r->trailer.count - index, most = transfer_buffer_size / trailer_entry_size;
-        w->first = index;
-        w->count = left < most ? left : most;
-        if (!input_read_at(&r->in, r->trailer.start + (int32_t)at, transfer_buffer,
-                           (uint16_t)(w->count * trailer_entry_size))) {
-            w->count = 0;
-            return false;
-        }
-    }
-    const uint8_t *from = transfer_buffer + (index - w->first) * trailer_entry_size;
-    for (int i = 0; i < trailer_entry_size; ++i) raw[i] = from[i];
-    return true;
+int32_t entry_at(const trailer_facts *f, uint32_t index) {
+    return f->start + trailer_head_size + (int32_t)(index * f->entry_size);
 }
 
 // Where a record must be, given the one before it.
@@ -127,114 +184,325 @@ struct place {
 // at `data_end`: a block of n bytes is at most n codes of at most 12 bits.
 uint32_t lzw_data_end_most(uint32_t data_end, int32_t size) {
     uint32_t n = (uint32_t)size;
-    uint32_t blocks = n / 16384 + 1;
+    uint32_t blocks = n / lzw_block_max + 1;
     uint32_t most = n + n / 2 + blocks;  // below 2^32: n is below 2^31
     return most > UINT32_MAX - data_end ? UINT32_MAX : data_end + most;
 }
 
-// Checks one file's record at the place the trailer gives, and works out the next.
-payload_result check_record(payload_reader *r, uint32_t index, entry_window *w, place *p) {
-    uint8_t entry[trailer_entry_size], raw[file_record_size];
-    if (!read_entry(r, index, w, entry)) return result_record_unreadable;
-    uint32_t offset = get_u32(entry + trailer_entry_record_offset);
-    uint32_t end_offset = end_record_offset(r);
-    // Every file holds at least one byte of data before the terminating record. The
-    // offset is bounded so before it is added to a position: the sum stays in the file.
+// Whether a record at `offset` may stand where *p says, the terminating record at
+// `end_offset`; every file holds at least one byte of data before it. The offset is
+// bounded so before it is added to a position: the sum stays in the file.
+bool in_place(const place *p, uint32_t offset, uint32_t end_offset) {
     bool in_order = p->exact ? offset == p->least : offset >= p->least && offset <= p->most;
-    if (!in_order || offset > end_offset - file_record_size - 1) return result_record_out_of_place;
-    if (!input_read_at(&r->in, r->start + (int32_t)offset, raw, sizeof raw)) return result_record_unreadable;
-    parse_file_record(raw, &r->record);
-    if (crc32_add(0, raw, sizeof raw) != get_u32(entry + trailer_entry_record_crc)) return result_record_differs;
-    int32_t size = r->record.size;
-    if (size <= 0) return result_record_out_of_place;  // only the terminating record has size 0
-    uint32_t data_end = offset + file_record_size;
-    p->exact = r->record.compressed == 0;  // stored data is exactly `size` bytes
-    p->least = p->exact ? data_end + (uint32_t)size : data_end + 1;
-    p->most = p->exact ? p->least : lzw_data_end_most(data_end, size);
-    if (p->exact && (p->least < data_end || p->least > end_offset)) return result_record_out_of_place;
-    return result_ok;
+    return in_order && offset <= end_offset - file_record_size - 1;
 }
 
-// Keeps the data CRC and record offset of `count` entries from file `first` on, given
-// as they lie in the trailer.
-void keep_entries(payload_reader *r, uint32_t first, const uint8_t *raw, uint16_t count) {
-    r->entries_first = first;
-    r->entries_held = count;
-    for (uint16_t i = 0; i < count; ++i, raw += trailer_entry_size) {
-        r->entry_offset[i] = get_u32(raw + trailer_entry_record_offset);
-        r->entry_data_crc[i] = get_u32(raw + trailer_entry_data_crc);
+// Where the record behind `record` (at `offset`) may stand; false when its stored
+// data runs past the terminating record.
+bool next_place(place *p, uint32_t offset, const file_record *record, uint32_t end_offset) {
+    uint32_t data_end = offset + file_record_size;
+    p->exact = record->compressed == 0;  // stored data is exactly `size` bytes
+    p->least = p->exact ? data_end + (uint32_t)record->size : data_end + 1;
+    p->most = p->exact ? p->least : lzw_data_end_most(data_end, record->size);
+    return !p->exact || (p->least >= data_end && p->least <= end_offset);
+}
+
+// A file's name, as its record holds it: `raw`, 22 bytes.
+uint32_t name_hash(const uint8_t *raw) {
+    uint32_t n = 0;
+    while (n < record_name_size && raw[file_record_name + n]) ++n;
+    return crc32_add(0, raw + file_record_name, n);
+}
+
+bool same_name(const uint8_t *a, const uint8_t *b) {
+    for (int i = 0; i < record_name_size; ++i) {
+        if (a[file_record_name + i] != b[file_record_name + i]) return false;
+        if (!a[file_record_name + i]) return true;
     }
+    return true;
+}
+
+// What the check needs to read a file's record: the trailer and, for version 1, the
+// payload where the records lie.
+struct files_source {
+    trailer_input *t;
+    const trailer_facts *f;
+    payload_input *in;
+    int32_t payload_start;
+};
+
+// File `index`'s entry and record (22 bytes in `raw`) where the stream does not hold
+// them: a name met before, compared again.
+bool record_of(const files_source *src, uint32_t index, uint8_t *raw) {
+    uint8_t bytes[trailer_entry_size_max];
+    trailer_entry e;
+    int32_t at = entry_at(src->f, index);
+    if (held_whole) copy_bytes(bytes, window + (at - src->t->at), src->f->entry_size);
+    else if (!trailer_read(src->t, at, bytes, src->f->entry_size)) return false;
+    parse_entry(src->f, bytes, &e);
+    if (src->f->version != trailer_version_records) {
+        copy_bytes(raw, e.record, file_record_size);
+        return true;
+    }
+    return input_read_at(src->in, src->payload_start + (int32_t)e.record_offset, raw, file_record_size);
+}
+
+// An open-addressed table of names met: slots of a name's hash and its file's index
+// plus 1 (0: a free slot), 32 bits each, in bytes handed to it.
+struct name_table {
+    uint8_t *slots;
+    uint32_t mask;      // slots - 1: a power of 2 less 1
+    uint32_t capacity;  // names held at most: half the slots
+};
+
+enum { slot_size = 8 };
+
+void clear_table(name_table *n) {
+    for (uint32_t i = 0; i <= n->mask; ++i) put_u32(n->slots + i * slot_size + 4, 0);
+}
+
+// Whether a name with `hash` (`raw` its record) was met before in the table: true,
+// with *twice set, when it was; false when a record could not be read. `index` is
+// added unless `look_only`.
+bool meet_name(const files_source *src, name_table *n, uint32_t hash, const uint8_t *raw, uint32_t index,
+               bool look_only, bool *twice) {
+    *twice = false;
+    uint32_t i = hash & n->mask;
+    for (uint32_t held; (held = get_u32(n->slots + i * slot_size + 4)) != 0; i = (i + 1) & n->mask) {
+        if (get_u32(n->slots + i * slot_size) != hash) continue;
+        uint8_t other[file_record_size];
+        if (!record_of(src, held - 1, other)) return false;
+        if (same_name(raw, other)) return *twice = true;
+    }
+    if (!look_only) {
+        put_u32(n->slots + i * slot_size, hash);
+        put_u32(n->slots + i * slot_size + 4, index + 1);
+    }
+    return true;
+}
+
+// A table in `bytes` bytes at `memory`: the largest power of 2 of slots that fits.
+name_table table_in(uint8_t *memory, uint32_t bytes) {
+    uint32_t slots = 1;
+    while (slots * 2 * slot_size <= bytes) slots *= 2;
+    name_table n = {memory, slots - 1, slots / 2};
+    return n;
+}
+
+// One file as the check meets it: its entry, its record's 22 bytes and the record.
+struct met_file {
+    trailer_entry entry;
+    uint8_t raw[file_record_size];
+    file_record record;
+};
+
+// The record's bytes of an entry: its copy, or (version 1) the record where it lies.
+bool record_bytes(const files_source *src, const trailer_entry *e, uint8_t *raw) {
+    if (src->f->version != trailer_version_records) {
+        copy_bytes(raw, e->record, file_record_size);
+        return true;
+    }
+    return input_read_at(src->in, src->payload_start + (int32_t)e->record_offset, raw, file_record_size);
+}
+
+// Takes the next file's entry from the stream, with its record.
+bool take_file(const files_source *src, stream *s, met_file *m) {
+    const uint8_t *bytes;
+    if (!stream_take(s, src->f->entry_size, &bytes)) return false;
+    parse_entry(src->f, bytes, &m->entry);
+    if (!record_bytes(src, &m->entry, m->raw)) return false;
+    parse_file_record(m->raw, &m->record);
+    return true;
+}
+
+// The checks of the next file, whose record must stand where *p says: its place, its
+// record's CRC-32 (version 1), its size and its name.
+payload_result check_file(const files_source *src, stream *s, place *p, met_file *m) {
+    const uint8_t *bytes;
+    if (!stream_take(s, src->f->entry_size, &bytes)) return result_record_unreadable;
+    parse_entry(src->f, bytes, &m->entry);
+    uint32_t offset = m->entry.record_offset, end_offset = trailer_end_offset(src->f, src->payload_start);
+    if (!in_place(p, offset, end_offset)) return result_record_out_of_place;
+    if (!record_bytes(src, &m->entry, m->raw)) return result_record_unreadable;
+    parse_file_record(m->raw, &m->record);
+    if (src->f->version == trailer_version_records && crc32_add(0, m->raw, file_record_size) != m->entry.record_crc)
+        return result_record_differs;
+    if (m->record.size < 0) return result_bad_size;
+    if (m->record.size == 0) return result_record_out_of_place;  // only the terminating record has size 0
+    if (!record_name_valid(m->record.name)) return result_bad_name;
+    return next_place(p, offset, &m->record, end_offset) ? result_ok : result_record_out_of_place;
+}
+
+// Meets file `index`'s name in the table: result_name_twice when it was met before.
+payload_result meet(const files_source *src, name_table *n, const met_file *m, uint32_t index, bool look_only) {
+    bool twice;
+    if (!meet_name(src, n, name_hash(m->raw), m->raw, index, look_only, &twice)) return result_record_unreadable;
+    return twice ? result_name_twice : result_ok;
+}
+
+// Whether the terminating record stands where the last file's data lets it (*p), and
+// for version 1, whose trailer holds no copies, is as built where it lies.
+payload_result check_end(const files_source *src, const place *p) {
+    uint32_t end_offset = trailer_end_offset(src->f, src->payload_start);
+    if (p->exact ? end_offset != p->least : end_offset < p->least || end_offset > p->most) return result_end_differs;
+    if (src->f->version != trailer_version_records) return result_ok;  // compared when the walk reaches it
+    uint8_t raw[file_record_size];
+    if (!input_read_at(src->in, src->f->start - file_record_size, raw, file_record_size))
+        return result_record_unreadable;
+    return get_u32(raw) == 0 && crc32_add(0, raw, file_record_size) == src->f->end_crc ? result_ok : result_end_differs;
+}
+
+// Names of files `first` on, each looked for among those before it in the table, the
+// table holding files `first` to `first` + capacity - 1 (the first pass's are checked
+// as they are met).
+payload_result names_from(const files_source *src, name_table *n, uint32_t first, uint8_t *buffer,
+                          uint32_t size, uint32_t *failed) {
+    clear_table(n);
+    stream s = stream_at(src->t, entry_at(src->f, first), entry_at(src->f, src->f->count), buffer, size);
+    met_file m;
+    for (uint32_t i = first; i < src->f->count; ++i) {
+        *failed = i;
+        if (!take_file(src, &s, &m)) return result_record_unreadable;
+        payload_result r = meet(src, n, &m, i, i - first >= n->capacity);
+        if (r != result_ok) return r;
+    }
+    return result_ok;
 }
 
 }  // namespace
 
-payload_result find_trailer(payload_reader *r) {
-    r->checksums = checksums_none;
+void trailer_start(trailer_input *t, int16_t handle, payload_input *shared) {
+    t->handle = handle;
+    t->shared = handle == -1 ? shared : 0;
+    t->handle_at = -1;
+    t->at = 0;
+    t->held = 0;
+    t->failed = false;
+}
+
+void trailer_close(trailer_input *t) {
+    if (t->handle != -1) _close(t->handle);
+    t->handle = -1;
+    if (held_whole) free(window);
+    window = small_window;
+    window_size = small_window_size;
+    held_whole = false;
+    t->held = 0;
+}
+
+payload_result trailer_find(trailer_input *t, const trailer_place *where, trailer_facts *facts,
+                            payload_checksums *checksums, uint8_t *scratch, uint16_t scratch_size) {
+    *checksums = checksums_none;
     uint32_t length;
-    bool footer = read_footer(r, &length);
-    if (r->in.failed) return result_read_failed;
+    bool footer = read_footer(t, where, &length);
+    if (t->failed) return result_read_failed;
     // With a locator the trailer must be there, ending where the installer does.
-    if (!footer) return r->located ? result_trailer_missing : result_ok;
+    if (!footer) return where->located ? result_trailer_missing : result_ok;
     // The smallest payload, a header and the terminating record, lies in front of it.
-    int32_t room = r->in.end - r->start - install_header_size - file_record_size;
+    int32_t room = where->end - where->payload_start - install_header_size - file_record_size;
     if (length < trailer_fixed_size || room < 0 || length > (uint32_t)room) return result_trailer_length;
-    int32_t start = r->in.end - (int32_t)length;
-    if (r->located && start != r->locator.trailer) return result_trailer_missing;
-    uint8_t check[trailer_check_size], head[trailer_head_size];
-    uint32_t crc;
-    if (!read_trailer(r, start, length, &crc, check, head)) return unreadable(r, result_trailer_length);
-    if (crc != get_u32(check)) return result_trailer_check;
-    return check_head(r, start, length, head);
+    int32_t start = where->end - (int32_t)length;
+    if (where->located && start != where->locator_trailer) return result_trailer_missing;
+    hold_whole(t, start, length);
+    // Every byte up to the check is summed on the way to it; the head comes first.
+    int32_t check_at = where->end - trailer_footer_size - trailer_check_size;
+    stream s = stream_at(t, start, where->end - trailer_footer_size, scratch, scratch_size);
+    uint8_t head[trailer_head_size];
+    uint32_t crc = 0;
+    const uint8_t *bytes;
+    for (int32_t at = start; at < check_at;) {
+        uint32_t n = check_at - at < 512 ? (uint32_t)(check_at - at) : 512;
+        if (!stream_take(&s, n, &bytes)) return t->failed ? result_read_failed : result_trailer_length;
+        if (at == start) copy_bytes(head, bytes, trailer_head_size);  // the first piece holds it whole
+        crc = crc32_add(crc, bytes, n);
+        at += (int32_t)n;
+    }
+    if (!stream_take(&s, trailer_check_size, &bytes)) return t->failed ? result_read_failed : result_trailer_length;
+    if (crc != get_u32(bytes)) return result_trailer_check;
+    return check_head(head, start, length, where->payload_start, facts, checksums);
 }
 
-payload_result check_records(payload_reader *r) {
-    uint8_t raw[install_header_size];
-    r->failed_file = 0;
-    if (!input_read_at(&r->in, r->start, raw, install_header_size)) return unreadable(r, result_record_unreadable);
-    if (crc32_add(0, raw, install_header_size) != r->trailer.header_crc) return result_header_differs;
+}  // namespace vexo
+
+namespace vexo {
+
+namespace {
+
+// The first pass: every file's checks, and its name among the first table's worth.
+payload_result check_in_order(const files_source *src, name_table *n, uint8_t *buffer, uint32_t size,
+                              uint32_t *failed, file_record *found) {
+    clear_table(n);
+    stream s = stream_at(src->t, entry_at(src->f, 0), entry_at(src->f, src->f->count), buffer, size);
     place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
-    entry_window w = {0, 0};
-    for (uint32_t i = 0; i < r->trailer.count; ++i) {
-        r->failed_file = i;
-        payload_result s = check_record(r, i, &w, &p);
-        if (s == result_record_unreadable) return unreadable(r, s);
-        if (s != result_ok) return s;
+    met_file m;
+    for (uint32_t i = 0; i < src->f->count; ++i) {
+        *failed = i;
+        payload_result r = check_file(src, &s, &p, &m);
+        if (r == result_ok) r = meet(src, n, &m, i, i >= n->capacity);
+        if (r != result_ok) {
+            *found = m.record;
+            return r;
+        }
     }
-    uint32_t end_offset = end_record_offset(r);
-    if (p.exact ? end_offset != p.least : end_offset < p.least || end_offset > p.most) return result_end_differs;
-    if (!input_read_at(&r->in, r->trailer.start - file_record_size, raw, file_record_size))
-        return unreadable(r, result_record_unreadable);
-    if (get_u32(raw) != 0 || crc32_add(0, raw, file_record_size) != r->trailer.end_crc) return result_end_differs;
-    // The first files' entries are at hand: the walk starts with them.
-    if (r->trailer.length <= transfer_buffer_size) {
-        uint16_t count = r->trailer.count < reader_entries ? (uint16_t)r->trailer.count : (uint16_t)reader_entries;
-        keep_entries(r, 0, transfer_buffer + trailer_head_size, count);
+    return check_end(src, &p);
+}
+
+}  // namespace
+
+payload_result trailer_check_files(trailer_input *t, const trailer_facts *facts, payload_input *in,
+                                   int32_t payload_start, uint8_t *scratch, uint16_t scratch_size,
+                                   uint32_t *failed, file_record *found) {
+    files_source src = {t, facts, in, payload_start};
+    // The names' table: one for every name from the heap where the target holds the
+    // whole trailer, else half the scratch, the stream's pieces in the other half.
+    uint8_t *heap = 0;
+    uint32_t table_bytes = 16;
+    while (table_bytes < facts->count * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
+    if (trailer_hold_whole && held_whole) heap = (uint8_t *)malloc(table_bytes);
+    uint32_t half = scratch_size / 2u;
+    name_table n = heap ? table_in(heap, table_bytes) : table_in(scratch + half, scratch_size - half);
+    *failed = 0;
+    payload_result r = check_in_order(&src, &n, scratch, half, failed, found);
+    for (uint32_t first = n.capacity; r == result_ok && first < facts->count; first += n.capacity)
+        r = names_from(&src, &n, first, scratch, half, failed);
+    free(heap);
+    if (r == result_record_unreadable && (t->failed || in->failed)) return result_read_failed;
+    return r;
+}
+
+bool trailer_entry_get(trailer_input *t, const trailer_facts *f, uint32_t index, trailer_entry *entry) {
+    if (index >= f->count) return false;
+    int32_t at = entry_at(f, index);
+    if (at < t->at || at + f->entry_size > t->at + (int32_t)t->held) {
+        // A window of whole entries from this one on: entries asked for in order are
+        // read front to back, each read beginning where the last one ended.
+        uint32_t left = (f->count - index) * f->entry_size;
+        uint32_t n = window_size / f->entry_size * f->entry_size;
+        if (n > left) n = left;
+        t->held = 0;
+        if (held_whole || !trailer_read(t, at, window, n)) return false;
+        t->at = at;
+        t->held = n;
     }
-    return result_ok;
-}
-
-uint32_t end_record_offset(const payload_reader *r) {
-    return (uint32_t)(r->trailer.start - r->start) - file_record_size;
-}
-
-int32_t trailer_entry_at(const payload_reader *r, uint32_t index) {
-    return r->trailer.start + trailer_head_size + (int32_t)(index * trailer_entry_size);
-}
-
-bool hold_entries(payload_reader *r, uint32_t index) {
-    if (index >= r->trailer.count) return false;
-    uint32_t left = r->trailer.count - index;
-    uint16_t count = left < reader_entries ? (uint16_t)left : (uint16_t)reader_entries;
-    uint8_t raw[reader_entries * trailer_entry_size];
-    if (!input_read_at(&r->in, trailer_entry_at(r, index), raw, (uint16_t)(count * trailer_entry_size))) return false;
-    keep_entries(r, index, raw, count);
+    parse_entry(f, window + (at - t->at), entry);
     return true;
 }
 
-bool trailer_cut_short(payload_reader *r) {
+bool trailer_entry_matches(const trailer_facts *facts, const trailer_entry *entry, const uint8_t *raw) {
+    if (facts->version == trailer_version_records) return crc32_add(0, raw, file_record_size) == entry->record_crc;
+    for (int i = 0; i < file_record_size; ++i)
+        if (raw[i] != entry->record[i]) return false;
+    return true;
+}
+
+uint32_t trailer_end_offset(const trailer_facts *facts, int32_t payload_start) {
+    return (uint32_t)(facts->start - payload_start) - file_record_size;
+}
+
+bool trailer_cut_short(trailer_input *t, payload_input *in, const trailer_place *where) {
     uint32_t length;
-    return input_fill(&r->in, trailer_magic_size) >= trailer_magic_size && is_magic(input_buffer + r->in.next) &&
-           !read_footer(r, &length);
+    return input_fill(in, trailer_magic_size) >= trailer_magic_size && is_magic(input_buffer + in->next) &&
+           !read_footer(t, where, &length);
 }
 
 }  // namespace vexo

@@ -19,6 +19,7 @@
 #include "host/payload_fixture.h"
 #include "payload/input.h"
 #include "payload/lzw_decode.h"
+#include "payload/trailer.h"
 #include "platform/dos.h"
 #include "platform/little_endian.h"
 #include "support/damaged_installers.h"
@@ -722,8 +723,8 @@ TEST(DosInstaller, InstallsFromAFloppyImage) {
 }
 
 // The same damaged installers as the host's copy-loop test, with the same answers: a
-// damaged record is refused before the welcome, with nothing created; LZW data that
-// decodes to the wrong bytes fails its CRC-32, and the file is removed.
+// damaged record is refused when the copying reaches it, before its file is created;
+// LZW data that decodes to the wrong bytes fails its CRC-32, and the file is removed.
 TEST(DosInstaller, ChecksumsFindDamage) {
     struct {
         const char *name;
@@ -734,7 +735,8 @@ TEST(DosInstaller, ChecksumsFindDamage) {
         std::string consequence;
         std::vector<std::string> installed;
     } cases[] = {
-        {"a name", 1, 4 + 2, 0x01, {enter}, "  Nothing has been installed.", {}},
+        {"a name", 1, 4 + 2, 0x01, {enter, enter, enter, enter}, "  The installation has been stopped.",
+         {"CONFIG.EXE"}},
         {"LZW data that still decodes", 2, 22, 0x01, {enter, enter, enter, enter},
          "  The installation has been stopped.", {"CONFIG.EXE", "README.TXT"}},
     };
@@ -748,7 +750,7 @@ TEST(DosInstaller, ChecksumsFindDamage) {
         size_t payload = (size_t)vexo::get_u16((const uint8_t *)bytes.data() + 6) * 4 +
                          vexo::get_u16((const uint8_t *)bytes.data() + 24);
         size_t trailer = bytes.size() - u32(bytes.size() - 12);
-        size_t record = payload + u32(trailer + 26 + 12 * c.file);
+        size_t record = payload + u32(trailer + vexo::trailer_head_size + vexo::trailer_v2_entry_size * c.file);
         bytes[record + c.at] = (char)(bytes[record + c.at] ^ c.bits);
         write_file(dos.c + "/SETUP.EXE", bytes);
         Outcome out = dos.run("SETUP.EXE", c.keys);

@@ -437,7 +437,7 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
     size_t payload = vexo::get_u16((const uint8_t *)good.data() + vexo::mz_relocation_table);
     size_t first = payload + vexo::install_header_size, second = first + vexo::file_record_size + 5;
     size_t trailer = good.size() - u32(good.size() - vexo::trailer_footer_size);
-    size_t third = payload + u32(trailer + vexo::trailer_head_size + 2 * vexo::trailer_entry_size);
+    size_t third = payload + u32(trailer + vexo::trailer_head_size + 2 * vexo::trailer_v2_entry_size);
     ASSERT_EQ(good.substr(third + vexo::file_record_name, 9), "THIRD.BIN");
     auto flipped = [&](size_t at, uint8_t bits) {
         std::string b = good;
@@ -463,10 +463,11 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
         {"a trailer of a later version", later, false, vexo::copy_finished, all, ""},
         {"a byte of a stored file", flipped(third + vexo::file_record_size + 100, 0x04), false, vexo::copy_failed, {"FIRST.TXT", "SECOND.TXT"}, "  THIRD.BIN [failed]"},
         {"LZW data that still decodes", flipped(second + vexo::file_record_size, 0x01), false, vexo::copy_failed, {"FIRST.TXT"}, "  SECOND.TXT [failed]"},
-        {"a name", flipped(second + vexo::file_record_name + 5, 'D' ^ 'X'), true, vexo::copy_failed, {}, ""},
-        {"a date", flipped(first + vexo::file_record_date, 0x01), true, vexo::copy_failed, {}, ""},
+        // A record that is not its copy in the trailer is found when the copying reaches it.
+        {"a name", flipped(second + vexo::file_record_name + 5, 'D' ^ 'X'), false, vexo::copy_failed, {"FIRST.TXT"}, ""},
+        {"a date", flipped(first + vexo::file_record_date, 0x01), false, vexo::copy_failed, {}, ""},
         {"the header", flipped(payload + vexo::install_header_default_dir + 3, 0x01), true, vexo::copy_failed, {}, ""},
-        {"the trailer", flipped(trailer + vexo::trailer_head_size + vexo::trailer_entry_data_crc, 0x80), true, vexo::copy_failed, {}, ""},
+        {"the trailer", flipped(trailer + vexo::trailer_head_size + vexo::trailer_v2_data_crc, 0x80), true, vexo::copy_failed, {}, ""},
         {"a trailer cut short", good.substr(0, good.size() - 5), false, vexo::copy_failed, all, ""},
     };
     for (const auto &c : cases) {

@@ -112,8 +112,9 @@ TEST_P(DamagedInstaller, ShowsWhatBecameOfIt) {
         EXPECT_EQ(window_row(t, 6), "  The installation has been stopped.");
         t.keys({"Enter"});
         EXPECT_EQ(t.wait_exit(), 3);
-        // The files in front of the damaged one stay; it is removed.
-        EXPECT_EQ(vexo_test::listing(dir / "c/VEXO"), (std::set<std::string>{"CONFIG.EXE", "README.TXT"}));
+        // The files in front of the damaged one stay; it is removed, or never made.
+        EXPECT_EQ(vexo_test::listing(dir / "c/VEXO"),
+                  std::set<std::string>(std::begin(sample_files), std::begin(sample_files) + c.stops_at));
         break;
     }
     }

@@ -354,7 +354,7 @@ TEST_F(Mkinstall, PayloadUpToTheTerminatingRecordIsAsBefore) {
     size_t payload = u16(o, 24), trailer = payload + expected.size();
     EXPECT_TRUE(o.substr(payload, expected.size()) == expected);
     EXPECT_EQ(o.substr(trailer, 8), "VEXO-CRC");
-    EXPECT_EQ(o.size() - trailer, 42u + 2 * 12);
+    EXPECT_EQ(o.size() - trailer, 42u + 2 * vexo::trailer_v2_entry_size);
     EXPECT_EQ(u32(o, o.size() - 12), o.size() - trailer);
     EXPECT_EQ(o.substr(o.size() - 8), "VEXO-CRC");
 
@@ -419,7 +419,7 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
         {"LZW data that still decodes", flipped(second + 22, 0x01), "file SECOND.TXT is damaged: its content does not match its CRC-32", {"FIRST.TXT", "THIRD.BIN"}},
         // A damaged record or header: the trailer still gives every other file's place
         // and checksum, and those files are written.
-        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), "file \"SECONX.TXT\" is damaged: its record (name, size, method, date and time) does not match its CRC-32", {"FIRST.TXT", "THIRD.BIN"}},
+        {"a name", flipped(second + 4 + 5, 'D' ^ 'X'), "file \"SECONX.TXT\" is damaged: its record (name, size, method, date and time) is not its copy in the integrity trailer", {"FIRST.TXT", "THIRD.BIN"}},
         {"a date", flipped(first + 20, 0x01), "file \"FIRST.TXT\" is damaged: its record", {"SECOND.TXT", "THIRD.BIN"}},
         {"the header", flipped(payload + 8 + 3, 0x01), "damaged: its install header does not match its CRC-32", all},
         {"the trailer", flipped(trailer + 26 + 8, 0x80), "damaged: its integrity trailer does not match its own CRC-32", {}},
@@ -444,7 +444,7 @@ TEST_F(Mkinstall, TrailersLyingNearTheLimits) {
     std::string good = vexo_test::read_file(out);
     size_t payload = u16(good, 24);
     trailer_place t = trailer_of(good);
-    auto entry = [&](int index) { return t.start + vexo::trailer_head_size + index * vexo::trailer_entry_size; };
+    auto entry = [&](int index) { return t.start + vexo::trailer_head_size + index * vexo::trailer_v2_entry_size; };
     const char *out_of_place = "damaged: the record of file ";
     struct {
         const char *name;
@@ -462,7 +462,7 @@ TEST_F(Mkinstall, TrailersLyingNearTheLimits) {
         {"a trailer length of 2^31", good.size() - vexo::trailer_footer_size, 0x80000000, -2, "has a length that does not fit the file", {}},
         {"a trailer length of 2^32 - 1", good.size() - vexo::trailer_footer_size, 0xFFFFFFFF, -2, "has a length that does not fit the file", {}},
         {"a file's size 2^31 - 1", payload + u32(good, entry(1)), 0x7FFFFFFF, 1, "file B.TXT is damaged", {"A.TXT", "C.TXT"}},
-        {"a file's size -2^31", payload + u32(good, entry(0)), 0x80000000, 0, out_of_place, {}},
+        {"a file's size -2^31", payload + u32(good, entry(0)), 0x80000000, 0, "file A.TXT is damaged: its size is negative", {"B.TXT", "C.TXT"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,7 +642,8 @@ TEST_F(Mkinstall, SourceSwappedAfterTheLook) {
 // installer in memory (sizes and CRC-32s of those outputs), on one thread or many:
 // the sample product, and a product of many small files, a file LZW does not shrink
 // and files of many blocks, under each method and effort. A deliberate change of the
-// coder changes these figures.
+// coder or of the trailer changes these figures (the trailer's copies of the records
+// made each 18 bytes a file more).
 TEST_F(Mkinstall, SameBytesAsTheBuilderThatHeldEverything) {
     for (int i = 0; i < 150; ++i) add("S" + std::to_string(i) + ".TXT", text_bytes(64 + 13 * (size_t)i, (uint32_t)i));
     std::string log;
@@ -655,12 +656,12 @@ TEST_F(Mkinstall, SameBytesAsTheBuilderThatHeldEverything) {
         size_t size;
         uint32_t crc;
     } cases[] = {
-        {{"--stub", stub, vexo_test::source_path("samples/product")}, 7910, 0x5A4B7B6C},
-        {{"--stub", stub, product}, 166846, 0x6842DA8C},
-        {{"--stub", stub, "--method", "lzw", product}, 192093, 0xF1822D33},
-        {{"--stub", stub, "--method", "store", product}, 570375, 0x403FEA2F},
-        {{"--stub", stub, "--greedy", product}, 173062, 0x7D934922},
-        {{"--stub", stub, "--best", product}, 164651, 0x6BFBC1F1},
+        {{"--stub", stub, vexo_test::source_path("samples/product")}, 7982, 0xEE0C63FE},
+        {{"--stub", stub, product}, 169600, 0xF53DBDFB},
+        {{"--stub", stub, "--method", "lzw", product}, 194847, 0xE9E16159},
+        {{"--stub", stub, "--method", "store", product}, 573129, 0x46AB7300},
+        {{"--stub", stub, "--greedy", product}, 175816, 0x40185E20},
+        {{"--stub", stub, "--best", product}, 167405, 0x9209A7EF},
     };
     for (const auto &c : cases) {
         for (bool one_cpu : {false, true}) {

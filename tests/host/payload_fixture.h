@@ -182,17 +182,29 @@ inline trailer_place trailer_of(const std::string &installer) {
 // Puts a 32-bit field at `at` of `bytes`.
 inline void set_u32(std::string *bytes, size_t at, uint32_t v) { vexo::put_u32((uint8_t *)&(*bytes)[at], v); }
 
-// Makes the trailer's own check (and, given the payload's start, the CRC-32 of the
-// record its entry `index` points to) match the bytes again, so that a lying field
+// The bytes of an entry in the trailer that starts at `start`, by its version.
+inline size_t entry_size_of(const std::string &installer, size_t start) {
+    uint16_t version = vexo::get_u16((const uint8_t *)installer.data() + start + vexo::trailer_head_version);
+    return version == vexo::trailer_version_records ? vexo::trailer_v1_entry_size : vexo::trailer_v2_entry_size;
+}
+
+// Makes the trailer's own check (and, given the payload's start, the copy or CRC-32 of
+// the record its entry `index` points to) match the bytes again, so that a lying field
 // gets past the CRCs to the checks behind them.
 inline void reseal_trailer(std::string *installer, size_t payload_start = 0, int index = -1) {
     trailer_place t = trailer_of(*installer);
     const uint8_t *b = (const uint8_t *)installer->data();
     if (index >= 0) {
-        size_t entry = t.start + vexo::trailer_head_size + (size_t)index * vexo::trailer_entry_size;
-        size_t record = payload_start + vexo::get_u32(b + entry + vexo::trailer_entry_record_offset);
-        set_u32(installer, entry + vexo::trailer_entry_record_crc, vexo::crc32_add(0, b + record, vexo::file_record_size));
+        size_t size = entry_size_of(*installer, t.start);
+        size_t entry = t.start + vexo::trailer_head_size + (size_t)index * size;
+        size_t record = payload_start + vexo::get_u32(b + entry + vexo::trailer_v2_record_offset);
+        if (size == vexo::trailer_v1_entry_size)
+            set_u32(installer, entry + vexo::trailer_v1_record_crc, vexo::crc32_add(0, b + record, vexo::file_record_size));
+        else
+            installer->replace(entry + vexo::trailer_v2_record, vexo::file_record_size, *installer, record,
+                               vexo::file_record_size);
     }
+    b = (const uint8_t *)installer->data();
     set_u32(installer, t.check, vexo::crc32_add(0, b + t.start, (uint32_t)(t.check - t.start)));
 }
 

@@ -65,8 +65,9 @@ uint32_t crc_at(const std::string &bytes, size_t at, size_t size) {
 void add_file(layout *l, const std::string &name, const std::string &data, bool compressed) {
     size_t at = l->bytes.size();
     l->bytes += compressed ? compressed_file(name, data) : stored_file(name, data);
-    l->files.push_back({(uint32_t)(at - payload_start), crc_at(l->bytes, at, vexo::file_record_size),
-                        crc_at(data, 0, data.size())});
+    mkinstall::trailer_file entry = {(uint32_t)(at - payload_start), {}, crc_at(data, 0, data.size())};
+    std::copy_n(l->bytes.begin() + (long)at, vexo::file_record_size, entry.record.begin());
+    l->files.push_back(entry);
     l->sources.push_back({name, data});
 }
 
@@ -125,7 +126,7 @@ void install_and_compare(const std::string &bytes, const layout &l, bool checked
     vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
     vexo::payload_reader r;
     ASSERT_TRUE(vexo::open_payload("SETUP.EXE", &r));
-    ASSERT_EQ(vexo::check_payload(&r), vexo::result_ok);
+    ASSERT_EQ(vexo::check_payload(&r, vexo::transfer_buffer, vexo::transfer_buffer_size), vexo::result_ok);
     EXPECT_EQ(r.checksums, checked ? vexo::checksums_in_use : vexo::checksums_none);
     vexo::payload_result next;
     size_t installed = 0;
@@ -204,7 +205,7 @@ vexo::payload_result walk_end(const std::string &bytes, vexo::payload_result *ch
     vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
     vexo::payload_reader r;
     EXPECT_TRUE(vexo::open_payload("SETUP.EXE", &r));
-    *checked = vexo::check_payload(&r);
+    *checked = vexo::check_payload(&r, vexo::transfer_buffer, vexo::transfer_buffer_size);
     int16_t sink = (int16_t)::open("/dev/null", O_WRONLY);
     vexo::payload_result next;
     while ((next = vexo::next_file(&r)) == vexo::result_ok || next == vexo::result_bad_crc) {
@@ -230,7 +231,7 @@ TEST(Reader, TrailersLyingNearTheLimits) {
                                   {"C.TXT", "gamma", false, record_at, 0}},
                                  &l);
     trailer_place t = trailer_of(good);
-    auto entry = [&](int index, int field) { return t.start + vexo::trailer_head_size + index * vexo::trailer_entry_size + field; };
+    auto entry = [&](int index, int field) { return t.start + vexo::trailer_head_size + index * vexo::trailer_v2_entry_size + field; };
     size_t record_b = payload_start + vexo::install_header_size + vexo::file_record_size + 5;
     enum seal { none, trailer, record_a, record_b_seal };
     struct lie {
@@ -240,11 +241,11 @@ TEST(Reader, TrailersLyingNearTheLimits) {
         seal sealed;
         vexo::payload_result checked, walked;
     } lies[] = {
-        {"the first record's offset near 2^31", entry(0, vexo::trailer_entry_record_offset), 0x7FFFFFF0, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
-        {"a record's offset 2^31 - 1", entry(1, vexo::trailer_entry_record_offset), 0x7FFFFFFF, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
-        {"a record's offset 2^31", entry(1, vexo::trailer_entry_record_offset), 0x80000000, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
-        {"a record's offset 2^32 - 1", entry(2, vexo::trailer_entry_record_offset), 0xFFFFFFFF, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
-        {"a record's offset of minus a record", entry(2, vexo::trailer_entry_record_offset), (uint32_t)-vexo::file_record_size, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"the first record's offset near 2^31", entry(0, vexo::trailer_v2_record_offset), 0x7FFFFFF0, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset 2^31 - 1", entry(1, vexo::trailer_v2_record_offset), 0x7FFFFFFF, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset 2^31", entry(1, vexo::trailer_v2_record_offset), 0x80000000, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset 2^32 - 1", entry(2, vexo::trailer_v2_record_offset), 0xFFFFFFFF, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
+        {"a record's offset of minus a record", entry(2, vexo::trailer_v2_record_offset), (uint32_t)-vexo::file_record_size, trailer, vexo::result_record_out_of_place, vexo::result_file_misplaced},
         {"a count of 2^32 - 1", t.start + vexo::trailer_head_count, 0xFFFFFFFF, trailer, vexo::result_trailer_head, vexo::result_end},
         {"a count whose entries wrap 32 bits", t.start + vexo::trailer_head_count, 0x15555556, trailer, vexo::result_trailer_head, vexo::result_end},
         {"a payload length of 2^31 - 1", t.start + vexo::trailer_head_payload_length, 0x7FFFFFFF, trailer, vexo::result_trailer_head, vexo::result_end},
@@ -253,7 +254,7 @@ TEST(Reader, TrailersLyingNearTheLimits) {
         {"a trailer length of 2^31", good.size() - vexo::trailer_footer_size, 0x80000000, none, vexo::result_trailer_length, vexo::result_end},
         {"a trailer length of 2^32 - 1", good.size() - vexo::trailer_footer_size, 0xFFFFFFFF, none, vexo::result_trailer_length, vexo::result_end},
         {"a stored file's size 2^31 - 1", payload_start + vexo::install_header_size, 0x7FFFFFFF, record_a, vexo::result_record_out_of_place, vexo::result_data_short},
-        {"a stored file's size -2^31", payload_start + vexo::install_header_size, 0x80000000, record_a, vexo::result_record_out_of_place, vexo::result_bad_size},
+        {"a stored file's size -2^31", payload_start + vexo::install_header_size, 0x80000000, record_a, vexo::result_bad_size, vexo::result_bad_size},
         {"an LZW file's size 2^31 - 1", record_b, 0x7FFFFFFF, record_b_seal, vexo::result_ok, vexo::result_bad_code},
     };
     for (const lie &c : lies) {
@@ -288,6 +289,6 @@ TEST(Reader, ATrailerThatLeavesOutFilesIsDamage) {
     vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
     vexo::payload_reader r;
     ASSERT_TRUE(vexo::open_payload("SETUP.EXE", &r));
-    EXPECT_EQ(vexo::check_payload(&r), vexo::result_end_differs);
+    EXPECT_EQ(vexo::check_payload(&r, vexo::transfer_buffer, vexo::transfer_buffer_size), vexo::result_end_differs);
     vexo::close_payload(&r);
 }

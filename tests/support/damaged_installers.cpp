@@ -52,9 +52,32 @@ edit in_trailer(std::function<void(std::string *, const installer_layout &)> cha
     };
 }
 
+// A record's name field set to `name` (13 bytes: the rest zero, or all of it given).
+void set_name(std::string *b, size_t record, const std::string &name) {
+    std::string field = name.substr(0, vexo::record_name_size);
+    field.resize(vexo::record_name_size, '\0');
+    b->replace(record + vexo::file_record_name, vexo::record_name_size, field);
+}
+
+// File `index`'s record in the trailer's copy, resealed: the record where it lies is
+// changed the same way unless `copy_only`, so that every CRC-32 matches again and
+// only the checks of what a record holds can find the forgery.
+edit forge(size_t index, std::function<void(std::string *, size_t)> change, bool copy_only = false) {
+    return [=](std::string *b) {
+        installer_layout l = layout_of(*b);
+        size_t copy = l.trailer + vexo::trailer_head_size + index * vexo::trailer_v2_entry_size + vexo::trailer_v2_record;
+        change(b, copy);
+        if (!copy_only) change(b, l.records[index]);
+        reseal(b);
+    };
+}
+edit forged_name(size_t index, const std::string &name) {
+    return forge(index, [name](std::string *b, size_t record) { set_name(b, record, name); });
+}
+
 std::vector<damage_case> make_cases() {
     const size_t version = vexo::trailer_head_version, count = vexo::trailer_head_count;
-    const size_t entries = vexo::trailer_head_size, entry = vexo::trailer_entry_size;
+    const size_t entries = vexo::trailer_head_size, entry = vexo::trailer_v2_entry_size;
     std::vector<damage_case> c = {
         {"nothing_wrong", nullptr, seen::installs, true},
         // Cut short, as by an interrupted download.
@@ -82,7 +105,8 @@ std::vector<damage_case> make_cases() {
          flip([](const installer_layout &l) { return l.payload + vexo::install_header_default_dir + 3; }),
          seen::damaged},
         {"a_flipped_byte_in_a_record",
-         flip([](const installer_layout &l) { return l.records[1] + vexo::file_record_name + 1; }), seen::damaged},
+         flip([](const installer_layout &l) { return l.records[1] + vexo::file_record_name + 1; }), seen::stopped,
+         false, "", 1},
         {"a_flipped_byte_in_the_data",
          flip([](const installer_layout &l) { return l.records[2] + vexo::file_record_size + 100; }), seen::stopped},
         {"a_flipped_byte_in_the_trailer", flip([](const installer_layout &l) { return l.trailer + entries + 9; }),
@@ -104,7 +128,7 @@ std::vector<damage_case> make_cases() {
     c.push_back({"version_0", in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, 0); }),
                  seen::damaged, true});
     c.push_back({"a_later_version_is_not_ours_to_check",
-                 in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, 2); }),
+                 in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, vexo::trailer_version + 1); }),
                  seen::installs});
     c.push_back({"entries_out_of_order", in_trailer([=](std::string *b, const installer_layout &l) {
                      std::string first = b->substr(l.trailer + entries + entry, entry);
@@ -118,6 +142,29 @@ std::vector<damage_case> make_cases() {
                      set_u32(b, l.trailer + vexo::trailer_head_header_crc, crc(other, 0, other.size()));
                  }),
                  seen::damaged});
+    // Forged records, every CRC-32 made to match: the check before the welcome screen
+    // finds them from the trailer's copies alone.
+    const std::pair<const char *, std::string> forged_names[] = {
+        {"con", "CON"}, {"nul_txt", "NUL.TXT"}, {"com1_x", "COM1.X"}, {"clock", "CLOCK$"}, {"dot_dot", ".."},
+        {"lower_case", "readme.txt"}, {"trailing_dot", "EVIL."}, {"two_dots", "A.B.C"}, {"backslash", "A\\B.TXT"},
+        {"empty", ""}, {"a_byte_above_127", "R\xC9" "ADME.TXT"}, {"13_bytes_without_a_nul", "ABCDEFGH.TXTX"},
+        {"the_name_of_an_earlier_file", "README.TXT"},
+    };
+    for (const auto &n : forged_names)
+        c.push_back({std::string("a_forged_name_") + n.first, forged_name(2, n.second), seen::damaged, true});
+    c.push_back({"a_forged_stored_length", forge(1, [](std::string *b, size_t record) {
+                     (*b)[record + vexo::file_record_compressed] = 0;  // its LZW data taken as stored
+                 }),
+                 seen::damaged, true});
+    c.push_back({"a_forged_negative_size", forge(1, [](std::string *b, size_t record) {
+                     set_u32(b, record + vexo::file_record_data_size, 0x80000000u);
+                 }),
+                 seen::damaged, true});
+    // A copy that differs from its record: found when the walk reaches the record,
+    // before its file is created.
+    c.push_back({"a_copy_that_differs_from_its_record",
+                 forge(1, [](std::string *b, size_t record) { set_name(b, record, "OTHER.TXT"); }, true), seen::stopped,
+                 false, "", 1});
     // Without the locator (its magic gone, as in an installer from an older builder)
     // the trailer still checks the payload.
     c.push_back({"no_locator", [](std::string *b) { (*b)[vexo::locator_at] = 0; }, seen::installs});
@@ -142,7 +189,7 @@ installer_layout layout_of(const std::string &b) {
     l.check = footer - vexo::trailer_check_size;
     uint32_t files = u32(b, l.trailer + vexo::trailer_head_count);
     for (uint32_t i = 0; i < files; ++i)
-        l.records.push_back(l.payload + u32(b, l.trailer + vexo::trailer_head_size + i * vexo::trailer_entry_size));
+        l.records.push_back(l.payload + u32(b, l.trailer + vexo::trailer_head_size + i * vexo::trailer_v2_entry_size));
     return l;
 }
 

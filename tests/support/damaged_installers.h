@@ -43,9 +43,11 @@ struct damage_case {
     // does what it does, and only the installer's own reading can be tested.
     bool on_dos;
     std::string inject;  // a read error: strace's -e inject= for the installer file's syscalls
+    size_t stops_at = 2;  // seen::stopped: the damaged file (0 for the first); those in front stay
 
-    damage_case(std::string n, std::function<void(std::string *)> d, seen o, bool dos = false, std::string i = "")
-        : name(std::move(n)), damage(std::move(d)), outcome(o), on_dos(dos), inject(std::move(i)) {}
+    damage_case(std::string n, std::function<void(std::string *)> d, seen o, bool dos = false, std::string i = "",
+                size_t stops = 2)
+        : name(std::move(n)), damage(std::move(d)), outcome(o), on_dos(dos), inject(std::move(i)), stops_at(stops) {}
 };
 
 // The table; the name of a row is fit for a test's name.

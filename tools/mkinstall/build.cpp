@@ -471,7 +471,9 @@ private:
             store_instead(f);
             out_->patch(f.record_at, record);
         }
-        entries_.push_back({(uint32_t)(f.record_at - header_at_), crc_of(record), f.crc});
+        trailer_file entry = {(uint32_t)(f.record_at - header_at_), {}, f.crc};
+        std::copy(record.begin(), record.end(), entry.record.begin());
+        entries_.push_back(entry);
         close(f.fd);
         flight_.pop_front();
         check_size(out_->size() + behind_);
@@ -553,8 +555,7 @@ void write_installer(const build_options &options, const std::vector<product_fil
     int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
     if (space > largest_size) throw refusal{"the required space does not fit the header"};
     // The terminating record and the integrity trailer come behind the files.
-    uint64_t behind =
-        vexo::file_record_size + vexo::trailer_fixed_size + (uint64_t)vexo::trailer_entry_size * files.size();
+    uint64_t behind = vexo::file_record_size + (uint64_t)trailer_size(files.size());
     // Stored files give the size before anything is read; coded ones as they go.
     bool all_stored =
         std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });

@@ -203,15 +203,19 @@ std::string record_name(const vexo::file_record &r) { return printable(r.name, s
 bool check_trailer(walk_state *walk) {
     const std::string damaged = "damaged: its integrity trailer ";
     vexo::payload_reader *r = walk->reader;
-    vexo::payload_result found = vexo::check_payload(r);
+    vexo::payload_result found = vexo::check_payload(r, vexo::transfer_buffer, vexo::transfer_buffer_size);
     walk->checked = r->checksums == vexo::checksums_in_use;
     if (r->checksums == vexo::checksums_later) walk->unchecked = "its checksums are of a later format";
     else if (!walk->checked && found != vexo::result_ok) walk->unchecked = "the installer is damaged where they would be found";
     // Damage in the header or the records leaves the trailer sound: the files are
     // still checked, each damaged one passed over; damage in the trailer itself, or
     // where it points, leaves nothing to go by.
+    // A file the trailer shows with a name or size that must not be installed is one
+    // of its record's problems, said by the walk.
+    bool record_problem = found == vexo::result_bad_name || found == vexo::result_bad_size ||
+                          found == vexo::result_name_twice;
     bool sound = found == vexo::result_ok || found == vexo::result_header_differs ||
-                 found == vexo::result_record_differs || found == vexo::result_end_differs;
+                 found == vexo::result_record_differs || found == vexo::result_end_differs || record_problem;
     walk->past_damage = walk->checked && sound;
     walk->check_each = found == vexo::result_header_differs || found == vexo::result_record_differs;
     walk->end_damaged = found == vexo::result_end_differs;
@@ -222,6 +226,9 @@ bool check_trailer(walk_state *walk) {
     case vexo::result_trailer_head: walk->fail(walk->path, damaged + "does not fit the payload in front of it"); break;
     case vexo::result_header_differs: walk->fail(walk->path, "damaged: its install header does not match its CRC-32"); break;
     case vexo::result_record_differs:
+    case vexo::result_bad_name:
+    case vexo::result_bad_size:
+    case vexo::result_name_twice:
         // The walk checks each record and names every damaged one.
         walk->status = 1;
         break;
@@ -263,7 +270,24 @@ void report_end(walk_state *walk, vexo::payload_result next) {
     }
 }
 
-const char *const record_damage = "its record (name, size, method, date and time) does not match its CRC-32";
+// What is wrong with a record that is not as built.
+std::string record_damage(const walk_state *walk) {
+    return walk->reader->trailer.version == vexo::trailer_version_records
+               ? "its record (name, size, method, date and time) does not match its CRC-32"
+               : "its record (name, size, method, date and time) is not its copy in the integrity trailer";
+}
+
+// Says that the record just read is not as built and passes its file over: the walk
+// goes on at the next file's record.
+void pass_record(walk_state *walk, walk_action &action) {
+    const vexo::file_record &r = walk->reader->record;
+    std::string name = record_name(r), why = record_damage(walk);
+    walk->fail(walk->path, "file \"" + name + "\" is damaged: " + why);
+    action.file_damaged(r, name, -1, why, *walk);
+    ++walk->index;
+    ++walk->files;  // its size, as damaged as the rest, is not counted
+    walk->lost_place = true;
+}
 
 // With a sound trailer, moves the reader to file walk->index's record where it must
 // be (after a damaged file, or when each record is checked); false when the walk ends
@@ -276,12 +300,8 @@ bool place_next(walk_state *walk, walk_action &action, bool *passed) {
     walk->lost_place = false;
     if (placed == vexo::result_ok) return true;
     if (placed == vexo::result_record_differs && walk->index < r->trailer.count) {
-        std::string name = record_name(r->record);
-        walk->fail(walk->path, "file \"" + name + "\" is damaged: " + record_damage);
-        action.file_damaged(r->record, name, -1, record_damage, *walk);
-        ++walk->index;
-        ++walk->files;  // its size, as damaged as the rest, is not counted
-        walk->lost_place = *passed = true;
+        pass_record(walk, action);
+        *passed = true;
         return true;
     }
     walk->reached_end = placed == vexo::result_record_differs;
@@ -318,6 +338,10 @@ bool walk_record(walk_state *walk, std::unordered_set<std::string> *seen, walk_a
     if (!place_next(walk, action, &passed)) return false;
     if (passed) return true;
     vexo::payload_result next = vexo::next_file(reader);
+    if (next == vexo::result_record_differs) {
+        pass_record(walk, action);
+        return true;
+    }
     // A name not to be created is one of the record's problems below; its data can
     // still be passed over.
     if (next != vexo::result_ok && next != vexo::result_bad_name && next != vexo::result_bad_size) {

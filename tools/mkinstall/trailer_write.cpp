@@ -3,6 +3,8 @@
 // The integrity trailer: head, an entry per file, its own CRC-32 and the footer.
 #include "trailer_write.h"
 
+#include <algorithm>
+
 #include "payload/crc32.h"
 #include "payload/trailer.h"
 #include "platform/little_endian.h"
@@ -18,26 +20,40 @@ void append_u32(std::vector<uint8_t> *out, uint32_t v) {
     out->insert(out->end(), field, field + sizeof field);
 }
 
+// One file's entry, of `version`.
+void append_entry(std::vector<uint8_t> *out, const trailer_file &f, uint16_t version) {
+    uint8_t entry[vexo::trailer_entry_size_max];
+    size_t size = vexo::trailer_v2_entry_size;
+    if (version == vexo::trailer_version_records) {
+        size = vexo::trailer_v1_entry_size;
+        vexo::put_u32(entry + vexo::trailer_v1_record_offset, f.record_offset);
+        vexo::put_u32(entry + vexo::trailer_v1_record_crc, vexo::crc32_add(0, f.record.data(), vexo::file_record_size));
+        vexo::put_u32(entry + vexo::trailer_v1_data_crc, f.data_crc);
+    } else {
+        vexo::put_u32(entry + vexo::trailer_v2_record_offset, f.record_offset);
+        vexo::put_u32(entry + vexo::trailer_v2_data_crc, f.data_crc);
+        std::copy(f.record.begin(), f.record.end(), entry + vexo::trailer_v2_record);
+    }
+    out->insert(out->end(), entry, entry + size);
+}
+
 }  // namespace
 
-std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vector<trailer_file> &files) {
+size_t trailer_size(size_t files) { return vexo::trailer_fixed_size + (size_t)vexo::trailer_v2_entry_size * files; }
+
+std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vector<trailer_file> &files,
+                                   uint16_t version) {
     std::vector<uint8_t> out;
-    out.reserve(vexo::trailer_fixed_size + (size_t)vexo::trailer_entry_size * files.size());
+    out.reserve(trailer_size(files.size()));
     uint8_t head[vexo::trailer_head_size];
     for (int i = 0; i < vexo::trailer_magic_size; ++i) head[i] = vexo::trailer_magic[i];
-    vexo::put_u16(head + vexo::trailer_head_version, vexo::trailer_version);
+    vexo::put_u16(head + vexo::trailer_head_version, version);
     vexo::put_u32(head + vexo::trailer_head_count, (uint32_t)files.size());
     vexo::put_u32(head + vexo::trailer_head_payload_length, payload.payload_length);
     vexo::put_u32(head + vexo::trailer_head_header_crc, payload.header_crc);
     vexo::put_u32(head + vexo::trailer_head_end_crc, payload.end_crc);
     out.insert(out.end(), head, head + sizeof head);
-    for (const trailer_file &f : files) {
-        uint8_t entry[vexo::trailer_entry_size];
-        vexo::put_u32(entry + vexo::trailer_entry_record_offset, f.record_offset);
-        vexo::put_u32(entry + vexo::trailer_entry_record_crc, f.record_crc);
-        vexo::put_u32(entry + vexo::trailer_entry_data_crc, f.data_crc);
-        out.insert(out.end(), entry, entry + sizeof entry);
-    }
+    for (const trailer_file &f : files) append_entry(&out, f, version);
     append_u32(&out, vexo::crc32_add(0, out.data(), (uint32_t)out.size()));
     append_u32(&out, (uint32_t)(out.size() + vexo::trailer_footer_size));
     out.insert(out.end(), vexo::trailer_magic, vexo::trailer_magic + vexo::trailer_magic_size);

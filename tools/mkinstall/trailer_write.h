@@ -8,14 +8,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <array>
 #include <vector>
+
+#include "payload/payload.h"
+#include "payload/trailer.h"
 
 namespace mkinstall {
 
 // One file as the trailer records it.
 struct trailer_file {
     uint32_t record_offset;  // of its file_record, from the payload's start
-    uint32_t record_crc;     // CRC-32 of its file_record
+    std::array<uint8_t, vexo::file_record_size> record;  // its file_record as written
     uint32_t data_crc;       // CRC-32 of its installed content
 };
 
@@ -26,8 +30,14 @@ struct trailer_facts {
     uint32_t end_crc;         // CRC-32 of the terminating record
 };
 
-// The trailer's bytes, from the facts gathered while the payload was written.
-std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vector<trailer_file> &files);
+// The bytes of the trailer that mkinstall writes for `files` files.
+size_t trailer_size(size_t files);
+
+// The trailer's bytes, from the facts gathered while the payload was written: of the
+// version the installer reads best, or of version 1 (the records' CRC-32s in place of
+// their copies), as earlier builders wrote it.
+std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vector<trailer_file> &files,
+                                   uint16_t version = vexo::trailer_version);
 
 }  // namespace mkinstall
 
