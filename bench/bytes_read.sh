@@ -33,16 +33,28 @@ for i in $(seq 1 200); do
   tail -c +$((i * 3079)) "$work/all" | head -c 3072 > "$work/many/T$i.TXT" || true
 done
 
-# bytes_read TRACE FILE: the bytes the reads of TRACE (strace -y) returned from FILE,
-# on the descriptors opened for it after the program's own start: the last open of
-# the file for DOSBox, whose loader reads the program first, every open otherwise.
+# bytes_read TRACE FILE [N]: the bytes the reads of TRACE (strace -y) returned from
+# FILE, on the descriptors opened for it: the last N opens (DOSBox's loader reads the
+# program through opens of its own first), every open without N. Then the 512-byte
+# sectors those reads touched, and the seeks back on the first of those descriptors:
+# the payload's, which the installer reads front to back (its trailer has a
+# descriptor of its own).
 bytes_read() {
   awk -v file="$2" -v last="${3:-0}" '
+    function session_of(line,   fd) { match(line, /\([0-9]+</); fd = substr(line, RSTART + 1, RLENGTH - 2); return fd }
+    index($0, file) && /openat\(/ && $NF ~ /^[0-9]+</ { split($NF, a, "<"); opens++; session[a[1]] = opens; pos[opens] = 0; next }
+    index($0, "<" file ">") && /lseek\(/ { fd = session_of($0); s = session[fd]; to = $NF + 0
+      if ($NF ~ /^[0-9]+$/) { if (to < pos[s]) back[s]++; pos[s] = to }; next }
     index($0, "<" file ">") && /(read|pread64)\(/ {
-      n = $NF; if (n ~ /^[0-9]+$/) { match($0, /\([0-9]+</); fd = substr($0, RSTART + 1, RLENGTH - 2);
-        bytes[session[fd]] += n } }
-    index($0, file) && /openat\(/ && $NF ~ /^[0-9]+</ { split($NF, a, "<"); opens++; session[a[1]] = opens }
-    END { total = 0; for (s in bytes) if (!last || s == opens) total += bytes[s]; print total }' "$1"
+      n = $NF; if (n !~ /^[0-9]+$/) next
+      fd = session_of($0); s = session[fd]; at = pos[s]
+      if ($0 ~ /pread64\(/) { split($0, f, ", "); at = f[length(f) - 0] + 0; sub(/\).*/, "", at) }
+      if ($0 ~ /pread64\(/) { m = $0; sub(/\) = [0-9]+$/, "", m); k = split(m, f, ", "); at = f[k] + 0 }
+      else pos[s] = at + n
+      bytes[s] += n; if (n > 0) sectors[s] += int((at + n + 511) / 512) - int(at / 512) }
+    END { total = 0; secs = 0; first = last ? opens - last + 1 : 1
+      for (s = first; s <= opens; s++) { total += bytes[s]; secs += sectors[s] }
+      print total, secs, back[first] + 0 }' "$1"
 }
 
 # dos NAME: SETUP.EXE installs product NAME in DOSBox; prints the bytes it read.
@@ -51,15 +63,15 @@ dos() {
   rm -rf "$dir" && mkdir -p "$dir/c"
   chmod 0777 "$dir" "$dir/c"
   cp "$work/$1.exe" "$dir/c/SETUP.EXE"
-  dosbox_install "$dir" max strace -ff -y -e trace=openat,read,pread64 -o "$dir/trace"
+  dosbox_install "$dir" max strace -ff -y -e trace=openat,read,pread64,lseek -o "$dir/trace"
   check_installed "$1" "$dir/c/VEXO"
   cat "$dir"/trace.* > "$dir/trace"
-  bytes_read "$dir/trace" "$dir/c/SETUP.EXE" last
+  bytes_read "$dir/trace" "$dir/c/SETUP.EXE" 2
 }
 
 # mkinstall_test NAME: the bytes `mkinstall test` read.
 mkinstall_test() {
-  strace -y -e trace=openat,read,pread64 -o "$work/mk-$1.trace" "$root/build/mkinstall" test "$work/$1.exe" >/dev/null
+  strace -y -e trace=openat,read,pread64,lseek -o "$work/mk-$1.trace" "$root/build/mkinstall" test "$work/$1.exe" >/dev/null
   bytes_read "$work/mk-$1.trace" "$work/$1.exe"
 }
 
@@ -70,7 +82,7 @@ vexo_setup() {
   rm -rf "$dir" && mkdir -p "$dir"
   cp "$work/$1.exe" "$dir/SETUP.EXE"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -e TERM=xterm-256color -e LANG=C.UTF-8 \
-    "cd $dir && strace -y -e trace=openat,read,pread64 -o trace $root/build/vexo-setup SETUP.EXE; touch done; sleep 60"
+    "cd $dir && strace -y -e trace=openat,read,pread64,lseek -o trace $root/build/vexo-setup SETUP.EXE; touch done; sleep 60"
   local waits=("Welcome" "Please edit" "will now start" "VEXO is now installed") keys=(Enter Enter Enter Escape)
   for i in 0 1 2 3; do
     for _ in $(seq 1 600); do
@@ -90,12 +102,14 @@ check_installed() {
   diff -r "$work/$1" "$2" >/dev/null || { echo "bytes_read: $1 was not installed in full in $2" >&2; exit 1; }
 }
 
-printf '%-6s %10s %14s %14s %14s\n' product "file" "SETUP.EXE" "mkinstall" "vexo-setup"
+printf '%-6s %10s %22s %14s %14s\n' product "file" "SETUP.EXE" "mkinstall" "vexo-setup"
 for name in text zeros many; do
   "$root/build/mkinstall" build -o "$work/$name.exe" --method lzw --default-dir 'C:\VEXO' "$work/$name" >/dev/null
   size=$(stat -c %s "$work/$name.exe")
   d=$(dos "$name") m=$(mkinstall_test "$name") v=$(vexo_setup "$name")
-  awk -v n="$name" -v s="$size" -v d="$d" -v m="$m" -v v="$v" 'BEGIN {
-    printf "%-6s %10d %8d %5.2f %8d %5.2f %8d %5.2f\n", n, s, d, d / s, m, m / s, v, v / s }'
+  read -r db ds dk <<<"$d"
+  awk -v n="$name" -v s="$size" -v d="$db" -v ds="$ds" -v dk="$dk" -v m="${m%% *}" -v v="${v%% *}" 'BEGIN {
+    printf "%-6s %10d %8d %5.2f %5d %2d %8d %5.2f %8d %5.2f\n", n, s, d, d / s, ds, dk, m, m / s, v, v / s }'
 done
-echo "(bytes read, then their ratio to the installer file's size)"
+echo "(bytes read and their ratio to the installer file's size; for SETUP.EXE also the"
+echo " 512-byte sectors read and the seeks back on the payload's handle)"

@@ -10,13 +10,16 @@ namespace vexo {
 uint8_t input_buffer[input_buffer_size + input_spare];
 
 void input_start(payload_input *in, int16_t handle, int32_t position) {
+    input_start_measured(in, handle, position, lseek(handle, 0, seek_end));
+}
+
+void input_start_measured(payload_input *in, int16_t handle, int32_t position, int32_t length) {
     in->handle = handle;
     in->at = position;
     in->filled = 0;
     in->next = 0;
     // A file too long for a 32-bit position (a negative length other than -1, the
     // failure) is read up to the largest position.
-    int32_t length = lseek(handle, 0, seek_end);
     in->failed = length == -1;
     in->beyond = length < -1;
     in->end = length < 0 ? INT32_MAX : length;

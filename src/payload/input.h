@@ -46,6 +46,10 @@ struct payload_input {
 // (in->failed when that seek failed).
 void input_start(payload_input *in, int16_t handle, int32_t position);
 
+// The same with the file's length as lseek to its end gave it (on another handle of
+// the file, so that this one never moves back).
+void input_start_measured(payload_input *in, int16_t handle, int32_t position, int32_t length);
+
 // Makes sure that `wanted` bytes (a piece at most) from the position are held, reading
 // the next piece behind those held when fewer are; returns the bytes held from the
 // position, fewer than `wanted` only where the file ends or a read failed.

@@ -136,6 +136,10 @@ int open_located(payload_reader *r) {
 
 }  // namespace
 
+// Starts the reader on `handle` at `position`, the file `length` bytes long (as lseek
+// to its end gave it), the trailer read through `trailer_handle` (-1: through the input).
+static void reader_begin(payload_reader *r, int16_t handle, int32_t position, int32_t length, int16_t trailer_handle);
+
 int read_file_record(payload_input *in, file_record *record) {
     if (input_fill(in, file_record_size) < file_record_size) {
         uint8_t none[file_record_size] = {0};
@@ -147,9 +151,9 @@ int read_file_record(payload_input *in, file_record *record) {
     return 1;
 }
 
-void reader_start(payload_reader *r, int16_t handle, int32_t position) {
-    input_start(&r->in, handle, position);
-    trailer_start(&r->index, -1, &r->in);
+static void reader_begin(payload_reader *r, int16_t handle, int32_t position, int32_t length, int16_t trailer_handle) {
+    input_start_measured(&r->in, handle, position, length);
+    trailer_start(&r->index, trailer_handle, &r->in);
     r->start = position;
     r->opened = result_ok;
     r->header_read = false;
@@ -162,12 +166,18 @@ void reader_start(payload_reader *r, int16_t handle, int32_t position) {
     r->failed_file = 0;
 }
 
+void reader_start(payload_reader *r, int16_t handle, int32_t position) {
+    reader_begin(r, handle, position, lseek(handle, 0, seek_end), -1);
+}
+
 int open_payload(const char *path, payload_reader *r) {
     int16_t handle = _open(path, access_read);
-    reader_start(r, handle, 0);
+    // The trailer is read through a handle of its own, which also measures the file,
+    // so that this one only goes on from the file's first byte.
+    int16_t trailer_handle = handle == -1 ? -1 : _open(path, access_read);
+    int16_t measured = trailer_handle != -1 ? trailer_handle : handle;
+    reader_begin(r, handle, 0, handle == -1 ? -1 : lseek(measured, 0, seek_end), trailer_handle);
     if (handle == -1) return 0;
-    // The trailer is read through a handle of its own, so that this one only goes on.
-    trailer_start(&r->index, _open(path, access_read), &r->in);
     // Of the MZ header only the relocation table's place and size count (the payload
     // starts right after the table), and the locator when it holds one: all in the
     // first piece, which a located installer's program check reads on from.
@@ -209,15 +219,14 @@ void close_payload(payload_reader *r) {
 payload_result check_payload(payload_reader *r, uint8_t *scratch, uint16_t scratch_size) {
     if (r->opened != result_ok) return r->opened;
     trailer_place where = trailer_where(r);
-    payload_result found = trailer_find(&r->index, &where, &r->trailer, &r->checksums, scratch, scratch_size);
-    if (found != result_ok || r->checksums != checksums_in_use) return found;
+    payload_result found = trailer_find(&r->index, &where, &r->in, scratch, scratch_size, &r->trailer, &r->checksums,
+                                        &r->failed_file, &r->record);
+    if (r->checksums != checksums_in_use) return found;
     // The payload ends where the trailer begins: the pieces read for the files stop
     // there, and the trailer's bytes are not read through them.
     r->in.stop = r->trailer.start;
-    r->failed_file = 0;
     if (!r->header_read || r->header_crc != r->trailer.header_crc) return result_header_differs;
-    return trailer_check_files(&r->index, &r->trailer, &r->in, r->start, scratch, scratch_size, &r->failed_file,
-                               &r->record);
+    return found;
 }
 
 payload_result next_file(payload_reader *r) {

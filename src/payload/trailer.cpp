@@ -315,11 +315,9 @@ bool take_file(const files_source *src, stream *s, met_file *m) {
     return true;
 }
 
-// The checks of the next file, whose record must stand where *p says: its place, its
-// record's CRC-32 (version 1), its size and its name.
-payload_result check_file(const files_source *src, stream *s, place *p, met_file *m) {
-    const uint8_t *bytes;
-    if (!stream_take(s, src->f->entry_size, &bytes)) return result_record_unreadable;
+// The checks of the file whose entry is `bytes` and whose record must stand where *p
+// says: its place, its record's CRC-32 (version 1), its size and its name.
+payload_result check_file(const files_source *src, const uint8_t *bytes, place *p, met_file *m) {
     parse_entry(src->f, bytes, &m->entry);
     uint32_t offset = m->entry.record_offset, end_offset = trailer_end_offset(src->f, src->payload_start);
     if (!in_place(p, offset, end_offset)) return result_record_out_of_place;
@@ -369,6 +367,58 @@ payload_result names_from(const files_source *src, name_table *n, uint32_t first
     return result_ok;
 }
 
+// Takes `n` bytes from the stream, adding them to *crc.
+bool take_summed(stream *s, uint32_t n, const uint8_t **bytes, uint32_t *crc) {
+    if (!stream_take(s, n, bytes)) return false;
+    *crc = crc32_add(*crc, *bytes, n);
+    return true;
+}
+
+// The memory the names' table takes: one for every name from the heap where the
+// target holds the whole trailer (*heap, to be freed), else the scratch's second half,
+// the stream's pieces in the first.
+name_table names_memory(const trailer_facts *f, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
+    uint32_t table_bytes = 16, half = scratch_size / 2u;
+    while (table_bytes < f->count * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
+    *heap = trailer_hold_whole && held_whole ? (uint8_t *)malloc(table_bytes) : 0;
+    name_table n = *heap ? table_in(*heap, table_bytes) : table_in(scratch + half, scratch_size - half);
+    clear_table(&n);
+    return n;
+}
+
+// The trailer's entries, each checked as it is read (checked), and every byte up to
+// the check summed into *crc; the first damage in *files.
+bool read_entries(const files_source *src, stream *s, name_table *n, bool checked, uint32_t *crc,
+                  payload_result *files, uint32_t *failed, file_record *found) {
+    place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
+    met_file m;
+    const uint8_t *bytes;
+    for (uint32_t i = 0; checked && i < src->f->count; ++i) {
+        if (!take_summed(s, src->f->entry_size, &bytes, crc)) return false;
+        if (*files != result_ok) continue;
+        *failed = i;
+        payload_result r = check_file(src, bytes, &p, &m);
+        if (r == result_ok) r = meet(src, n, &m, i, i >= n->capacity);
+        if (r != result_ok) {
+            *files = r;
+            *found = m.record;
+        }
+    }
+    if (checked && *files == result_ok) *files = check_end(src, &p);
+    return true;
+}
+
+// The bytes of the stream up to file offset `until` (from `at`), summed into *crc.
+bool sum_through(stream *s, int32_t at, int32_t until, uint32_t *crc) {
+    const uint8_t *bytes;
+    while (at < until) {
+        uint32_t n = until - at < 512 ? (uint32_t)(until - at) : 512;
+        if (!take_summed(s, n, &bytes, crc)) return false;
+        at += (int32_t)n;
+    }
+    return true;
+}
+
 }  // namespace
 
 void trailer_start(trailer_input *t, int16_t handle, payload_input *shared) {
@@ -390,9 +440,11 @@ void trailer_close(trailer_input *t) {
     t->held = 0;
 }
 
-payload_result trailer_find(trailer_input *t, const trailer_place *where, trailer_facts *facts,
-                            payload_checksums *checksums, uint8_t *scratch, uint16_t scratch_size) {
+payload_result trailer_find(trailer_input *t, const trailer_place *where, payload_input *in, uint8_t *scratch,
+                            uint16_t scratch_size, trailer_facts *facts, payload_checksums *checksums,
+                            uint32_t *failed, file_record *found) {
     *checksums = checksums_none;
+    *failed = 0;
     uint32_t length;
     bool footer = read_footer(t, where, &length);
     if (t->failed) return result_read_failed;
@@ -404,70 +456,38 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, traile
     int32_t start = where->end - (int32_t)length;
     if (where->located && start != where->locator_trailer) return result_trailer_missing;
     hold_whole(t, start, length);
-    // Every byte up to the check is summed on the way to it; the head comes first.
+    // One pass, front to back: the head, each entry checked as it comes, every byte up
+    // to the check summed on the way; what the checks found counts once the sum does.
     int32_t check_at = where->end - trailer_footer_size - trailer_check_size;
-    stream s = stream_at(t, start, where->end - trailer_footer_size, scratch, scratch_size);
+    stream s = stream_at(t, start, where->end - trailer_footer_size, scratch, scratch_size / 2u);
+    const uint8_t *bytes;
     uint8_t head[trailer_head_size];
     uint32_t crc = 0;
-    const uint8_t *bytes;
-    for (int32_t at = start; at < check_at;) {
-        uint32_t n = check_at - at < 512 ? (uint32_t)(check_at - at) : 512;
-        if (!stream_take(&s, n, &bytes)) return t->failed ? result_read_failed : result_trailer_length;
-        if (at == start) copy_bytes(head, bytes, trailer_head_size);  // the first piece holds it whole
-        crc = crc32_add(crc, bytes, n);
-        at += (int32_t)n;
-    }
-    if (!stream_take(&s, trailer_check_size, &bytes)) return t->failed ? result_read_failed : result_trailer_length;
-    if (crc != get_u32(bytes)) return result_trailer_check;
-    return check_head(head, start, length, where->payload_start, facts, checksums);
-}
-
-}  // namespace vexo
-
-namespace vexo {
-
-namespace {
-
-// The first pass: every file's checks, and its name among the first table's worth.
-payload_result check_in_order(const files_source *src, name_table *n, uint8_t *buffer, uint32_t size,
-                              uint32_t *failed, file_record *found) {
-    clear_table(n);
-    stream s = stream_at(src->t, entry_at(src->f, 0), entry_at(src->f, src->f->count), buffer, size);
-    place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
-    met_file m;
-    for (uint32_t i = 0; i < src->f->count; ++i) {
-        *failed = i;
-        payload_result r = check_file(src, &s, &p, &m);
-        if (r == result_ok) r = meet(src, n, &m, i, i >= n->capacity);
-        if (r != result_ok) {
-            *found = m.record;
-            return r;
-        }
-    }
-    return check_end(src, &p);
-}
-
-}  // namespace
-
-payload_result trailer_check_files(trailer_input *t, const trailer_facts *facts, payload_input *in,
-                                   int32_t payload_start, uint8_t *scratch, uint16_t scratch_size,
-                                   uint32_t *failed, file_record *found) {
-    files_source src = {t, facts, in, payload_start};
-    // The names' table: one for every name from the heap where the target holds the
-    // whole trailer, else half the scratch, the stream's pieces in the other half.
+    if (!take_summed(&s, trailer_head_size, &bytes, &crc)) return t->failed ? result_read_failed : result_trailer_length;
+    for (int i = 0; i < trailer_head_size; ++i) head[i] = bytes[i];
+    payload_result fits = check_head(head, start, length, where->payload_start, facts, checksums);
+    bool checked = fits == result_ok && *checksums == checksums_in_use;
+    files_source src = {t, facts, in, where->payload_start};
     uint8_t *heap = 0;
-    uint32_t table_bytes = 16;
-    while (table_bytes < facts->count * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
-    if (trailer_hold_whole && held_whole) heap = (uint8_t *)malloc(table_bytes);
-    uint32_t half = scratch_size / 2u;
-    name_table n = heap ? table_in(heap, table_bytes) : table_in(scratch + half, scratch_size - half);
-    *failed = 0;
-    payload_result r = check_in_order(&src, &n, scratch, half, failed, found);
-    for (uint32_t first = n.capacity; r == result_ok && first < facts->count; first += n.capacity)
-        r = names_from(&src, &n, first, scratch, half, failed);
+    name_table n = names_memory(facts, scratch, scratch_size, &heap);
+    payload_result files = result_ok;
+    bool whole = read_entries(&src, &s, &n, checked, &crc, &files, failed, found) &&
+                 sum_through(&s, checked ? entry_at(facts, facts->count) : start + trailer_head_size, check_at, &crc) &&
+                 stream_take(&s, trailer_check_size, &bytes);
+    if (!whole || crc != get_u32(bytes)) {
+        free(heap);
+        *checksums = checksums_none;
+        if (!whole) return t->failed || in->failed ? result_read_failed : result_trailer_length;
+        return result_trailer_check;
+    }
+    // Names beyond what one table holds are met again in later passes.
+    for (uint32_t first = n.capacity; checked && files == result_ok && first < facts->count; first += n.capacity)
+        files = names_from(&src, &n, first, scratch, scratch_size / 2u, failed);
     free(heap);
-    if (r == result_record_unreadable && (t->failed || in->failed)) return result_read_failed;
-    return r;
+    if (fits != result_ok) *checksums = checksums_none;
+    if (fits != result_ok || !checked) return fits;
+    if (files == result_record_unreadable && (t->failed || in->failed)) return result_read_failed;
+    return files;
 }
 
 bool trailer_entry_get(trailer_input *t, const trailer_facts *f, uint32_t index, trailer_entry *entry) {

@@ -117,29 +117,27 @@ struct trailer_place {
 void trailer_start(trailer_input *t, int16_t handle, payload_input *shared);
 
 // Looks for the trailer from the installer's end and checks it against its own CRC-32
-// (and, with a locator, that it lies where the locator puts it). Returns result_ok with
-// *facts filled and *checksums checksums_in_use for a sound trailer of a version this
-// reader knows, checksums_later for one of a later version, checksums_none where
-// there is none; or the damage (result_trailer_length, result_trailer_check,
-// result_trailer_head, result_trailer_missing), or result_read_failed. The trailer's
-// bytes are read through `scratch` (`scratch_size` bytes, 1 KB at least) where the
-// window does not hold them all.
-payload_result trailer_find(trailer_input *t, const trailer_place *where, trailer_facts *facts,
-                            payload_checksums *checksums, uint8_t *scratch, uint16_t scratch_size);
-
-// Checks every file as the trailer shows it, before any file's data is read: each
-// name by the one rule the walk applies, no two names alike, no size below 1, each
-// record in order inside the payload (a stored file's data ending right at the next
-// record) and the terminating record in its place. A version 2 trailer's copies are
-// all it reads; for version 1 the records are read where they lie, through `in`, and
-// each must match its CRC-32. Returns result_ok or the damage (result_bad_name,
-// result_name_twice, result_bad_size, result_record_out_of_place,
-// result_record_differs, result_end_differs, result_record_unreadable), with
-// *failed the file's index and *found its record where there is one. `scratch` as
-// for trailer_find.
-payload_result trailer_check_files(trailer_input *t, const trailer_facts *facts, payload_input *in,
-                                   int32_t payload_start, uint8_t *scratch, uint16_t scratch_size,
-                                   uint32_t *failed, file_record *found);
+// (and, with a locator, that it lies where the locator puts it), and every file as it
+// shows them, before any file's data is read: each name by the one rule the walk
+// applies, no two names alike, no size below 1, each record in order inside the
+// payload (a stored file's data ending right at the next record) and the terminating
+// record in its place. A version 2 trailer's copies are all it reads; for version 1
+// the records are read where they lie, through `in`, and each must match its CRC-32.
+// One pass front to back does it all where the names fit one table (always on the
+// host; up to 512 files on DOS).
+// Returns result_ok with *facts filled and *checksums checksums_in_use for a sound
+// trailer of a version this reader knows, checksums_later for one of a later version,
+// checksums_none where there is none; or the damage of the trailer itself
+// (result_trailer_length, result_trailer_check, result_trailer_head,
+// result_trailer_missing) or of a file (result_bad_name, result_name_twice,
+// result_bad_size, result_record_out_of_place, result_record_differs,
+// result_end_differs, result_record_unreadable; *failed its index and *found its
+// record where there is one), or result_read_failed. The trailer's bytes are read
+// through `scratch` (`scratch_size` bytes, 1 KB at least) where the window does not
+// hold them all; the scratch also holds the names' table.
+payload_result trailer_find(trailer_input *t, const trailer_place *where, payload_input *in, uint8_t *scratch,
+                            uint16_t scratch_size, trailer_facts *facts, payload_checksums *checksums,
+                            uint32_t *failed, file_record *found);
 
 // File `index`'s entry (0 for the first), from the window when it holds it; entries
 // asked for in order are read front to back, with no seek. False when it cannot be
