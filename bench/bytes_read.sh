@@ -42,7 +42,7 @@ done
 bytes_read() {
   awk -v file="$2" -v last="${3:-0}" '
     function session_of(line,   fd) { match(line, /\([0-9]+</); fd = substr(line, RSTART + 1, RLENGTH - 2); return fd }
-    index($0, file) && /openat\(/ && $NF ~ /^[0-9]+</ { split($NF, a, "<"); opens++; session[a[1]] = opens; pos[opens] = 0; next }
+    index($0, file) && /openat2?\(/ && $NF ~ /^[0-9]+</ { split($NF, a, "<"); opens++; session[a[1]] = opens; pos[opens] = 0; next }
     index($0, "<" file ">") && /lseek\(/ { fd = session_of($0); s = session[fd]; to = $NF + 0
       if ($NF ~ /^[0-9]+$/) { if (to < pos[s]) back[s]++; pos[s] = to }; next }
     index($0, "<" file ">") && /(read|pread64)\(/ {
@@ -63,7 +63,7 @@ dos() {
   rm -rf "$dir" && mkdir -p "$dir/c"
   chmod 0777 "$dir" "$dir/c"
   cp "$work/$1.exe" "$dir/c/SETUP.EXE"
-  dosbox_install "$dir" max strace -ff -y -e trace=openat,read,pread64,lseek -o "$dir/trace"
+  dosbox_install "$dir" max strace -ff -y -e trace=openat,openat2,read,pread64,lseek -o "$dir/trace"
   check_installed "$1" "$dir/c/VEXO"
   cat "$dir"/trace.* > "$dir/trace"
   bytes_read "$dir/trace" "$dir/c/SETUP.EXE" 2
@@ -71,7 +71,7 @@ dos() {
 
 # mkinstall_test NAME: the bytes `mkinstall test` read.
 mkinstall_test() {
-  strace -y -e trace=openat,read,pread64,lseek -o "$work/mk-$1.trace" "$root/build/mkinstall" test "$work/$1.exe" >/dev/null
+  strace -y -e trace=openat,openat2,read,pread64,lseek -o "$work/mk-$1.trace" "$root/build/mkinstall" test "$work/$1.exe" >/dev/null
   bytes_read "$work/mk-$1.trace" "$work/$1.exe"
 }
 
@@ -82,7 +82,7 @@ vexo_setup() {
   rm -rf "$dir" && mkdir -p "$dir"
   cp "$work/$1.exe" "$dir/SETUP.EXE"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -e TERM=xterm-256color -e LANG=C.UTF-8 \
-    "cd $dir && strace -y -e trace=openat,read,pread64,lseek -o trace $root/build/vexo-setup SETUP.EXE; touch done; sleep 60"
+    "cd $dir && strace -y -e trace=openat,openat2,read,pread64,lseek -o trace $root/build/vexo-setup SETUP.EXE; touch done; sleep 60"
   local waits=("Welcome" "Please edit" "will now start" "VEXO is now installed") keys=(Enter Enter Enter Escape)
   for i in 0 1 2 3; do
     for _ in $(seq 1 600); do
