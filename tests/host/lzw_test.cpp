@@ -249,6 +249,10 @@ TEST_F(Lzw, DamagedBlocks) {
         int32_t result;
     } cases[] = {
         {"a code above the next free code", pack({65, 66}), pack({65, 258}), 2, vexo::result_bad_code},
+        // 256 is the next free code at the second code: one above it cannot be defined yet.
+        {"a code one above the next free code", pack({65, 66}), pack({65, 257}), 2, vexo::result_bad_code},
+        {"a code one above the next free code, later", pack({65, 66, 67}), pack({65, 66, 258}), 3,
+         vexo::result_bad_code},
         {"a first code of 256", pack({65}), pack({256}), 1, vexo::result_bad_code},
         {"a first code after the reset of 256", pack(literals), pack(reset_then_256), 3841, vexo::result_bad_code},
         {"a first code after the reset above 256", pack(literals), pack(reset_then_300), 3841, vexo::result_bad_code},
