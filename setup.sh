@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The VEXO installer team
 # SPDX-License-Identifier: MIT
 # Builds everything (installing the Debian packages that are missing) and runs the
-# sample product's installation in this terminal.
+# sample product's installation in this terminal (scripts/demo.sh); without a terminal
+# it lists, tests and extracts the sample installer instead, and ends with 0.
 #   ./setup.sh            build, then run the sample installation
 #   ./setup.sh --build    build only
 #   ./setup.sh --no-dos   the Linux programs only: no DOSBox, no DOS SETUP.EXE (and so
