@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The VEXO installer team
 # SPDX-License-Identifier: MIT
 # Builds everything (installing the Debian packages that are missing) and runs the
-# sample product's installation in this terminal.
+# sample product's installation in this terminal (scripts/demo.sh); without a terminal
+# it lists, tests and extracts the sample installer instead, and ends with 0.
 #   ./setup.sh            build, then run the sample installation
 #   ./setup.sh --build    build only
 #   ./setup.sh --no-dos   the Linux programs only: no DOSBox, no DOS SETUP.EXE (and so
@@ -31,14 +32,14 @@ done
 # file for the Debian package (CPack's DEB generator runs dpkg-shlibdeps and file),
 # tmux for the terminal tests, gzip, ncompress and zstd for the benchmarks, strace
 # for the tests that slow down or hold back a system call (and the benchmarks' counts
-# of system calls).
+# of system calls), mtools for `mkinstall image` and its tests.
 packages=(cmake g++ make libncurses-dev libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
           libdeflate-dev pkg-config
-          help2man dpkg-dev file tmux gzip ncompress zstd strace)
-# The DOS side: DOSBox and the floppy tools for the DOS tests, lintian for the package
-# test (the package is only built with the DOS SETUP.EXE in it).
+          help2man dpkg-dev file tmux gzip ncompress zstd strace mtools)
+# The DOS side: DOSBox and mkfs.fat for the DOS tests, lintian for the package test
+# (the package is only built with the DOS SETUP.EXE in it).
 if [ "$dos" = ON ]; then
-  packages+=(dosbox mtools dosfstools lintian)
+  packages+=(dosbox dosfstools lintian)
 fi
 # The fuzz targets: clang, and libFuzzer of clang's own version.
 if [ "$fuzz" = 1 ]; then
@@ -65,8 +66,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   else
-    echo "Missing Debian packages. Install them as root, for instance:"
-    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    # As root, by su where there is no sudo (a minimal Debian has none), or by sudo.
+    install="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+    echo "Missing Debian packages. Install them as root, then run ./setup.sh again:"
+    echo "  su -c '$install'"
+    echo "or, where sudo is set up:"
+    echo "  sudo sh -c '$install'"
     exit 1
   fi
 fi

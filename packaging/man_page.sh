@@ -27,4 +27,8 @@ if [ -n "$subcommands" ]; then
 fi
 
 "$help2man" --no-info --name="$summary" "$@" "--include=$extra" --output="$output.tmp" "$program"
+# help2man breaks the COPYRIGHT section's lines only before "Copyright" and "This is
+# free software"; the licence line would run on after the copyright, so it gets its own.
+sed -i '/^\.SH COPYRIGHT$/,/^\.SH/ s/^License/.br\
+License/' "$output.tmp"
 gzip -9n < "$output.tmp" > "$output"

@@ -3,10 +3,10 @@
 # SPDX-License-Identifier: MIT
 # Tries the README's two commands on a fresh Debian, as a new user would: builds a
 # minimal Debian bookworm (mmdebstrap --variant=minbase, installed when missing),
-# clones this checkout's committed state into it, and there runs
-# `./setup.sh --build` (the build without the interactive demo, which needs a
-# person at the terminal) and `./test.sh`. Nothing is kept: the system lives in a
-# temporary folder for the run.
+# clones this checkout's committed state into it, and there runs `./setup.sh`
+# without a terminal (the build, then the sample installer listed, tested and
+# extracted in place of the installation's screens) and `./test.sh`. Nothing is
+# kept: the system lives in a temporary folder for the run.
 #   scripts/fresh-debian.sh            the whole build and suite
 #   scripts/fresh-debian.sh --no-dos   the Linux programs only (both commands with --no-dos)
 # MIRROR names the Debian mirror (default http://deb.debian.org/debian). Needs root, or
@@ -33,7 +33,7 @@ fi
 
 commit=$(git -C "$here" rev-parse --short HEAD)
 shown=${flags[*]:+ ${flags[*]}}
-echo "Fresh Debian bookworm (minbase), the checkout at $commit: ./setup.sh --build$shown, then ./test.sh$shown"
+echo "Fresh Debian bookworm (minbase), the checkout at $commit: ./setup.sh$shown </dev/null, then ./test.sh$shown"
 start=$SECONDS
 # The hooks run with the new system's /proc, /sys and /dev mounted: the first clones
 # the checkout into it, the second runs the two commands there as root and counts the
@@ -41,7 +41,7 @@ start=$SECONDS
 mmdebstrap --variant=minbase --quiet \
   --customize-hook="git clone --quiet '$here' \"\$1/root/vexo\"" \
   --customize-hook="chroot \"\$1\" sh -c 'before=\$(dpkg-query -W | wc -l) &&
-      cd /root/vexo && ./setup.sh --build ${flags[*]} && ./test.sh ${flags[*]} &&
+      cd /root/vexo && ./setup.sh ${flags[*]} </dev/null && ./test.sh ${flags[*]} &&
       echo \"setup.sh installed \$((\$(dpkg-query -W | wc -l) - before)) packages\"'" \
   bookworm /dev/null "$mirror"
-echo "The fresh Debian passed ./setup.sh --build$shown and ./test.sh$shown in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+echo "The fresh Debian passed ./setup.sh$shown </dev/null and ./test.sh$shown in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"

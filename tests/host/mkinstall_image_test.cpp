@@ -33,6 +33,18 @@ vexo_test::Run mtool(const std::string &tool, const std::string &image, const st
     return vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null", tool, "-i", image, what});
 }
 
+// mkinstall image formats and fills the disk with mtools, and these tests read it back
+// with it: without mtools the tests that make an image are skipped, and say why.
+bool have_mtools() {
+    static const bool found = [] {
+        for (const char *tool : {"mformat", "mcopy", "mdir", "mtype"})
+            if (vexo_test::run({"/usr/bin/env", tool, "-V"}).status != 0) return false;
+        return true;
+    }();
+    return found;
+}
+const char *const no_mtools = "mtools is not installed (Debian package mtools; ./setup.sh installs it)";
+
 // A small installer (the stub's MZ header is all a disk needs) and a README.
 struct Inputs {
     TempDir tmp;
@@ -47,6 +59,7 @@ struct Inputs {
 };
 
 TEST(MkinstallImage, HoldsTheFilesOnEveryFloppySize) {
+    if (!have_mtools()) GTEST_SKIP() << no_mtools;
     const struct {
         const char *size;
         size_t bytes;
@@ -79,6 +92,7 @@ TEST(MkinstallImage, HoldsTheFilesOnEveryFloppySize) {
 }
 
 TEST(MkinstallImage, SameBytesForTheSameInputs) {
+    if (!have_mtools()) GTEST_SKIP() << no_mtools;
     // Two checkouts of the same files at different times, built in different time zones;
     // the READMEs are older than SOURCE_DATE_EPOCH, the installers newer.
     Inputs a, b;
@@ -98,6 +112,7 @@ TEST(MkinstallImage, SameBytesForTheSameInputs) {
 }
 
 TEST(MkinstallImage, RefusesWhatCannotGoOnTheDisk) {
+    if (!have_mtools()) GTEST_SKIP() << no_mtools;
     const struct {
         const char *name;
         size_t installer_size;

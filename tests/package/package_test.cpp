@@ -273,10 +273,10 @@ TEST_F(UnpackedPackage, ManPagesHaveTheSectionsReadersLookFor) {
         std::vector<std::string> holds;
     } pages[] = {
         {"mkinstall", {".SH \"EXIT STATUS\"", ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES", ".SH MANIFEST",
-                       ".SH \"DOS NAMES\"", ".SH COPYRIGHT", ".B SOURCE_DATE_EPOCH", "License: MIT",
+                       ".SH \"DOS NAMES\"", ".SH COPYRIGHT", ".B SOURCE_DATE_EPOCH", ".br\nLicense: MIT",
                        "1 to 8 characters", "mkinstall build -o SETUP.EXE -- -R.TXT"}},
         {"vexo-setup", {".SH \"EXIT STATUS\"", ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES", ".SH COPYRIGHT",
-                        ".B TERM", ".BR LANG", "License: MIT", "vexo-setup -- -SETUP.EXE"}},
+                        ".B TERM", ".BR LANG", ".br\nLicense: MIT", "vexo-setup -- -SETUP.EXE"}},
     };
     for (auto &[name, holds] : pages) {
         auto r = tool({"gzip", "-dc", root / ("usr/share/man/man1/" + name + ".1.gz")});
