@@ -367,15 +367,19 @@ TEST(DosInstaller, RedirectedInputDoesNotStopTheCopying) {
 // Ctrl-C and Ctrl-Break, delivered as the BIOS and DOS deliver them (KEYFEED), with
 // BREAK=OFF (DOS looks for a break at its console calls only) or BREAK=ON (at nearly
 // every call): the installation stops as Esc stops it, at once, on any screen or
-// between two blocks of a file, whose part written is removed; the screen is wiped
-// with the cursor back, the status is 0, and the break is gone: nothing of it reaches
-// the next program.
+// between two blocks of a file, whose part written is removed; the status is Esc's
+// there, the screen is wiped with the cursor back and none of DOS's "^C" echo on it,
+// and the break is gone: nothing of it reaches the next program.
 struct BreakCase {
     const char *name;
     const char *keyfeed_options;
     std::vector<Key> keys;
     bool big_file;                     // the product has BIG.DAT (716,800 bytes, stored) first
     std::vector<std::string> installed;  // what C:\VEXO then holds; "-": no C:\VEXO at all
+    int status = 0;
+    std::vector<std::string> build_options = {};  // besides the destination C:\VEXO
+    const char *c_options = "";                   // of drive C's mount
+    bool device_record = false;  // the product has EMMXXXX0, which the copying fails on
 };
 
 void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
@@ -386,17 +390,20 @@ TEST_P(BreakPressed, StopsAsEscDoes) {
     const BreakCase &t = GetParam();
     Dos dos;
     dos.keyfeed_options = t.keyfeed_options;
+    dos.c_options = t.c_options;
     std::string product = make_product(dos.tmp);
     std::vector<std::string> options = {"--default-dir", "C:\\VEXO"};
+    options.insert(options.end(), t.build_options.begin(), t.build_options.end());
     if (t.big_file) {
         std::string big;
         for (uint32_t i = 0, x = 1; i < 716800; ++i) big += (char)((x = x * 1103515245u + 12345u) >> 24);
         write_file(product + "/BIG.DAT", big);
         options.insert(options.end(), {"--method", "store"});
     }
+    if (t.device_record) write_file(product + "/EMMXXXX0", "not for the device\r\n");
     build_installer(dos, product, options);
     Outcome out = dos.run("SETUP.EXE", t.keys);
-    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.status, t.status);
     EXPECT_EQ(out.waits.size(), t.keys.size() - (t.big_file || t.keys.back().ahead != 0xFFFF ? 1 : 0));
     if (t.installed == std::vector<std::string>{"-"}) {
         EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
@@ -404,6 +411,7 @@ TEST_P(BreakPressed, StopsAsEscDoes) {
         EXPECT_EQ(product_names(dos.c + "/VEXO"), t.installed);
         expect_installed(product, dos.c + "/VEXO", t.installed);
     }
+    EXPECT_EQ(out.end.row(1), "") << "DOS's echo of the break on the wiped screen";
     expect_shut_down(out);
     EXPECT_FALSE(out.end.break_flag()) << "a break left for the next program";
     EXPECT_EQ(out.end.keys_waiting(), 0);
@@ -421,9 +429,17 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ctrl_break_on_the_welcome", "", {ctrl_break}, false, {"-"}},
         BreakCase{"ctrl_c_on_the_welcome", "", {ctrl_c}, false, {"-"}},
         BreakCase{"ctrl_break_on_the_directory", "", {enter, ctrl_break}, false, {"-"}},
+        // "Q:\VEXO": no drive Q
+        BreakCase{"ctrl_break_on_the_directory_warning", "", {enter, home, del, typed('q'), enter, ctrl_break},
+                  false, {"-"}},
+        BreakCase{"ctrl_break_on_the_space_warning", "", {enter, enter, ctrl_break}, false, {}, 0,
+                  {"--space", "5000"}, " -freesize 1"},
         BreakCase{"ctrl_break_on_the_confirmation", "", {enter, enter, ctrl_break}, false, {}},
         // Esc on the final screen: CONFIG.EXE is not started (it would end with 42).
         BreakCase{"ctrl_break_on_the_final_screen", "", {enter, enter, enter, ctrl_break}, false, all_files},
+        // The copying stopped on EMMXXXX0, after CONFIG.EXE: Esc there ends with status 3.
+        BreakCase{"ctrl_break_on_the_failure_message", "", {enter, enter, enter, ctrl_break}, false,
+                  {"CONFIG.EXE"}, 3, {}, "", true},
         // DOS finds the Ctrl-C at the copy loop's second look for a key, after two files.
         BreakCase{"ctrl_c_between_files", "", {enter, enter, enter, typed_ahead(ctrl_c, 1)}, false,
                   {"CONFIG.EXE", "README.TXT"}},

@@ -49,12 +49,6 @@ void restore_handlers();
 bool break_noted();
 void clear_break_note();
 
-// Takes a break that would otherwise outlive the installer and end the next program:
-// one DOS has seen but not yet reported (asked for with a console status call, while
-// our handler is still in place) and a break key left at the head of the keyboard
-// buffer.
-void take_pending_break();
-
 }  // namespace dos
 }  // namespace vexo
 

@@ -106,4 +106,6 @@ void exit(int16_t status) { ::exit(status); }
 // Ctrl-C is SIGINT here, which ends vexo-setup with the terminal given back.
 bool break_pressed(void) { return false; }
 
+void take_pending_break(void) {}
+
 }  // namespace vexo
