@@ -143,6 +143,7 @@ public:
     std::vector<std::string> before_start;  // autoexec lines ahead of the run, e.g. imgmount
     std::string machine = "svga_s3";       // DOSBox's machine: its video adapter
     std::string keyfeed_options;           // " B": DOS's BREAK=ON
+    std::vector<std::string> after_run;    // autoexec lines once the status is noted
 
     Dos() {
         std::filesystem::create_directory(c);
@@ -169,7 +170,9 @@ public:
         for (const std::string &line : before_start) autoexec += line + "\n";
         // Absolute paths after the run: the installer leaves its destination current.
         autoexec += "c:\nKEYFEED" + keyfeed_options + "\nMEMSNAP\nKEYFEED D\n" + command +
-                    "\ncall C:\\STATUS.BAT\nC:\\MEMSNAP\nC:\\KEYFEED D\nexit\n";
+                    "\ncall C:\\STATUS.BAT\n";
+        for (const std::string &line : after_run) autoexec += line + "\n";
+        autoexec += "C:\\MEMSNAP\nC:\\KEYFEED D\nexit\n";
         write_file(tmp / "dosbox.conf",
                    "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\nmachine=" + machine + "\n[cpu]\ncore=normal\ncycles=max\n"
                    "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n" + autoexec);
@@ -679,6 +682,29 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     // The half-written VEXO.DAT was removed.
     EXPECT_NE(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image, "::VEXO.DAT"}).status, 0);
     expect_shut_down(out);
+}
+
+// Every file installed carries the archive attribute, as DOS gives a file just
+// written: read back with INT 21h 4300h (ATTRIBS) on a FAT disk in drive D, since
+// DOSBox reports every file of a host folder as archive, whatever it was made with.
+TEST(DosInstaller, InstalledFilesCarryTheArchiveAttribute) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "D:\\VEXO"});
+    std::filesystem::copy_file(dos_dir + "/ATTRIBS.EXE", dos.c + "/ATTRIBS.EXE");
+    std::string image = dos.tmp / "disk.img";
+    ASSERT_EQ(vexo_test::run({"/usr/sbin/mkfs.fat", "-C", image, "1440"}).status, 0);
+    ::chmod(image.c_str(), 0666);
+    dos.before_start = {"imgmount d " + image + " -t floppy"};
+    std::string names, expected;
+    for (const std::string &name : product_names(product)) {
+        names += " D:\\VEXO\\" + name;
+        expected += "D:\\VEXO\\" + name + " 32\r\n";
+    }
+    dos.after_run = {"C:\\ATTRIBS" + names + " > C:\\ATTRIBS.TXT"};
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(read_file(dos.c + "/ATTRIBS.TXT"), expected);
 }
 
 // The installer on a floppy image of its own (mkinstall image) in drive A: installed
