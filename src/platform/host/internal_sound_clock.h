@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The clock's and the speaker's seams for the cell store's reset (sound_clock.cpp).
+// The clock's and the speaker's seams for the cell store (sound_clock.cpp): its reset
+// of the console, and the bell it rings.
 #ifndef VEXO_PLATFORM_HOST_INTERNAL_SOUND_CLOCK_H
 #define VEXO_PLATFORM_HOST_INTERNAL_SOUND_CLOCK_H
 
