@@ -76,12 +76,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
+# Under CI (CI=true, as CI services set it) a compiler warning fails the build.
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_DOS="$dos" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_DOS="$dos" -DVEXO_WERROR="$werror" >/dev/null
 cmake --build build -j"$jobs"
 if [ "$fuzz" = 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON \
-    >/dev/null
+    -DVEXO_WERROR="$werror" >/dev/null
   cmake --build build-fuzz -j"$jobs"
   build_only=true
 fi

@@ -29,7 +29,7 @@ seeds_of() {  # target -> folder of seeds
   local dir="$seeds/$1"
   mkdir -p "$dir"
   case "$1" in
-    fuzz_payload|fuzz_lzw|fuzz_trailer|fuzz_mkinstall) cp "$seeds"/SETUP-*.EXE "$dir"/ ;;
+    fuzz_payload|fuzz_lzw|fuzz_mkinstall) cp "$seeds"/SETUP-*.EXE "$dir"/ ;;
     fuzz_prepare_directory) printf 'C:\\GAMES\\VEXO' >"$dir/dir"; printf '..\\LINK\\X' >"$dir/up" ;;
     fuzz_edit_line) printf 'C:\\VEXO\0\x08\x08games\0\x47x\r' >"$dir/keys" ;;
     fuzz_record_name) printf 'README.TXT' >"$dir/name" ;;

@@ -46,10 +46,14 @@ payload_reader reader;
 // Whether the installer file held a payload.
 bool found_payload;
 
-// Closes the installer file and wipes the screen to blank light grey on black.
+// Closes the installer file and wipes the screen to blank light grey on black. A
+// break DOS has yet to report is taken first, with the cursor at the top left: DOS's
+// "^C" for it lands where the wipe begins, not on the wiped screen.
 void shut_down() {
     close_payload(&reader);
     window(1, 1, screen_columns, screen_rows);
+    gotoxy(1, 1);
+    take_pending_break();
     textattr(cleared_attribute);
     wipe_screen(' ');
     gotoxy(1, 1);

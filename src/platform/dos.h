@@ -74,6 +74,11 @@ int16_t execl(const char *path, const char *arg0, ...);
 // (our INT 23h handler only notes it); on the host it is a signal, which ends
 // vexo-setup, and this is always false.
 bool break_pressed(void);
+// Takes a break that DOS has noted but not yet reported, so that it reaches no later
+// screen or program: on DOS, DOS then echoes "^C" and a new line at the cursor, as it
+// does for every break it reports. A break left at the head of the keyboard buffer is
+// taken too. Nothing to take on the host.
+void take_pending_break(void);
 void exit(int16_t status);
 int16_t toupper(int16_t c);
 

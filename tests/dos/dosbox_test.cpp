@@ -144,6 +144,7 @@ public:
     std::vector<std::string> before_start;  // autoexec lines ahead of the run, e.g. imgmount
     std::string machine = "svga_s3";       // DOSBox's machine: its video adapter
     std::string keyfeed_options;           // " B": DOS's BREAK=ON
+    std::vector<std::string> after_run;    // autoexec lines once the status is noted
 
     Dos() {
         std::filesystem::create_directory(c);
@@ -170,7 +171,9 @@ public:
         for (const std::string &line : before_start) autoexec += line + "\n";
         // Absolute paths after the run: the installer leaves its destination current.
         autoexec += "c:\nKEYFEED" + keyfeed_options + "\nMEMSNAP\nKEYFEED D\n" + command +
-                    "\ncall C:\\STATUS.BAT\nC:\\MEMSNAP\nC:\\KEYFEED D\nexit\n";
+                    "\ncall C:\\STATUS.BAT\n";
+        for (const std::string &line : after_run) autoexec += line + "\n";
+        autoexec += "C:\\MEMSNAP\nC:\\KEYFEED D\nexit\n";
         write_file(tmp / "dosbox.conf",
                    "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\nmachine=" + machine + "\n[cpu]\ncore=normal\ncycles=max\n"
                    "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\n" + autoexec);
@@ -368,15 +371,19 @@ TEST(DosInstaller, RedirectedInputDoesNotStopTheCopying) {
 // Ctrl-C and Ctrl-Break, delivered as the BIOS and DOS deliver them (KEYFEED), with
 // BREAK=OFF (DOS looks for a break at its console calls only) or BREAK=ON (at nearly
 // every call): the installation stops as Esc stops it, at once, on any screen or
-// between two blocks of a file, whose part written is removed; the screen is wiped
-// with the cursor back, the status is 0, and the break is gone: nothing of it reaches
-// the next program.
+// between two blocks of a file, whose part written is removed; the status is Esc's
+// there, the screen is wiped with the cursor back and none of DOS's "^C" echo on it,
+// and the break is gone: nothing of it reaches the next program.
 struct BreakCase {
     const char *name;
     const char *keyfeed_options;
     std::vector<Key> keys;
     bool big_file;                     // the product has BIG.DAT (716,800 bytes, stored) first
     std::vector<std::string> installed;  // what C:\VEXO then holds; "-": no C:\VEXO at all
+    int status = 0;
+    std::vector<std::string> build_options = {};  // besides the destination C:\VEXO
+    const char *c_options = "";                   // of drive C's mount
+    bool device_record = false;  // the product has EMMXXXX0, which the copying fails on
 };
 
 void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
@@ -387,17 +394,20 @@ TEST_P(BreakPressed, StopsAsEscDoes) {
     const BreakCase &t = GetParam();
     Dos dos;
     dos.keyfeed_options = t.keyfeed_options;
+    dos.c_options = t.c_options;
     std::string product = make_product(dos.tmp);
     std::vector<std::string> options = {"--default-dir", "C:\\VEXO"};
+    options.insert(options.end(), t.build_options.begin(), t.build_options.end());
     if (t.big_file) {
         std::string big;
         for (uint32_t i = 0, x = 1; i < 716800; ++i) big += (char)((x = x * 1103515245u + 12345u) >> 24);
         write_file(product + "/BIG.DAT", big);
         options.insert(options.end(), {"--method", "store"});
     }
+    if (t.device_record) write_file(product + "/EMMXXXX0", "not for the device\r\n");
     build_installer(dos, product, options);
     Outcome out = dos.run("SETUP.EXE", t.keys);
-    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.status, t.status);
     EXPECT_EQ(out.waits.size(), t.keys.size() - (t.big_file || t.keys.back().ahead != 0xFFFF ? 1 : 0));
     if (t.installed == std::vector<std::string>{"-"}) {
         EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
@@ -405,6 +415,7 @@ TEST_P(BreakPressed, StopsAsEscDoes) {
         EXPECT_EQ(product_names(dos.c + "/VEXO"), t.installed);
         expect_installed(product, dos.c + "/VEXO", t.installed);
     }
+    EXPECT_EQ(out.end.row(1), "") << "DOS's echo of the break on the wiped screen";
     expect_shut_down(out);
     EXPECT_FALSE(out.end.break_flag()) << "a break left for the next program";
     EXPECT_EQ(out.end.keys_waiting(), 0);
@@ -422,9 +433,17 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ctrl_break_on_the_welcome", "", {ctrl_break}, false, {"-"}},
         BreakCase{"ctrl_c_on_the_welcome", "", {ctrl_c}, false, {"-"}},
         BreakCase{"ctrl_break_on_the_directory", "", {enter, ctrl_break}, false, {"-"}},
+        // "Q:\VEXO": no drive Q
+        BreakCase{"ctrl_break_on_the_directory_warning", "", {enter, home, del, typed('q'), enter, ctrl_break},
+                  false, {"-"}},
+        BreakCase{"ctrl_break_on_the_space_warning", "", {enter, enter, ctrl_break}, false, {}, 0,
+                  {"--space", "5000"}, " -freesize 1"},
         BreakCase{"ctrl_break_on_the_confirmation", "", {enter, enter, ctrl_break}, false, {}},
         // Esc on the final screen: CONFIG.EXE is not started (it would end with 42).
         BreakCase{"ctrl_break_on_the_final_screen", "", {enter, enter, enter, ctrl_break}, false, all_files},
+        // The copying stopped on EMMXXXX0, after CONFIG.EXE: Esc there ends with status 3.
+        BreakCase{"ctrl_break_on_the_failure_message", "", {enter, enter, enter, ctrl_break}, false,
+                  {"CONFIG.EXE"}, 3, {}, "", true},
         // DOS finds the Ctrl-C at the copy loop's second look for a key, after two files.
         BreakCase{"ctrl_c_between_files", "", {enter, enter, enter, typed_ahead(ctrl_c, 1)}, false,
                   {"CONFIG.EXE", "README.TXT"}},
@@ -664,6 +683,29 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     // The half-written VEXO.DAT was removed.
     EXPECT_NE(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image, "::VEXO.DAT"}).status, 0);
     expect_shut_down(out);
+}
+
+// Every file installed carries the archive attribute, as DOS gives a file just
+// written: read back with INT 21h 4300h (ATTRIBS) on a FAT disk in drive D, since
+// DOSBox reports every file of a host folder as archive, whatever it was made with.
+TEST(DosInstaller, InstalledFilesCarryTheArchiveAttribute) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    build_installer(dos, product, {"--default-dir", "D:\\VEXO"});
+    std::filesystem::copy_file(dos_dir + "/ATTRIBS.EXE", dos.c + "/ATTRIBS.EXE");
+    std::string image = dos.tmp / "disk.img";
+    ASSERT_EQ(vexo_test::run({"/usr/sbin/mkfs.fat", "-C", image, "1440"}).status, 0);
+    ::chmod(image.c_str(), 0666);
+    dos.before_start = {"imgmount d " + image + " -t floppy"};
+    std::string names, expected;
+    for (const std::string &name : product_names(product)) {
+        names += " D:\\VEXO\\" + name;
+        expected += "D:\\VEXO\\" + name + " 32\r\n";
+    }
+    dos.after_run = {"C:\\ATTRIBS" + names + " > C:\\ATTRIBS.TXT"};
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(read_file(dos.c + "/ATTRIBS.TXT"), expected);
 }
 
 // The installer on a floppy image of its own (mkinstall image) in drive A: installed

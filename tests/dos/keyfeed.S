@@ -28,9 +28,9 @@
 // out) is a break. Then INT 23h is raised as DOS raises it: the program's handler is
 // called, and the call made again when it returns with IRET (or RETF with carry
 // clear), the program ended with exit code 0 on RETF with carry set; the shell's
-// handler, which DOS's default stands for, ends the program with 0 at once (DOS's
-// "^C" echo left out). The BIOS status calls, like the BIOS itself, report a Ctrl-C
-// as a key.
+// handler, which DOS's default stands for, ends the program with 0 at once. Before
+// either, DOS's echo: "^C" and a new line at the cursor. The BIOS status calls, like
+// the BIOS itself, report a Ctrl-C as a key.
 //
 // Each read first appends a 4096-byte record to C:\SCREENS.BIN:
 //   0    4000 bytes of text memory (80 x 25 cells, character then attribute): B000:0000
@@ -198,19 +198,34 @@ dos_entry:
 3:  call break_check
 4:  ret
 
-// DOS's look: its break flag, or a Ctrl-C at the head of the buffer, read out.
+// DOS's look: its break flag, or a Ctrl-C at the head of the buffer, read out. A
+// break found is echoed.
 break_check:
     cmpb $0, dos_break
     je 1f
     movb $0, dos_break
-    movw $1, result
-    ret
+    jmp 3f
 1:  call head_key
     cmpb $3, %al
     jne 2f
     call eat_key
-    movw $1, result
+3:  movw $1, result
+    call echo_break
 2:  ret
+
+// DOS's echo of a break it reports, before it raises INT 23h: "^C" and a new line at
+// the cursor, by the BIOS's teletype output as DOS's console output reaches it.
+echo_break:
+    movw $break_echo, %si
+1:  lodsb
+    testb %al, %al
+    jz 2f
+    movb $0x0E, %ah
+    xorw %bx, %bx               // page 0
+    int $0x10
+    jmp 1b
+2:  ret
+break_echo: .asciz "^C\r\n"
 
 // Read: save the screen, then type the next key unless it is in the buffer already
 // (Esc once the script is used up).

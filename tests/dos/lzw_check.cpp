@@ -9,11 +9,19 @@
 // count changed. It stops at the first n without a file.
 #include "payload/input.h"
 #include "payload/lzw_decode.h"
+#include "payload/lzw_table.h"
 #include "platform/dos.h"
+#include "platform/dos/internal.h"
 #include "platform/entry.h"
 #include "say.h"
 
 namespace vexo {
+
+// The heap every DOS program is linked to offer (VEXO_DOS_HEAP) is the decoder's table
+// as one block of malloc's: its largest, and the figure must follow the code.
+static_assert(VEXO_DOS_HEAP == sizeof(lzw_table_entry) * lzw_table_entries + dos::heap_block_header +
+                                   dos::heap_stack_margin,
+              "VEXO_DOS_HEAP (src/platform/dos/CMakeLists.txt) is not the decoder's table and malloc's cost");
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_keys.h"
 #include "platform/host/test_hooks.h"
 
 using namespace vexo;

@@ -8,6 +8,7 @@
 // Freeing merges neighbouring free blocks and gives free blocks at the top back.
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
+#include "platform/dos/internal.h"
 
 extern "C" char __heap_start[];  // set by the linker script, after .bss
 
@@ -15,12 +16,11 @@ namespace vexo {
 
 namespace {
 
-enum { stack_margin = 512 };
-
 struct block_header {
     uint16_t size;  // bytes of the block, header included; a multiple of 4
     uint16_t used;  // 1 while handed out
 };
+static_assert(sizeof(block_header) == dos::heap_block_header, "the header the heap figure counts");
 
 char *heap_top;  // end of the last block; heap_start while there are none
 
@@ -57,7 +57,7 @@ void *malloc(size_t size) {
     }
     // A new block at the top, kept clear of the stack.
     uint32_t end = (uint32_t)(uintptr_t)heap_top + need;
-    if (end + stack_margin > arch::stack_pointer()) return 0;
+    if (end + dos::heap_stack_margin > arch::stack_pointer()) return 0;
     block_header *b = (block_header *)heap_top;
     b->size = need;
     b->used = 1;

@@ -29,6 +29,11 @@ inline bool device_word(int16_t handle, uint16_t *word) {
     return true;
 }
 
+// What malloc (heap.cpp) takes beyond the bytes asked for: a header before each block,
+// and room it keeps free below the stack pointer. A program's heap must offer its
+// largest block plus both (the figure mzexe is given, VEXO_DOS_HEAP in the build).
+enum { heap_block_header = 4, heap_stack_margin = 512 };
+
 // Notes `path`, the program's own path as DOS gave it, as the file that _creat never
 // empties: its canonical name is taken now, while a relative path still means what it
 // meant when the program was started.
@@ -43,12 +48,6 @@ void restore_handlers();
 // note taken back.
 bool break_noted();
 void clear_break_note();
-
-// Takes a break that would otherwise outlive the installer and end the next program:
-// one DOS has seen but not yet reported (asked for with a console status call, while
-// our handler is still in place) and a break key left at the head of the keyboard
-// buffer.
-void take_pending_break();
 
 }  // namespace dos
 }  // namespace vexo

@@ -60,18 +60,15 @@ bool break_pressed(void) {
     return take_break_key();
 }
 
-namespace dos {
-
-// INT 21h 0Bh makes DOS look for a break; a break key DOS has not seen is taken too.
-void take_pending_break() {
+// INT 21h 0Bh makes DOS look for a break, while our handler is in place to note it; a
+// break key DOS has not seen is taken too.
+void take_pending_break(void) {
     arch::regs r = {};
     r.ax = 0x0B00;
-    call(&r);
+    dos::call(&r);
     while (take_break_key()) {}
-    clear_break_note();
+    dos::clear_break_note();
 }
-
-}  // namespace dos
 
 // INT 16h 10h. The grey cursor keys come with E0h as their character: as the
 // keypad's keys they are extended keys, character 0. A break is Esc.

@@ -18,7 +18,7 @@ extern "C" char exec_code[], exec_code_end[];  // hand-over code, start.S
 namespace vexo {
 
 void exit(int16_t status) {
-    dos::take_pending_break();
+    take_pending_break();
     dos::restore_handlers();
     arch::regs r = {};
     r.ax = (uint16_t)(0x4C00 | (status & 0xFF));
@@ -205,7 +205,7 @@ int16_t execl(const char *path, const char *, ...) {
     uint16_t env = make_environment(hand_over.path, block);
     if (!env) return -1;
     // From here on the installer is being replaced: nothing can be undone.
-    dos::take_pending_break();
+    take_pending_break();
     dos::restore_handlers();
     take_over_process(env);
     hand_over_to(child);

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Code page 437, the DOS screen's character set, as Unicode for the terminal, and
 // back for typed characters.
-#include "platform/host/internal.h"
+#include "platform/host/internal_cp437.h"
 
 namespace vexo {
 namespace host {

@@ -21,7 +21,8 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_drive_map.h"
+#include "platform/host/internal_folder_names.h"
 #include "platform/host/test_hooks.h"
 
 namespace vexo {
@@ -255,7 +256,7 @@ std::string dos_path_of(const std::string &host_file) {
 }
 
 void alias_file(const std::string &dos_name, const std::string &host_file) {
-    aliases[upper(dos_name)] = host_file;
+    aliases[capitals(dos_name)] = host_file;
 }
 
 bool memory_file(const std::string &dos_name, const void *data, size_t size) {
@@ -270,7 +271,7 @@ bool memory_file(const std::string &dos_name, const void *data, size_t size) {
         }
         done += (size_t)n;
     }
-    std::string name = upper(dos_name);
+    std::string name = capitals(dos_name);
     auto old = memory_files.find(name);
     if (old != memory_files.end()) ::close(old->second);
     memory_files[name] = fd;
@@ -280,7 +281,7 @@ bool memory_file(const std::string &dos_name, const void *data, size_t size) {
 
 // The aliased host file for a DOS name, or "".
 std::string aliased(const char *dos_name) {
-    auto it = aliases.find(upper(dos_name ? dos_name : ""));
+    auto it = aliases.find(capitals(dos_name ? dos_name : ""));
     return it == aliases.end() ? "" : it->second;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_drive_map.h"
 #include "platform/host/test_hooks.h"
 
 namespace vexo {

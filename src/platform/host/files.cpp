@@ -12,7 +12,11 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_drive_map.h"
+#include "platform/host/internal_files.h"
+#include "platform/host/internal_folder_names.h"
+#include "platform/host/internal_signals.h"
+#include "platform/host/internal_write_behind.h"
 
 namespace vexo {
 
@@ -155,7 +159,7 @@ int32_t lseek(int16_t handle, int32_t offset, int16_t origin) {
 static bool program_name(const std::string &name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.size() - dot != 4) return false;
-    std::string ext = host::upper(name.substr(dot + 1));
+    std::string ext = host::capitals(name.substr(dot + 1));
     return ext == "EXE" || ext == "COM" || ext == "BAT";
 }
 

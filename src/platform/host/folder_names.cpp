@@ -30,7 +30,9 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_drive_map.h"
+#include "platform/host/internal_folder_names.h"
+#include "platform/host/internal_signals.h"
 #include "platform/host/test_hooks.h"
 
 namespace vexo {
@@ -54,14 +56,14 @@ int reports = -1;  // the inotify handle; -1 before the first folder or when the
 bool indexing = true;
 
 void add_name(folder *f, const std::string &name) {
-    std::vector<std::string> &same = f->names[upper(name)];
+    std::vector<std::string> &same = f->names[capitals(name)];
     for (const std::string &n : same)
         if (n == name) return;
     same.push_back(name);
 }
 
 void remove_name(folder *f, const std::string &name) {
-    auto it = f->names.find(upper(name));
+    auto it = f->names.find(capitals(name));
     if (it == f->names.end()) return;
     std::vector<std::string> &same = it->second;
     for (size_t i = 0; i < same.size(); ++i) {
@@ -193,7 +195,7 @@ std::string match_by_reading(int drive, const std::string &relative, const std::
     struct stat st;
     std::string found = name;
     if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        found = upper(name);
+        found = capitals(name);
         while (struct dirent *entry = readdir(dir)) {
             if (strcasecmp(entry->d_name, name.c_str()) == 0) {
                 found = entry->d_name;
@@ -235,8 +237,8 @@ std::string name_in_folder(int drive, const std::string &relative, const std::st
     auto it = folders.find({drive, relative});
     folder *f = it != folders.end() ? &it->second : index_folder(drive, relative);
     if (!f) return match_by_reading(drive, relative, name);
-    auto same = f->names.find(upper(name));
-    if (same == f->names.end()) return upper(name);  // a new name: DOS creates it in capitals
+    auto same = f->names.find(capitals(name));
+    if (same == f->names.end()) return capitals(name);  // a new name: DOS creates it in capitals
     for (const std::string &n : same->second)
         if (n == name) return name;
     return same->second.front();

@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The Linux back end's own controls: the drive map and the terminal, for the programs
-// that host the installer's code (vexo-setup, mkinstall). Not part of the installer's
-// code. What tests drive the back end with is in platform/host/test_hooks.h.
+// The Linux back end's own controls, for the programs that host the installer's code
+// (vexo-setup, mkinstall): the drive map, the files being written (removed when a
+// signal ends the program, or written behind by a second thread), the rule for names
+// that exist already, the terminal, and the check for a DOS program. Not part of the
+// installer's code. What tests drive the back end with is in platform/host/test_hooks.h.
 #ifndef VEXO_PLATFORM_HOST_HOST_H
 #define VEXO_PLATFORM_HOST_HOST_H
 

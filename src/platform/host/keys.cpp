@@ -7,7 +7,10 @@
 
 #include <deque>
 
-#include "platform/host/internal.h"
+#include "platform/host/internal_cp437.h"
+#include "platform/host/internal_keys.h"
+#include "platform/host/internal_screen.h"
+#include "platform/host/internal_tty.h"
 #include "platform/host/test_hooks.h"
 #include "platform/keys.h"
 #include "platform/screen.h"

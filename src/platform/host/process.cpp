@@ -14,7 +14,8 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_drive_map.h"
+#include "platform/host/internal_process.h"
 #include "platform/host/test_hooks.h"
 #include "platform/mz.h"
 
@@ -30,7 +31,9 @@ void register_exec_cleanup(void (*cleanup)()) { exec_cleanup = cleanup; }
 
 void set_exec_stub(std::function<int(const std::string &)> stub) { exec_stub = std::move(stub); }
 
-void before_exec() {
+// Runs the registered clean-up (the terminal's restore; the DOS services do not
+// depend on the console) before the process is replaced.
+static void before_exec() {
     if (exec_cleanup) exec_cleanup();
 }
 
@@ -102,5 +105,7 @@ void exit(int16_t status) { ::exit(status); }
 
 // Ctrl-C is SIGINT here, which ends vexo-setup with the terminal given back.
 bool break_pressed(void) { return false; }
+
+void take_pending_break(void) {}
 
 }  // namespace vexo

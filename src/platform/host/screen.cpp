@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_files.h"
+#include "platform/host/internal_keys.h"
+#include "platform/host/internal_screen.h"
+#include "platform/host/internal_sound_clock.h"
+#include "platform/host/internal_tty.h"
 #include "platform/host/test_hooks.h"
 #include "platform/screen.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_signals.h"
 
 namespace vexo {
 namespace host {

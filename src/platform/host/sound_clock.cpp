@@ -5,7 +5,9 @@
 #include <time.h>
 
 #include "platform/console.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_screen.h"
+#include "platform/host/internal_sound_clock.h"
+#include "platform/host/internal_tty.h"
 #include "platform/host/test_hooks.h"
 
 namespace vexo {

@@ -6,7 +6,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "platform/host/internal.h"
+#include "platform/host/internal_terminfo.h"
 
 namespace vexo {
 namespace host {

@@ -15,7 +15,12 @@
 #include <unistd.h>
 
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_cp437.h"
+#include "platform/host/internal_process.h"
+#include "platform/host/internal_screen.h"
+#include "platform/host/internal_signals.h"
+#include "platform/host/internal_terminfo.h"
+#include "platform/host/internal_tty.h"
 #include "platform/screen.h"
 
 namespace vexo {
@@ -105,7 +110,10 @@ attr_t curses_attribute(uint8_t dos, short *pair) {
 }
 }  // namespace
 
-bool terminal_usable(std::string *error) {
+// Checks that standard input and output are a terminal that TERM names, that can
+// place the cursor and shows at least 80 x 25; false with a message naming TERM
+// otherwise.
+static bool terminal_usable(std::string *error) {
     if (!isatty(0) || !isatty(1)) {
         *error = "a terminal is needed (standard input and output are not one)";
         return false;

@@ -27,7 +27,9 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/internal.h"
+#include "platform/host/internal_files.h"
+#include "platform/host/internal_signals.h"
+#include "platform/host/internal_write_behind.h"
 
 namespace vexo {
 namespace host {
