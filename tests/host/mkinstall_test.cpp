@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -667,9 +666,10 @@ TEST_F(Mkinstall, SourceGrowingWhileItIsRead) {
     add("A.BIN", random_bytes(40000, 9));  // three blocks: three reads
     vexo_test::Run r;
     std::thread build([&] {
-        r = vexo_test::run({"/usr/bin/timeout", "60", "/usr/bin/strace", "-o", "/dev/null", "-P", source, "-e",
-                            "trace=pread64", "-e", "inject=pread64:delay_exit=300000", vexo_test::mkinstall_path(),
-                            "build", "-o", out, "--stub", stub, source});
+        r = vexo_test::run({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/timeout", "60", "/usr/bin/strace",
+                            "-o", "/dev/null", "-P", source, "-e", "trace=pread64", "-e",
+                            "inject=pread64:delay_exit=300000", vexo_test::mkinstall_path(), "build", "-o", out,
+                            "--stub", stub, source});
     });
     // The temporary output appears once every source has been looked at; the first
     // read follows at once.
@@ -1214,10 +1214,14 @@ TEST_F(Mkinstall, ExtractConventions) {
 // words fails here.
 TEST(PayloadResults, EachHasMkinstallsWords) {
     std::string header = vexo_test::read_file(VEXO_SOURCE_DIR "/src/payload/result.h");
-    std::regex value(R"(\b(result_\w+)\s*=\s*(-?[0-9]+))");
     int lowest = 0;
-    for (std::sregex_iterator it(header.begin(), header.end(), value), end; it != end; ++it)
-        lowest = std::min(lowest, std::stoi((*it)[2]));
+    // Each "result_NAME = VALUE".
+    for (size_t at = 0; (at = header.find("result_", at)) != std::string::npos;) {
+        at = header.find_first_not_of("abcdefghijklmnopqrstuvwxyz_0123456789", at);
+        size_t value = header.find_first_not_of(' ', at);
+        if (value == std::string::npos || header[value] != '=') continue;
+        lowest = std::min(lowest, atoi(header.c_str() + value + 1));
+    }
     EXPECT_LE(lowest, (int)vexo::result_trailer_missing);  // the header was read
     for (int r = vexo::result_ok; r >= lowest; --r) {
         const char *words = mkinstall::payload_result_words((vexo::payload_result)r);
