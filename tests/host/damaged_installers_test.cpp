@@ -8,6 +8,7 @@
 // nothing; damaged data stops the copying at its file. And every read and seek of the
 // installer file failed in turn, through the same reader in `mkinstall test`.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -185,7 +186,7 @@ namespace {
 
 // mkinstall writes the locator only where the program's header keeps its place (our
 // own program's 64-byte header, or the locator of an installer given as the program),
-// and `test` counts the bytes behind the installer's end.
+// and `test` counts the bytes behind the installer's end, however many.
 TEST(Locator, WrittenWhereTheProgramKeepsItsPlace) {
     TempDir dir;
     vexo_test::write_file(dir / "room.exe", vexo_test::mz_stub(0, 100, 64));
@@ -211,9 +212,19 @@ TEST(Locator, WrittenWhereTheProgramKeepsItsPlace) {
     EXPECT_EQ(c.status, 0) << c.err;
     std::string appended = vexo_test::read_file(dir / "C.EXE") + std::string(16, 'x');
     vexo_test::write_file(dir / "D.EXE", appended);
-    auto d = test("D.EXE");
-    EXPECT_EQ(d.status, 0) << d.err;
-    EXPECT_NE(d.out.find("16 bytes behind the installer's end are not its own"), std::string::npos) << d.out;
+    // Counted in full past 2 GiB and past 4 GiB (sparse tails).
+    int64_t length = (int64_t)appended.size() - 16;
+    for (int64_t behind : {(int64_t)16, (int64_t)5 << 29, ((int64_t)9 << 29) - 1}) {
+        SCOPED_TRACE(behind);
+        vexo_test::write_file(dir / "D.EXE", appended);
+        ASSERT_EQ(truncate((dir / "D.EXE").c_str(), (off_t)(length + behind)), 0);
+        auto d = test("D.EXE");
+        EXPECT_EQ(d.status, 0) << d.err;
+        EXPECT_NE(d.out.find(": " + std::to_string(behind) + " bytes behind the installer's end are not its own"),
+                  std::string::npos)
+            << d.out;
+    }
+    std::filesystem::remove(dir / "D.EXE");
 }
 
 }  // namespace

@@ -13,17 +13,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <nlohmann/json.hpp>
 
 #include "host/payload_fixture.h"
+#include "inspect.h"
 #include "payload/crc32.h"
 #include "payload/extract.h"
 #include "payload/payload.h"
 #include "payload/reader.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "printable_path.h"
 #include "support/mz_stub.h"
 #include "support/test_support.h"
 
@@ -567,6 +570,7 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
         {"a read-only file", [&] { vexo_test::write_file(target, "older"); chmod(target.c_str(), 0444); }, "x/A.TXT: is read-only; not extracted"},
         {"a directory", [&] { fs::create_directory(target); }, "x/A.TXT: exists and is not a regular file; not extracted"},
         {"a FIFO", [&] { mkfifo(target.c_str(), 0644); }, "x/A.TXT: exists and is not a regular file; not extracted"},
+        {"a hard link to the installer", [&] { ASSERT_EQ(link(out.c_str(), target.c_str()), 0); }, "x/A.TXT: is the installer being read; not extracted"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -589,6 +593,21 @@ TEST_F(Mkinstall, ExtractOverwritesOnlyWritableFiles) {
             EXPECT_EQ(x.status, 0) << x.err;
             EXPECT_EQ(vexo_test::read_file(target), "alpha");
         }
+    }
+    // The installer itself in DIR, under a product file's name: read by that name or
+    // through a link from elsewhere, it stays whole, and the other files are written.
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "through a link" : "by its name");
+        fs::remove_all(dir / "x");
+        fs::create_directory(dir / "x");
+        fs::copy_file(out, target);
+        fs::remove(dir / "INST.EXE");
+        if (through_link) fs::create_symlink(target, dir / "INST.EXE");
+        vexo_test::Run x = mk({"extract", "--overwrite", through_link ? dir / "INST.EXE" : target, dir / "x"});
+        EXPECT_EQ(x.status, 1);
+        EXPECT_NE(x.err.find("x/A.TXT: is the installer being read; not extracted"), std::string::npos) << x.err;
+        EXPECT_TRUE(vexo_test::read_file(target) == vexo_test::read_file(out));
+        EXPECT_EQ(vexo_test::read_file(dir / "x/B.TXT"), "beta");
     }
 }
 
@@ -636,6 +655,40 @@ TEST_F(Mkinstall, SourceSwappedAfterTheLook) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"product", "stub.exe"}));
     }
+}
+
+// A source that grows while it is read (appended to, as a log is) is refused by name,
+// not packed cut short, and nothing is left behind. strace holds each read of the
+// source back, so that the bytes are appended between its first read and its last.
+TEST_F(Mkinstall, SourceGrowingWhileItIsRead) {
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    std::string source = product + "/A.BIN";
+    add("A.BIN", random_bytes(40000, 9));  // three blocks: three reads
+    vexo_test::Run r;
+    std::thread build([&] {
+        r = vexo_test::run({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/timeout", "60", "/usr/bin/strace",
+                            "-o", "/dev/null", "-P", source, "-e", "trace=pread64", "-e",
+                            "inject=pread64:delay_exit=300000", vexo_test::mkinstall_path(), "build", "-o", out,
+                            "--stub", stub, source});
+    });
+    // The temporary output appears once every source has been looked at; the first
+    // read follows at once.
+    bool writing = false;
+    for (int i = 0; i < 2000 && !writing; ++i) {
+        for (auto &e : fs::directory_iterator(dir.path()))
+            writing = writing || e.path().filename().string().rfind("SETUP.EXE.", 0) == 0;
+        if (!writing) usleep(5000);
+    }
+    EXPECT_TRUE(writing);
+    usleep(100000);
+    {
+        std::ofstream grow(source, std::ios::binary | std::ios::app);
+        grow << std::string(5000, 'g');
+    }
+    build.join();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("A.BIN: changed while it was read"), std::string::npos) << r.err;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"product", "stub.exe"}));
 }
 
 // The builder writes the same bytes as it did when it held every file and the whole
@@ -930,6 +983,12 @@ TEST_F(Mkinstall, ManifestRoundTripsThroughJson) {
     EXPECT_EQ(j["total_packed_size"], packed);
     ASSERT_EQ(mk({"extract", out, dir / "x"}).status, 0);
     EXPECT_TRUE(vexo_test::read_file(dir / "x/MANUAL.TXT") == vexo_test::read_file(dir / "src/docs/User Manual.txt"));
+    // An installer's host name that is no UTF-8 is still listed, JSON's way: a byte
+    // of no valid sequence as U+FFFD.
+    fs::copy_file(out, dir / "A\xFF.EXE");
+    l = mk({"list", "--json", dir / "A\xFF.EXE"});
+    ASSERT_EQ(l.status, 0) << l.err;
+    EXPECT_EQ(nlohmann::json::parse(l.out)["installer"], dir / "A\xEF\xBF\xBD.EXE");
 }
 
 // Every problem of the inputs in one run, a line each, with a name to try where one
@@ -949,28 +1008,46 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
                           "LONE.TXT\n"
                           "X.TXT  \"open quote\n"
                           "DIR.TXT  product/SUB\n"
-                          "Y.TXT  product/README.MAR  1994-02-30\n");
+                          "Y.TXT  product/README.MAR  1994-02-30\n"
+                          "Z.TXT  product/README.MAR  store  2108-01-01 00:00:00\n"
+                          "NONE.TXT  product/NONE.TXT  1994-06-01T10:00:00\n"
+                          "TIME.TXT  product/README.MAR  1994-06-01 10:00\n");
     vexo_test::Run r = mk({"build", "-o", out, "--stub", stub, "--default-dir", "C:\\A*B", "--manifest", dir / "bad.mft", product});
     EXPECT_EQ(r.status, 1);
     const std::string m = dir / "bad.mft";
     for (const std::string &line : std::vector<std::string>{
              "mkinstall: default directory \"C:\\A*B\": it holds the character *",
              "mkinstall: " + m + ":1: \"readme.markdown\": not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~1.MAR\n",
-             "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD HH:MM:SS)\n",
+             "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD, optionally followed by HH:MM:SS)\n",
              "mkinstall: " + m + ":3: a line needs a DOS name and a host file\n",
              "mkinstall: " + m + ":4: a quoted field has no closing quote\n",
              "mkinstall: " + m + ":5: " + dir.path() + "/product/SUB: is a folder; a manifest line names one file\n",
-             "mkinstall: " + m + ":6: '1994-02-30' is neither a method",
+             // A date in its form gets --date's words for what is wrong with it.
+             "mkinstall: " + m + ":6: '1994-02-30' is no real date and time\n",
+             "mkinstall: " + m + ":7: '2108-01-01 00:00:00' is outside the DOS years 1980 to 2107\n",
+             "mkinstall: " + m + ":8: " + product + "/NONE.TXT: cannot be read: No such file or directory\n",
+             "mkinstall: " + m + ":9: '1994-06-01 10:00' is neither a method",
              "mkinstall: " + product + "/ReadMe.markdown: not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~2.MAR, or name it in a manifest\n",
              "mkinstall: " + product + "/aux.txt: not a DOS 8.3 name (its name is that of a DOS device); try AUX_.TXT, or name it in a manifest\n",
              "mkinstall: " + product + "/EMPTY.TXT: is empty; an installer cannot hold an empty file\n",
              "mkinstall: " + product + "/NOTES.txt and " + product + "/Notes.TXT: both become NOTES.TXT; try NOTES~1.TXT, or name it in a manifest\n",
              "mkinstall: " + product + "/SUB: is a subfolder; an installer holds files only",
              "mkinstall: " + product + "/GONE.TXT: cannot be read: No such file or directory\n",
-             std::string("mkinstall: 13 problems; no installer was written\n"),
+             std::string("mkinstall: 16 problems; no installer was written\n"),
          }) {
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nnot in:\n" << r.err;
     }
+    // The manifest's problems in the order of its lines, whether a line's fields, its
+    // file or its name was wrong (each is found at another time).
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+        if (r.err.compare(at, 11 + m.size() + 1, "mkinstall: " + m + ":") == 0) lines.push_back(r.err.substr(at, end - at));
+    std::vector<std::string> sorted = lines;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const std::string &a, const std::string &b) {
+        return atoi(a.c_str() + 11 + m.size() + 1) < atoi(b.c_str() + 11 + m.size() + 1);
+    });
+    EXPECT_EQ(lines.size(), 9u) << r.err;
+    EXPECT_EQ(lines, sorted) << r.err;
     EXPECT_FALSE(vexo_test::file_exists(out));
 }
 
@@ -1133,6 +1210,49 @@ TEST_F(Mkinstall, ExtractConventions) {
     }
 }
 
+// Every payload result has mkinstall's words: each value from result_ok down to the
+// lowest, as the enum's own header gives them, so that a result added there without
+// words fails here.
+TEST(PayloadResults, EachHasMkinstallsWords) {
+    std::string header = vexo_test::read_file(VEXO_SOURCE_DIR "/src/payload/result.h");
+    int lowest = 0;
+    // Each "result_NAME = VALUE".
+    for (size_t at = 0; (at = header.find("result_", at)) != std::string::npos;) {
+        at = header.find_first_not_of("abcdefghijklmnopqrstuvwxyz_0123456789", at);
+        size_t value = header.find_first_not_of(' ', at);
+        if (value == std::string::npos || header[value] != '=') continue;
+        lowest = std::min(lowest, atoi(header.c_str() + value + 1));
+    }
+    EXPECT_LE(lowest, (int)vexo::result_trailer_missing);  // the header was read
+    for (int r = vexo::result_ok; r >= lowest; --r) {
+        const char *words = mkinstall::payload_result_words((vexo::payload_result)r);
+        EXPECT_TRUE(words && *words) << "result " << r << " has no words in tools/mkinstall/inspect.cpp";
+    }
+}
+
+// Host names in messages: UTF-8 as it is; control bytes, bytes of no valid UTF-8
+// sequence and characters that reorder the text on screen as \xNN, as DOS names are.
+TEST(PrintablePath, KeepsUtf8AndEscapesTheRest) {
+    struct {
+        std::string path, shown;
+    } cases[] = {
+        {"product/README.TXT", "product/README.TXT"},
+        {"Produkt/Br\xC3\xBC" "cke/\xE6\x96\x87\xE6\x9B\xB8 \xF0\x9F\x93\x81.txt", "Produkt/Br\xC3\xBC" "cke/\xE6\x96\x87\xE6\x9B\xB8 \xF0\x9F\x93\x81.txt"},
+        {"a\x1B[2Jb\x07\t\n\x7F", "a\\x1B[2Jb\\x07\\x09\\x0A\\x7F"},
+        {"c1\xC2\x9B" "2J", "c1\\xC2\\x9B2J"},                       // U+009B, the one-byte CSI
+        {"bidi\xE2\x80\xAEtxt.exe", "bidi\\xE2\\x80\\xAEtxt.exe"},  // U+202E, right-to-left override
+        {"latin1 \xFC.txt", "latin1 \\xFC.txt"},
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"cut \xE6\x96", "cut \\xE6\\x96"},
+        {"past U+10FFFF \xF4\x90\x80\x80", "past U+10FFFF \\xF4\\x90\\x80\\x80"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(mkinstall::printable_path(c.path), c.shown);
+    }
+}
+
 // True when `path` is a node of `type` (S_IFIFO, S_IFLNK...), looked at without
 // following a link.
 bool is_node(const std::string &path, mode_t type) {
@@ -1184,6 +1304,20 @@ TEST_F(Mkinstall, OutputsAndInputsThatAreRefused) {
          [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(dir / "files.mft"), "A.TXT  product/A.TXT\n"); }},
         {"-o the stub", nullptr, build_into("stub.exe"), 1, "mkinstall: stub.exe: is the output file stub.exe\n",
          [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(stub), vexo_test::mz_stub(0, 100)); }},
+        // Only an installer in a source folder is the older output of a rebuild in place:
+        // a product file there, by its name, a hard link or a bind mount, is refused.
+        {"-o a product file in the source folder", nullptr, build_into("product/A.TXT"), 1,
+         "mkinstall: product/A.TXT: is the output file product/A.TXT, and no installer: only an older installer in a "
+         "source folder is rebuilt in place\n",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(product + "/A.TXT"), "alpha"); }},
+        {"-o a hard link to a product file", [&] { return link((product + "/A.TXT").c_str(), (dir / "LINK.EXE").c_str()) == 0; },
+         build_into("LINK.EXE"), 1, "mkinstall: product/A.TXT: is the output file LINK.EXE, and no installer",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(product + "/A.TXT"), "alpha"); }},
+        {"-o a product file through a bind mount",
+         [&] { return fs::create_directory(dir / "bound") && vexo_test::run({"/bin/sh", "-c", "unshare -rm true"}).status == 0; },
+         "unshare -rm sh -c " + quote("mount --bind product bound && " + build_into("bound/A.TXT")), 1,
+         "mkinstall: product/A.TXT: is the output file bound/A.TXT, and no installer",
+         [&](const vexo_test::Run &) { EXPECT_EQ(vexo_test::read_file(product + "/A.TXT"), "alpha"); }},
         {"stub -o on a full disk",
          [&] {
              fs::create_directory(dir / "small");
@@ -1205,6 +1339,12 @@ TEST_F(Mkinstall, OutputsAndInputsThatAreRefused) {
          "mkinstall: cannot write the output: No space left on device\n", nullptr},
         {"a DOS name holding an escape sequence", manifest("esc.mft", "\x1b]0;owned\x07.TXT  product/A.TXT\n"),
          manifest_build("esc.mft"), 1, "mkinstall: esc.mft:1: \"\\x1B]0;owned\\x07.TXT\": not a DOS 8.3 name",
+         [](const vexo_test::Run &r) { EXPECT_EQ(r.err.find('\x1b'), std::string::npos); }},
+        {"a host file holding an escape sequence", manifest("host.mft", "A.TXT  \"product/\x1b[2J\xc3\xa9t\xc3\xa9\"\n"),
+         manifest_build("host.mft"), 1, "mkinstall: host.mft:1: product/\\x1B[2J\xc3\xa9t\xc3\xa9: cannot be read",
+         [](const vexo_test::Run &r) { EXPECT_EQ(r.err.find('\x1b'), std::string::npos); }},
+        {"an installer named with an escape sequence", nullptr, mkinstall + " test $(printf 'SETUP\\033[2J.EXE')", 1,
+         "mkinstall: SETUP\\x1B[2J.EXE: cannot be opened: No such file or directory\n",
          [](const vexo_test::Run &r) { EXPECT_EQ(r.err.find('\x1b'), std::string::npos); }},
         {"an empty manifest", manifest("empty.mft", "# nothing yet\n\n"), manifest_build("empty.mft"), 1,
          "mkinstall: empty.mft: lists no files", nullptr},

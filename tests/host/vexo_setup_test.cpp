@@ -50,6 +50,30 @@ TEST(VexoSetup, OwnErrorsAndInformation) {
     }
 }
 
+// An installer file that cannot be opened or read at vexo-setup's first look (is it a
+// DOS program?) fails as every later read of it does, with status 3, and is not taken
+// for a file that is no DOS program. strace fails that open or read.
+TEST(VexoSetup, InstallerFileThatCannotBeRead) {
+    if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    TempDir dir;
+    vexo_test::write_file(dir / "SETUP.EXE", "MZ" + std::string(62, '\x01'));
+    struct { const char *inject, *said; } cases[] = {
+        {"read:error=EIO:when=1", "vexo-setup: SETUP.EXE: could not be read: Input/output error\n"},
+        {"openat:error=EACCES:when=1", "vexo-setup: SETUP.EXE: could not be read: Permission denied\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.inject);
+        std::string syscall = std::string(c.inject).substr(0, std::string(c.inject).find(':'));
+        auto r = vexo_test::run({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-qq", "-o",
+                                 "/dev/null", "-P", "SETUP.EXE", "-e", "trace=" + syscall, "-e",
+                                 std::string("inject=") + c.inject, vexo_test::vexo_setup_path(), "SETUP.EXE"},
+                                dir.path());
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("not a DOS program"), std::string::npos) << r.err;
+    }
+}
+
 TEST(VexoSetup, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     TempDir dir;
     vexo_test::write_file(dir / "SETUP.EXE", "ZM");
@@ -62,7 +86,7 @@ TEST(VexoSetup, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     ASSERT_EQ(vexo_setup::parse_command_line(4, argv, &options), -1);
     std::vector<std::string> args;
     std::string error;
-    ASSERT_TRUE(vexo_setup::prepare_run(options, &args, &error)) << error;
+    ASSERT_EQ(vexo_setup::prepare_run(options, &args, &error), -1) << error;
     EXPECT_EQ(args, (std::vector<std::string>{"C:\\SETUP.EXE", "/Q", "two"}));
     EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
     EXPECT_EQ(vexo::host::host_path("C:\\SETUP.EXE"), dir / "SETUP.EXE");
@@ -70,7 +94,7 @@ TEST(VexoSetup, InstallerGetsItsDosPathAndDriveCIsTheCurrentFolderByDefault) {
     options = vexo_setup::command_line();
     options.installer = dir / "SETUP.EXE";
     options.drives = {{'C', dir / "d"}};
-    ASSERT_TRUE(vexo_setup::prepare_run(options, &args, &error)) << error;
+    ASSERT_EQ(vexo_setup::prepare_run(options, &args, &error), -1) << error;
     EXPECT_EQ(args, (std::vector<std::string>{dir / "SETUP.EXE"}));
     EXPECT_EQ(vexo::host::current_dos_directory(), "C:\\");
     EXPECT_EQ(vexo::host::host_path("X.TXT"), dir / "d/X.TXT");

@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <set>
 
 #include "embedded_stub.h"
+#include "inspect.h"
 #include "locator_write.h"
 #include "lzw_pipeline.h"
 #include "manifest.h"
@@ -30,6 +32,7 @@
 #include "payload/trailer.h"
 #include "platform/host/host.h"
 #include "platform/little_endian.h"
+#include "printable_path.h"
 #include "stub.h"
 #include "trailer_write.h"
 
@@ -60,6 +63,9 @@ using problem_list = std::vector<std::string>;
 struct refusal {
     std::string message;
 };
+
+// The refusal of a source whose size or content changed while it was read.
+refusal changed(const std::string &path) { return refusal{printable_path(path) + ": changed while it was read"}; }
 
 // A file's date from its modification time: clamped to SOURCE_DATE_EPOCH and in UTC
 // when that is set, so that neither the time zone nor the checkout's time shows.
@@ -105,23 +111,25 @@ bool look_at(product_file *f, const build_options &options, bool dated, problem_
 
 // The files of the manifest, then of the sources in order: a file as given, a
 // directory's files by name. The output, when it exists already, is no product file:
-// given as a source it is refused; found in a directory (an installer built into its
-// product folder before) it is left out, so that a rebuild in place does not pack
-// the old installer.
+// given as a source it is refused; found in a directory it is left out when it holds
+// an installer (one built into its product folder before), so that a rebuild in place
+// does not pack the old installer, and refused otherwise: a product file is never
+// replaced by the installer, under any name.
 std::vector<product_file> gather(const build_options &options, problem_list *problems) {
     auto is_output = [&](const std::string &path) { return is_output_file(path, options.output); };
+    const std::string output = printable_path(options.output);
     std::vector<product_file> files;
     auto take = [&](product_file f, bool dated) {
-        if (is_output(f.path)) problems->push_back(f.where + ": is the output file " + options.output);
+        if (is_output(f.path)) problems->push_back(f.where + ": is the output file " + output);
         else if (look_at(&f, options, dated, problems)) files.push_back(f);
     };
     if (is_output(options.manifest)) {
-        problems->push_back(options.manifest + ": is the output file " + options.output);
+        problems->push_back(printable_path(options.manifest) + ": is the output file " + output);
     } else if (!options.manifest.empty()) {
         for (const manifest_entry &e : read_manifest(options.manifest, problems)) {
             product_file f;
             f.path = e.path;
-            f.where = e.where + ": " + e.path;
+            f.where = e.where + ": " + printable_path(e.path);
             f.wanted = e.dos_name;
             f.name_where = e.where + ": \"" + printable(e.dos_name.data(), e.dos_name.size()) + "\"";
             f.named = true;
@@ -135,7 +143,8 @@ std::vector<product_file> gather(const build_options &options, problem_list *pro
         product_file f;
         f.method = options.method;
         if (!fs::is_directory(source, ec)) {
-            f.path = f.where = f.name_where = source;
+            f.path = source;
+            f.where = f.name_where = printable_path(source);
             f.wanted = fs::path(source).filename().string();
             take(f, false);
             continue;
@@ -143,13 +152,19 @@ std::vector<product_file> gather(const build_options &options, problem_list *pro
         std::vector<std::string> names;
         for (const fs::directory_entry &entry : fs::directory_iterator(source, ec))
             names.push_back(entry.path().filename().string());
-        if (ec) problems->push_back(source + ": cannot be read: " + ec.message());
+        if (ec) problems->push_back(printable_path(source) + ": cannot be read: " + ec.message());
         std::sort(names.begin(), names.end());
         for (const std::string &name : names) {
-            f.path = f.where = f.name_where = (fs::path(source) / name).string();
+            f.path = (fs::path(source) / name).string();
+            f.where = f.name_where = printable_path(f.path);
             f.wanted = name;
-            if (is_output(f.path)) fprintf(stderr, "mkinstall: note: %s: is the output file; left out\n", f.path.c_str());
-            else take(f, false);
+            if (!is_output(f.path))
+                take(f, false);
+            else if (holds_payload(f.path))
+                fprintf(stderr, "mkinstall: note: %s: is the output file; left out\n", f.where.c_str());
+            else
+                problems->push_back(f.where + ": is the output file " + output +
+                                    ", and no installer: only an older installer in a source folder is rebuilt in place");
         }
     }
     return files;
@@ -203,14 +218,14 @@ int open_input(const std::string &path, int64_t size, struct stat *st) {
     if (fd < 0 || fstat(fd, st) != 0) {
         int error = errno;
         if (fd >= 0) close(fd);
-        throw refusal{path + ": cannot be read: " + strerror(error)};
+        throw refusal{printable_path(path) + ": cannot be read: " + strerror(error)};
     }
     const char *why = !S_ISREG(st->st_mode) ? "is not a regular file"
                       : size >= 0 && st->st_size != size ? "changed while it was read"
                                                          : nullptr;
     if (why) {
         close(fd);
-        throw refusal{path + ": " + why};
+        throw refusal{printable_path(path) + ": " + why};
     }
     return fd;
 }
@@ -220,7 +235,7 @@ bool read_at(int fd, const std::string &path, uint64_t at, uint8_t *into, size_t
     while (count > 0) {
         ssize_t n = pread(fd, into, count, (off_t)at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw refusal{path + ": cannot be read: " + strerror(errno)};
+        if (n < 0) throw refusal{printable_path(path) + ": cannot be read: " + strerror(errno)};
         if (n == 0) return false;
         into += n, at += (uint64_t)n, count -= (size_t)n;
     }
@@ -240,7 +255,7 @@ std::vector<uint8_t> read_bytes(const std::string &path) {
         throw;
     }
     close(fd);
-    if (!whole) throw refusal{path + ": changed while it was read"};
+    if (!whole) throw changed(path);
     return bytes;
 }
 
@@ -255,14 +270,16 @@ std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
         stub.assign(data, data + size);
     } else {
         struct stat st;
-        if (stat(stub_path.c_str(), &st) != 0) throw refusal{stub_path + ": cannot be read: " + strerror(errno)};
-        if (!S_ISREG(st.st_mode)) throw refusal{stub_path + ": is not a regular file"};
+        if (stat(stub_path.c_str(), &st) != 0)
+            throw refusal{printable_path(stub_path) + ": cannot be read: " + strerror(errno)};
+        if (!S_ISREG(st.st_mode)) throw refusal{printable_path(stub_path) + ": is not a regular file"};
         stub = read_bytes(stub_path);
     }
     std::vector<uint8_t> prefix;
     std::string error;
     if (!stub_prefix(stub, &prefix, &error))
-        throw refusal{(stub_path.empty() ? std::string("the built-in stub") : stub_path) + ": " + error};
+        throw refusal{(stub_path.empty() ? std::string("the built-in stub") : printable_path(stub_path)) + ": " +
+                      error};
     return prefix;
 }
 
@@ -307,7 +324,7 @@ class installer_output {
 public:
     explicit installer_output(const std::string &path) : path_(path) {
         fd_ = create_temp(path, &temp_);
-        if (fd_ < 0) throw refusal{path + ": cannot be written: " + strerror(errno)};
+        if (fd_ < 0) throw refusal{printable_path(path) + ": cannot be written: " + strerror(errno)};
         mode_t mask = umask(0);
         umask(mask);
         if (fchmod(fd_, 0777 & ~mask) != 0) {
@@ -389,7 +406,9 @@ private:
             data += done, at += (uint64_t)done, n -= (size_t)done;
         }
     }
-    [[noreturn]] void fail(int error) { throw refusal{path_ + ": cannot be written: " + strerror(error)}; }
+    [[noreturn]] void fail(int error) {
+        throw refusal{printable_path(path_) + ": cannot be written: " + strerror(error)};
+    }
 
     std::string path_, temp_;
     int fd_ = -1;
@@ -417,12 +436,14 @@ public:
             lzw_pipeline::block *b;
             while (!(b = pipeline_.free_block())) write_block(*pipeline_.take());
             b->size = (uint32_t)std::min<uint64_t>(vexo::lzw_block_max, (uint64_t)f.size - at);
-            if (!read_at(flight_.back().fd, f.path, at, b->data, b->size))
-                throw refusal{f.path + ": changed while it was read"};
+            if (!read_at(flight_.back().fd, f.path, at, b->data, b->size)) throw changed(f.path);
             b->code = f.method != coding::store;
             pipeline_.submit();
             at += b->size;
         }
+        // A file that grew while it was read would be packed cut short.
+        uint8_t more;
+        if (read_at(flight_.back().fd, f.path, (uint64_t)f.size, &more, 1)) throw changed(f.path);
     }
 
     // Writes every block still in flight; the trailer's entries, file by file.
@@ -488,12 +509,11 @@ private:
         uint32_t crc = 0;
         for (uint64_t at = 0; at < size; at += piece.size()) {
             size_t n = (size_t)std::min<uint64_t>(piece.size(), size - at);
-            if (!read_at(f.fd, f.file->path, at, piece.data(), n))
-                throw refusal{f.file->path + ": changed while it was read"};
+            if (!read_at(f.fd, f.file->path, at, piece.data(), n)) throw changed(f.file->path);
             crc = vexo::crc32_add(crc, piece.data(), (uint32_t)n);
             out_->write(piece.data(), n);
         }
-        if (crc != f.crc) throw refusal{f.file->path + ": changed while it was read"};
+        if (crc != f.crc) throw changed(f.file->path);
     }
 
     lzw_pipeline pipeline_;
@@ -517,6 +537,19 @@ void warn_of_the_installers_name(const std::vector<product_file> &files, const s
                     f.name_where.c_str(), f.name.c_str());
 }
 
+// Puts the problems from `from` on that concern a manifest's lines in the order of
+// those lines, ahead of the others (kept in their order): a line's own problems, its
+// file's and its name's are found at different times.
+void in_line_order(problem_list *problems, size_t from, const std::string &manifest) {
+    if (manifest.empty()) return;
+    auto line = [&](const std::string &p) {
+        int n = manifest_line_of(p, manifest);
+        return n > 0 ? n : INT_MAX;
+    };
+    std::stable_sort(problems->begin() + (ptrdiff_t)from, problems->end(),
+                     [&](const std::string &a, const std::string &b) { return line(a) < line(b); });
+}
+
 // Every problem of the inputs, checked before anything is read or written.
 problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
                           std::vector<uint8_t> *stub) {
@@ -530,11 +563,13 @@ problem_list check_inputs(const build_options &options, std::vector<product_file
     if (problem.empty() && !warning.empty())
         fprintf(stderr, "mkinstall: warning: default directory \"%s\": DOS may not be able to create %s\n",
                 dir.c_str(), warning.c_str());
+    size_t from = problems.size();
     *files = gather(options, &problems);
     check_names(*files, &problems);
+    in_line_order(&problems, from, options.manifest);
     warn_of_the_installers_name(*files, options.output);
     if (is_output_file(options.stub, options.output)) {
-        problems.push_back(options.stub + ": is the output file " + options.output);
+        problems.push_back(printable_path(options.stub) + ": is the output file " + printable_path(options.output));
         return problems;
     }
     try {
@@ -606,7 +641,7 @@ std::string output_problem(const std::string &path) {
                        : S_ISCHR(st.st_mode) ? "a character device"
                        : S_ISFIFO(st.st_mode) ? "a FIFO"
                                               : "not a regular file";
-    return path + ": is " + kind + "; the output must be a regular file or a new name";
+    return printable_path(path) + ": is " + kind + "; the output must be a regular file or a new name";
 }
 
 int create_temp(const std::string &path, std::string *temp) {

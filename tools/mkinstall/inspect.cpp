@@ -23,51 +23,102 @@
 #include "payload/record_name.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "printable_path.h"
 
 namespace mkinstall {
 
 namespace {
 
-// How a file's data failed, in words.
-const char *describe(vexo::payload_result r) {
-    switch (r) {
-    case vexo::result_no_memory: return "no memory for the decoder";
-    case vexo::result_write_failed:
-    case vexo::result_date_failed:
-    case vexo::result_close_failed: return "it could not be written";
-    case vexo::result_read_failed: return "the installer file could not be read";
-    case vexo::result_interrupted: return "it was interrupted";
-    case vexo::result_bad_size: return "its size is negative";
-    case vexo::result_data_short: return "the installer file ends inside its data";
-    case vexo::result_bad_code: return "its LZW data holds a code that cannot occur";
-    case vexo::result_overrun: return "its LZW data decodes to more bytes than its size";
-    case vexo::result_truncated: return "its LZW data ends early";
-    case vexo::result_bad_crc: return "its content does not match its CRC-32";
-    case vexo::result_out_of_reach: return "its data runs past the 2 GiB that file positions can reach";
-    default: return "unknown failure";  // no other result comes from a file's data
-    }
+// What each payload result is in mkinstall's words: said of the installer file, or of
+// the file whose data it concerns ("its" is then that file's); "{record}" stands for
+// the record concerned. Every result has words here: a test goes through the enum.
+struct result_words_entry {
+    vexo::payload_result result;
+    const char *words;
+};
+const result_words_entry result_words_table[] = {
+    {vexo::result_ok, "ok"},
+    {vexo::result_end, "its terminating record is read"},
+    {vexo::result_no_memory, "no memory for the decoder"},
+    {vexo::result_read_failed, "the installer file could not be read"},
+    {vexo::result_create_failed, "it could not be created"},
+    {vexo::result_write_failed, "it could not be written"},
+    {vexo::result_date_failed, "it could not be written"},  // its date and time
+    {vexo::result_close_failed, "it could not be written"},
+    {vexo::result_interrupted, "it was interrupted"},
+    {vexo::result_bad_name, "its name is not one the installer creates"},
+    {vexo::result_device, "its name is that of a device"},
+    {vexo::result_bad_size, "its size is negative"},
+    {vexo::result_data_short, "the installer file ends inside its data"},
+    {vexo::result_bad_code, "its LZW data holds a code that cannot occur"},
+    {vexo::result_overrun, "its LZW data decodes to more bytes than its size"},
+    {vexo::result_truncated, "its LZW data ends early"},
+    {vexo::result_bad_crc, "its content does not match its CRC-32"},
+    {vexo::result_out_of_reach, "its data runs past the 2 GiB that file positions can reach"},
+    {vexo::result_payload_short, "the payload ends before its terminating record"},
+    {vexo::result_file_misplaced, "{record} is not where its integrity trailer puts it"},
+    {vexo::result_end_misplaced, "its terminating record is not where its integrity trailer puts it"},
+    {vexo::result_trailer_cut, "its integrity trailer is cut short (its footer is missing)"},
+    {vexo::result_trailer_length, "its integrity trailer has a length that does not fit the file"},
+    {vexo::result_trailer_check, "its integrity trailer does not match its own CRC-32"},
+    {vexo::result_trailer_head, "its integrity trailer does not fit the payload in front of it"},
+    {vexo::result_header_differs, "its install header does not match its CRC-32"},
+    {vexo::result_record_differs, "its record (name, size, method, date and time) does not match its CRC-32"},
+    {vexo::result_record_out_of_place, "{record} is not where a payload can have it"},
+    {vexo::result_end_differs, "its terminating record is not as built"},
+    {vexo::result_record_unreadable, "{record} cannot be read where its integrity trailer puts it"},
+    {vexo::result_installer_cut, "it is shorter than its locator says (cut short)"},
+    {vexo::result_program_differs, "the program in front of the payload does not match its CRC-32"},
+    {vexo::result_trailer_missing, "its integrity trailer is not where its locator puts it"},
+    {vexo::result_name_twice, "{record} has the name of a file before it"},
+};
+
+// The words of `r`, `record` standing for the record concerned.
+std::string result_text(vexo::payload_result r, const std::string &record = "a record") {
+    const char *words = payload_result_words(r);
+    std::string text = words ? words : "an unknown failure";
+    size_t at = text.find("{record}");
+    if (at != std::string::npos) text.replace(at, strlen("{record}"), record);
+    return text;
 }
+
+// The same, said of the installer file: damage as such.
+std::string installer_text(vexo::payload_result r, const std::string &record = "a record") {
+    return (vexo::result_damaged(r) ? "damaged: " : "") + result_text(r, record);
+}
+
+// The DOS name the installer's reader opens the installer file by (no record can
+// have it: it is no 8.3 name).
+const char *const installer_alias = "MKINSTALL.INP";
 
 // The installer file read by the installer's own payload reader; closed when done.
 struct installer_file {
     vexo::payload_reader reader{};
+    struct stat file {};  // its status once opened
     installer_file() { reader.in.handle = -1; }
     ~installer_file() { vexo::close_payload(&reader); }
     // Opens the payload; false with a message when there is none.
     bool open(const std::string &path) {
+        const std::string shown = printable_path(path);
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
-            fprintf(stderr, "mkinstall: %s: cannot be opened: %s\n", path.c_str(), strerror(errno));
+            fprintf(stderr, "mkinstall: %s: cannot be opened: %s\n", shown.c_str(), strerror(errno));
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            fprintf(stderr, "mkinstall: %s: is not a regular file\n", path.c_str());
+            fprintf(stderr, "mkinstall: %s: is not a regular file\n", shown.c_str());
             return false;
         }
         // The installer's reader opens by DOS name: let that name be the host file.
-        vexo::host::alias_file("MKINSTALL.INP", path);
-        if (vexo::open_payload("MKINSTALL.INP", &reader)) return true;
-        fprintf(stderr, "mkinstall: %s: %s\n", path.c_str(),
+        // It is noted as the program's own file, as vexo-setup notes the installer it
+        // runs, so that no file extracted from it is created over it, by any name.
+        vexo::host::alias_file(installer_alias, path);
+        vexo::host::note_own_file(installer_alias);
+        if (vexo::open_payload(installer_alias, &reader)) {
+            if (fstat(reader.in.handle, &file) != 0) file = st;
+            return true;
+        }
+        fprintf(stderr, "mkinstall: %s: %s\n", shown.c_str(),
                 reader.in.handle == -1 ? ("cannot be opened: " + std::string(strerror(errno))).c_str()
                                        : "holds no installer payload");
         return false;
@@ -83,7 +134,8 @@ std::string crc_text(uint32_t crc) {
 
 // How a walk stands: the installer file, the exit status and the totals so far.
 struct walk_state {
-    std::string path;  // the installer file, as given
+    std::string path;  // the installer file, as given and as messages show it
+    struct stat file {};  // its status
     vexo::payload_reader *reader = nullptr;
     int null_fd = -1;  // /dev/null, where data that is not kept is decoded to
     int status = 0;
@@ -185,7 +237,7 @@ public:
 
 // Says how a file's data failed to decode; what it says of the file.
 std::string report_failure(walk_state *walk, const std::string &name, vexo::payload_result result) {
-    std::string how = describe(result);
+    std::string how = result_text(result);
     if ((result == vexo::result_write_failed || result == vexo::result_date_failed ||
          result == vexo::result_close_failed) && errno)
         how += std::string(": ") + strerror(errno);
@@ -201,7 +253,6 @@ std::string record_name(const vexo::file_record &r) { return printable(r.name, s
 // What the trailer shows of the header and records, before any file's data is
 // read; false when it shows damage (said on stderr).
 bool check_trailer(walk_state *walk) {
-    const std::string damaged = "damaged: its integrity trailer ";
     vexo::payload_reader *r = walk->reader;
     vexo::payload_result found = vexo::check_payload(r, vexo::transfer_buffer, vexo::transfer_buffer_size);
     walk->checked = r->checksums == vexo::checksums_in_use;
@@ -219,34 +270,13 @@ bool check_trailer(walk_state *walk) {
     walk->past_damage = walk->checked && sound;
     walk->check_each = found == vexo::result_header_differs || found == vexo::result_record_differs;
     walk->end_damaged = found == vexo::result_end_differs;
-    switch (found) {
-    case vexo::result_ok: return true;
-    case vexo::result_trailer_length: walk->fail(walk->path, damaged + "has a length that does not fit the file"); break;
-    case vexo::result_trailer_check: walk->fail(walk->path, damaged + "does not match its own CRC-32"); break;
-    case vexo::result_trailer_head: walk->fail(walk->path, damaged + "does not fit the payload in front of it"); break;
-    case vexo::result_header_differs: walk->fail(walk->path, "damaged: its install header does not match its CRC-32"); break;
-    case vexo::result_record_differs:
-    case vexo::result_bad_name:
-    case vexo::result_bad_size:
-    case vexo::result_name_twice:
-        // The walk checks each record and names every damaged one.
-        walk->status = 1;
-        break;
-    case vexo::result_record_out_of_place:
-        walk->fail(walk->path, "damaged: the record of file " + std::to_string(r->failed_file + 1) +
-                                   " is not where a payload can have it");
-        break;
-    case vexo::result_end_differs: walk->fail(walk->path, "damaged: its terminating record is not as built"); break;
-    case vexo::result_read_failed: walk->fail(walk->path, "the installer file could not be read"); break;
-    case vexo::result_installer_cut: walk->fail(walk->path, "damaged: it is shorter than its locator says (cut short)"); break;
-    case vexo::result_program_differs:
-        walk->fail(walk->path, "damaged: the program in front of the payload does not match its CRC-32");
-        break;
-    case vexo::result_trailer_missing:
-        walk->fail(walk->path, "damaged: its integrity trailer is not where its locator puts it");
-        break;
-    default: walk->fail(walk->path, "damaged: a record its integrity trailer points to cannot be read"); break;
-    }
+    if (found == vexo::result_ok) return true;
+    // A damaged record, or one whose name or size must not be installed: the walk
+    // checks each record and names every damaged one.
+    if (found == vexo::result_record_differs || record_problem) walk->status = 1;
+    else if (found == vexo::result_record_out_of_place)
+        walk->fail(walk->path, installer_text(found, "the record of file " + std::to_string(r->failed_file + 1)));
+    else walk->fail(walk->path, installer_text(found));
     return false;
 }
 
@@ -254,26 +284,14 @@ bool check_trailer(walk_state *walk) {
 // reached_end when that was the terminating record.
 void report_end(walk_state *walk, vexo::payload_result next) {
     walk->reached_end = next == vexo::result_end || next == vexo::result_end_misplaced || next == vexo::result_trailer_cut;
-    const std::string &path = walk->path;
-    switch (next) {
-    case vexo::result_end: break;
-    case vexo::result_end_misplaced:
-        walk->fail(path, "damaged: its terminating record is not where its integrity trailer puts it");
-        break;
-    case vexo::result_trailer_cut: walk->fail(path, "damaged: its integrity trailer is cut short (its footer is missing)"); break;
-    case vexo::result_file_misplaced:
-        walk->fail(path, "damaged: file " + record_name(walk->reader->record) + " is not where its integrity trailer puts it");
-        break;
-    case vexo::result_read_failed: walk->fail(path, "the installer file could not be read"); break;
-    case vexo::result_out_of_reach: walk->fail(path, "damaged: its payload runs past the 2 GiB that file positions can reach"); break;
-    default: walk->fail(path, "damaged: the payload ends before its terminating record"); break;
-    }
+    if (next != vexo::result_end)
+        walk->fail(walk->path, installer_text(next, "file " + record_name(walk->reader->record)));
 }
 
 // What is wrong with a record that is not as built.
 std::string record_damage(const walk_state *walk) {
     return walk->reader->trailer.version == vexo::trailer_version_records
-               ? "its record (name, size, method, date and time) does not match its CRC-32"
+               ? result_text(vexo::result_record_differs)
                : "its record (name, size, method, date and time) is not its copy in the integrity trailer";
 }
 
@@ -305,9 +323,8 @@ bool place_next(walk_state *walk, walk_action &action, bool *passed) {
         return true;
     }
     walk->reached_end = placed == vexo::result_record_differs;
-    walk->fail(walk->path, walk->reached_end ? "damaged: its terminating record is not as built"
-                                             : "damaged: the record of file " + std::to_string(walk->index + 1) +
-                                                   " cannot be read where its integrity trailer puts it");
+    walk->fail(walk->path, installer_text(walk->reached_end ? vexo::result_end_differs : placed,
+                                          "the record of file " + std::to_string(walk->index + 1)));
     return false;
 }
 
@@ -380,7 +397,8 @@ int walk(const std::string &path, walk_action &action) {
     installer_file in;
     if (!in.open(path)) return 1;
     walk_state state;
-    state.path = path;
+    state.path = printable_path(path);
+    state.file = in.file;
     state.reader = &in.reader;
     if (!check_trailer(&state) && action.stops_on_damage() && !state.past_damage) return 1;
     // An installer cut inside its header has no records to walk.
@@ -467,7 +485,8 @@ public:
         doc_["file_count"] = walk.files;
         doc_["total_size"] = walk.total;
         doc_["total_packed_size"] = walk.total_packed;
-        printf("%s\n", doc_.dump(2).c_str());
+        // A host name that is no UTF-8 (the installer's) cannot be said in JSON as it is.
+        printf("%s\n", doc_.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     }
 
 private:
@@ -484,10 +503,12 @@ public:
         else
             printf("%s: %s ok; %s, so only its structure was checked\n", walk.path.c_str(),
                    files_text(walk.files).c_str(), walk.unchecked.c_str());
-        // Bytes behind the end its locator gives (a download tool's, a signature).
-        if (walk.reader->behind > 0)
-            printf("%s: %ld bytes behind the installer's end are not its own; left alone\n", walk.path.c_str(),
-                   (long)walk.reader->behind);
+        // Bytes behind the end its locator gives (a download tool's, a signature),
+        // counted from the file's size: the reader's count stops at 2 GiB.
+        int64_t behind = walk.reader->located ? (int64_t)walk.file.st_size - walk.reader->locator.length : 0;
+        if (behind > 0)
+            printf("%s: %lld bytes behind the installer's end are not its own; left alone\n", walk.path.c_str(),
+                   (long long)behind);
     }
 };
 
@@ -511,7 +532,8 @@ public:
         return left;
     }
     bool stops_on_damage() const override { return true; }
-    bool begin(const vexo::install_header &, const walk_state &) override {
+    bool begin(const vexo::install_header &, const walk_state &walk) override {
+        installer_ = walk.file;
         if (dir_.empty()) return true;  // to standard output
         note_missing_folders();
         std::error_code ec;
@@ -525,7 +547,7 @@ public:
             vexo::host::set_replace_rule(replace_check, this);
             return true;
         }
-        fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", dir_.c_str(),
+        fprintf(stderr, "mkinstall: %s: is not a directory and cannot be created%s%s\n", printable_path(dir_).c_str(),
                 ec ? ": " : "", ec ? ec.message().c_str() : "");
         return false;
     }
@@ -546,7 +568,7 @@ public:
         // Reported by the path given. The file is created exclusively first: only a
         // name that exists (in any case: the file DOS would replace) is looked at, by
         // replace_check, which notes why it stays.
-        std::string out_path = dir_ + "/" + r.name;
+        std::string out_path = printable_path(dir_) + "/" + r.name;
         refusal_.clear();
         errno = 0;  // so that a failed write is told by its own error only
         int32_t start = vexo::input_position(&walk->reader->in);
@@ -574,12 +596,14 @@ private:
             report_failure(walk, printable(f.path.c_str(), f.path.size()), vexo::result_write_failed);
         }
     }
-    // Whether an existing name may be replaced (may_replace, and --overwrite given);
-    // else refusal_ says why it stays.
+    // Whether an existing name may be replaced (not the installer being read, by any
+    // name; may_replace; and --overwrite given); else refusal_ says why it stays.
     static bool replace_check(const struct stat &existing, void *context) {
         extract_action *self = static_cast<extract_action *>(context);
         std::string why;
-        if (!may_replace(existing, &why)) self->refusal_ = why + self->refused_note();
+        if (existing.st_dev == self->installer_.st_dev && existing.st_ino == self->installer_.st_ino)
+            self->refusal_ = std::string("is the installer being read") + self->refused_note();
+        else if (!may_replace(existing, &why)) self->refusal_ = why + self->refused_note();
         else if (!self->overwrite_) self->refusal_ = "exists; left as it is (--overwrite replaces it)";
         return self->refusal_.empty();
     }
@@ -609,6 +633,7 @@ private:
     }
 
     std::string dir_;
+    struct stat installer_ {};  // the installer file's status
     bool overwrite_;
     std::string refusal_;  // why replace_check kept the current file's name, or ""
     std::set<std::string> wanted_, found_;  // in capitals
@@ -617,6 +642,18 @@ private:
 };
 
 }  // namespace
+
+const char *payload_result_words(vexo::payload_result result) {
+    for (const result_words_entry &e : result_words_table)
+        if (e.result == result) return e.words;
+    return nullptr;
+}
+
+bool holds_payload(const std::string &path) {
+    installer_file in;
+    vexo::host::alias_file(installer_alias, path);
+    return vexo::open_payload(installer_alias, &in.reader);
+}
 
 int run_list(const std::string &installer, bool json) {
     if (json) {
@@ -637,7 +674,7 @@ int run_extract(const std::string &installer, const std::string &dir, const std:
     extract_action extract(dir, names, overwrite);
     int status = walk(installer, extract);
     for (const std::string &name : extract.missing()) {
-        fprintf(stderr, "mkinstall: %s: holds no file %s\n", installer.c_str(), name.c_str());
+        fprintf(stderr, "mkinstall: %s: holds no file %s\n", printable_path(installer).c_str(), name.c_str());
         status = 1;
     }
     // A failed extraction leaves no empty folder of its own behind.

@@ -8,7 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "payload/result.h"
+
 namespace mkinstall {
+
+// mkinstall's words for a payload result, or null for a result it has none for;
+// "{record}" in them stands for the record concerned.
+const char *payload_result_words(vexo::payload_result result);
+
+// True when `path` holds an installer's payload, sound or damaged, as the installer's
+// own reader finds it.
+bool holds_payload(const std::string &path);
 
 // Each returns the exit status, with the report on stdout and problems on stderr.
 // `list` as a table, or with `json` as one JSON object.

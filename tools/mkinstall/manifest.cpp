@@ -4,14 +4,18 @@
 // optional method and date told apart by their form.
 #include "manifest.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
+
+#include "printable_path.h"
 
 namespace mkinstall {
 
@@ -43,7 +47,21 @@ bool split_fields(const std::string &line, std::vector<std::string> *fields, std
     }
 }
 
-// Takes the optional method and date after the name and the host file.
+// Whether `text` is written as a date, with or without its time, whatever its
+// numbers: the same text with the digits of a date that exists parses (the form is
+// parse_stamp's alone).
+bool in_date_form(const std::string &text) {
+    const std::string real = "2000-01-01 00:00:00";
+    std::string probe = text;
+    for (size_t i = 0; i < probe.size() && i < real.size(); ++i)
+        if (isdigit((unsigned char)probe[i]) && isdigit((unsigned char)real[i])) probe[i] = real[i];
+    dos_stamp stamp;
+    std::string why;
+    return parse_stamp(probe, &stamp, &why);
+}
+
+// Takes the optional method and date after the name and the host file. A date in its
+// form whose numbers are wrong gets --date's words for it.
 bool take_options(const std::vector<std::string> &fields, manifest_entry *entry, std::string *why) {
     size_t at = 2;
     if (at < fields.size() && method_named(fields[at], &entry->method)) {
@@ -55,8 +73,9 @@ bool take_options(const std::vector<std::string> &fields, manifest_entry *entry,
         std::string text = fields[at++];
         if (at < fields.size() && strchr(fields[at].c_str(), ':')) text += " " + fields[at++];
         if (!parse_stamp(text, &entry->stamp, why)) {
-            *why = "'" + printable(text.data(), text.size()) + "' is neither a method (" + method_words(", ", ", ") +
-                   ") nor a date (YYYY-MM-DD HH:MM:SS)";
+            if (!in_date_form(text))
+                *why = "'" + printable(text.data(), text.size()) + "' is neither a method (" +
+                       method_words(", ", ", ") + ") nor a date (YYYY-MM-DD, optionally followed by HH:MM:SS)";
             return false;
         }
         entry->has_stamp = true;
@@ -104,7 +123,7 @@ std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<s
     std::vector<manifest_entry> entries;
     std::string text, line, why;
     if (!read_text(path, &text, &why)) {
-        problems->push_back(path + ": " + why);
+        problems->push_back(printable_path(path) + ": " + why);
         return entries;
     }
     std::istringstream in(text);
@@ -112,7 +131,7 @@ std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<s
     bool any_line = false;  // with fields: a manifest of none lists no file
     for (int number = 1; std::getline(in, line); ++number) {
         manifest_entry entry;
-        entry.where = path + ":" + std::to_string(number);
+        entry.where = printable_path(path) + ":" + std::to_string(number);
         std::vector<std::string> fields;
         if (!split_fields(line, &fields, &why)) {
             problems->push_back(entry.where + ": " + why);
@@ -136,8 +155,18 @@ std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<s
         entry.path = (folder / fields[1]).string();  // an absolute host file stays as it is
         entries.push_back(entry);
     }
-    if (!any_line) problems->push_back(path + ": lists no files; each line names a file: DOS name, host file");
+    if (!any_line)
+        problems->push_back(printable_path(path) + ": lists no files; each line names a file: DOS name, host file");
     return entries;
+}
+
+int manifest_line_of(const std::string &message, const std::string &path) {
+    const std::string prefix = printable_path(path) + ":";
+    if (message.compare(0, prefix.size(), prefix) != 0) return 0;
+    size_t at = prefix.size(), end = at;
+    while (end < message.size() && isdigit((unsigned char)message[end])) ++end;
+    if (end == at || end - at > 9 || end == message.size() || message[end] != ':') return 0;
+    return atoi(message.c_str() + at);
 }
 
 }  // namespace mkinstall

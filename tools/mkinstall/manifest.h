@@ -36,6 +36,10 @@ struct manifest_entry {
 // Reads the manifest at `path`; each line it cannot take adds a message to *problems.
 std::vector<manifest_entry> read_manifest(const std::string &path, std::vector<std::string> *problems);
 
+// The line of the manifest at `path` that a message is about (it starts with that
+// line's "FILE:LINE:"), or 0 when it is about no line of it.
+int manifest_line_of(const std::string &message, const std::string &path);
+
 }  // namespace mkinstall
 
 #endif

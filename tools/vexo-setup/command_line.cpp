@@ -5,6 +5,8 @@
 #include "command_line.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include "plain_help.h"
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
+#include "platform/mz.h"
 
 namespace vexo_setup {
 
@@ -48,6 +51,21 @@ int shown(int status) {
     if (std::cout.flush() && fflush(stdout) == 0) return status;
     std::cerr << "vexo-setup: cannot write the output" << (errno ? ": " : "") << (errno ? strerror(errno) : "") << "\n";
     return 1;
+}
+
+// Whether the installer file starts with a DOS program's signature (MZ or ZM): 1, or
+// 0 when it does not; -1 with errno set when it cannot be opened or read.
+int starts_as_dos_program(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    uint8_t magic[2];
+    ssize_t n;
+    do n = read(fd, magic, sizeof magic);
+    while (n < 0 && errno == EINTR);
+    int error = errno;
+    close(fd);
+    errno = error;
+    return n < 0 ? -1 : n == (ssize_t)sizeof magic && vexo::mz_signature_ok(magic);
 }
 
 // Splits "X=DIR" into its drive letter, as a capital, and folder.
@@ -117,27 +135,34 @@ int parse_command_line(int argc, char **argv, command_line *options) {
     return -1;
 }
 
-bool prepare_run(const command_line &options, std::vector<std::string> *dos_argv, std::string *error) {
+int prepare_run(const command_line &options, std::vector<std::string> *dos_argv, std::string *error) {
+    const int own_error = 2;
     struct stat st;
     if (stat(options.installer.c_str(), &st) != 0) {
         *error = options.installer + ": no such installer file";
-        return false;
+        return own_error;
     }
     if (!S_ISREG(st.st_mode)) {
         *error = options.installer + ": not a file";
-        return false;
+        return own_error;
     }
-    if (!host::is_dos_program(options.installer)) {
+    // A file that cannot be read fails as the installer fails on any later read of it.
+    int dos_program = starts_as_dos_program(options.installer);
+    if (dos_program < 0) {
+        *error = options.installer + ": could not be read: " + strerror(errno);
+        return 3;
+    }
+    if (!dos_program) {
         *error = options.installer + ": not a DOS program (it does not start with MZ), so no installer";
-        return false;
+        return own_error;
     }
     host::clear_drives();
     bool have_c = false;
     for (auto &drive : options.drives) {
-        if (!host::map_drive(drive.first, drive.second, error)) return false;
+        if (!host::map_drive(drive.first, drive.second, error)) return own_error;
         have_c = have_c || drive.first == 'C';
     }
-    if (!have_c && !host::map_drive('C', ".", error)) return false;
+    if (!have_c && !host::map_drive('C', ".", error)) return own_error;
     host::set_current_drive(2);
     // DOS hands a program its own full path; a file outside every drive is reached
     // through an alias under the name it was given. Either way it is the program's own
@@ -150,7 +175,7 @@ bool prepare_run(const command_line &options, std::vector<std::string> *dos_argv
     host::note_own_file(self.c_str());
     dos_argv->assign(1, self);
     dos_argv->insert(dos_argv->end(), options.params.begin(), options.params.end());
-    return true;
+    return -1;
 }
 
 }  // namespace vexo_setup

@@ -24,9 +24,10 @@ int parse_command_line(int argc, char **argv, command_line *options);
 
 // Checks the installer file, maps the drives (C is the current directory unless
 // given) and makes the installer's arguments: its own path as DOS would give it (noted
-// as the program's own file), then the parameters. Returns false with a message on an
-// error.
-bool prepare_run(const command_line &options, std::vector<std::string> *dos_argv, std::string *error);
+// as the program's own file), then the parameters. Returns -1 to go on, or the exit
+// status with a message in *error: 2 for vexo-setup's own errors, 3 when the installer
+// file cannot be read (as for the installer's own reads of it).
+int prepare_run(const command_line &options, std::vector<std::string> *dos_argv, std::string *error);
 
 }  // namespace vexo_setup
 

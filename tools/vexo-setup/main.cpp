@@ -18,9 +18,10 @@ int main(int argc, char **argv) {
     if (done >= 0) return done;
     std::vector<std::string> args;
     std::string error;
-    if (!vexo_setup::prepare_run(options, &args, &error)) {
+    done = vexo_setup::prepare_run(options, &args, &error);
+    if (done >= 0) {
         std::cerr << "vexo-setup: " << error << "\n";
-        return 2;
+        return done;
     }
     std::vector<char *> dos_argv;
     for (auto &a : args) dos_argv.push_back(const_cast<char *>(a.c_str()));
