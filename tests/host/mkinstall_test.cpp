@@ -261,7 +261,7 @@ TEST_F(Mkinstall, Refusals) {
         {"a link to nothing", [](const std::string &p) { ASSERT_EQ(symlink("/nonexistent", (p + "/GONE.TXT").c_str()), 0); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
         {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
         {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); ASSERT_EQ(truncate((p + "/HUGE.DAT").c_str(), 1LL << 31), 0); }, {}, "HUGE.DAT: is 2 GiB or larger"},
-        {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "default directory \"C:\\A*B\": it holds the character *"},
+        {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "mkinstall: --default-dir: 'C:\\A*B': it holds the character *\n"},
         {"two backslashes", nullptr, {"--default-dir", "C:\\A\\\\B"}, "two backslashes in a row"},
         {"a second colon", nullptr, {"--default-dir", "C:\\A:B"}, "a colon may only follow the drive letter"},
         {"80 characters", nullptr, {"--default-dir", "C:\\" + std::string(77, 'D')}, "longer than 79 characters"},
@@ -677,30 +677,41 @@ TEST_F(Mkinstall, SameBytesAsTheBuilderThatHeldEverything) {
     }
 }
 
-// A default directory that passes the installer's preparation but that DOS may not
-// create (a device, a blank, . or .., no 8.3 name) is built with a warning.
-TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
+// A default directory is stored in capitals, as DOS keeps it; one with a directory
+// name DOS does not take as it is written (no 8.3 name, a device's, a blank, "."),
+// which the installer's editor would refuse too, is a usage error.
+TEST_F(Mkinstall, DefaultDirectories) {
     add("A.TXT", "alpha");
+    add("CONFIG.EXE", "MZ");
     struct {
         const char *dir;
-        const char *warning;  // "": none
+        const char *stored;   // as `list` shows it; nullptr: refused
+        const char *refusal;  // a part of what is said then
     } cases[] = {
-        {"C:\\GAMES\\VEXO\\", ""},
-        {"VEXO", ""},
-        {"C:\\", ""},
-        {"C:\\CON", "DOS may not be able to create \"CON\": its name is that of a DOS device"},
-        {"C:\\GAMES\\ VEXO", "DOS may not be able to create \" VEXO\""},
-        {"C:\\GAMES\\..\\VEXO", "DOS may not be able to create \"..\""},
-        {"C:\\.", "DOS may not be able to create \".\""},
-        {"C:\\LONGNAME1", "DOS may not be able to create \"LONGNAME1\""},
+        {"C:\\GAMES\\VEXO\\", "C:\\GAMES\\VEXO\\", ""},
+        {"VEXO", "VEXO", ""},
+        {"C:\\", "C:\\", ""},
+        {"c:\\games\\vexo", "C:\\GAMES\\VEXO", ""},
+        {"C:\\CON", nullptr, "'C:\\CON': \"CON\" is no directory name DOS takes (its name is that of a DOS device)"},
+        {"C:\\GAMES\\ VEXO", nullptr, "'C:\\GAMES\\ VEXO': \" VEXO\" is no directory name DOS takes (its name holds a character"},
+        {"C:\\MY GAMES", nullptr, "\"MY GAMES\" is no directory name DOS takes"},
+        {"C:\\GAMES\\..\\VEXO", nullptr, "\"..\" is no directory name DOS takes (it names the current or the parent directory)"},
+        {"C:\\.", nullptr, "\".\" is no directory name DOS takes"},
+        {"c:\\longname1", nullptr, "'C:\\LONGNAME1': \"LONGNAME1\" is no directory name DOS takes (its name before the extension must have 1 to 8 characters)"},
+        {"C:\\VEXO.DATA", nullptr, "\"VEXO.DATA\" is no directory name DOS takes (its extension must have 1 to 3 characters)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.dir);
         vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, "--default-dir", c.dir, product});
+        if (!c.stored) {
+            EXPECT_EQ(b.status, 2);
+            EXPECT_EQ(b.err.rfind("mkinstall: --default-dir: '", 0), 0u) << b.err;
+            EXPECT_NE(b.err.find(c.refusal), std::string::npos) << b.err;
+            continue;
+        }
         EXPECT_EQ(b.status, 0) << b.err;
-        EXPECT_EQ(b.err.find("warning") != std::string::npos, *c.warning != 0) << b.err;
-        EXPECT_NE(b.err.find(c.warning), std::string::npos) << b.err;
-        EXPECT_NE(mk({"list", out}).out.find(std::string("Default directory: ") + c.dir + "\n"), std::string::npos);
+        EXPECT_EQ(b.err, "");
+        EXPECT_NE(mk({"list", out}).out.find(std::string("Default directory: ") + c.stored + "\n"), std::string::npos);
     }
 }
 
@@ -708,8 +719,9 @@ TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
 // (a host file's name or a manifest's, in either case): the build warns and succeeds.
 TEST_F(Mkinstall, ProductFileNamedLikeTheInstaller) {
     add("A.TXT", "alpha");
+    add("CONFIG.EXE", "MZ");
     add("setup.exe", "the product's own setup");
-    vexo_test::write_file(dir / "files.mft", "INSTALL.EXE  product/A.TXT\n");
+    vexo_test::write_file(dir / "files.mft", "INSTALL.EXE  product/A.TXT\nCONFIG.EXE  product/CONFIG.EXE\n");
     const std::string warned = "mkinstall: warning: " + product + "/setup.exe: has the installer's own name SETUP.EXE";
     struct {
         std::vector<std::string> args;
@@ -949,11 +961,10 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
                           "X.TXT  \"open quote\n"
                           "DIR.TXT  product/SUB\n"
                           "Y.TXT  product/README.MAR  1994-02-30\n");
-    vexo_test::Run r = mk({"build", "-o", out, "--stub", stub, "--default-dir", "C:\\A*B", "--manifest", dir / "bad.mft", product});
+    vexo_test::Run r = mk({"build", "-o", out, "--stub", stub, "--manifest", dir / "bad.mft", product});
     EXPECT_EQ(r.status, 1);
     const std::string m = dir / "bad.mft";
     for (const std::string &line : std::vector<std::string>{
-             "mkinstall: default directory \"C:\\A*B\": it holds the character *",
              "mkinstall: " + m + ":1: \"readme.markdown\": not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~1.MAR\n",
              "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD HH:MM:SS)\n",
              "mkinstall: " + m + ":3: a line needs a DOS name and a host file\n",
@@ -966,7 +977,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
              "mkinstall: " + product + "/NOTES.txt and " + product + "/Notes.TXT: both become NOTES.TXT; try NOTES~1.TXT, or name it in a manifest\n",
              "mkinstall: " + product + "/SUB: is a subfolder; an installer holds files only",
              "mkinstall: " + product + "/GONE.TXT: cannot be read: No such file or directory\n",
-             std::string("mkinstall: 13 problems; no installer was written\n"),
+             std::string("mkinstall: 12 problems; no installer was written\n"),
          }) {
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nnot in:\n" << r.err;
     }

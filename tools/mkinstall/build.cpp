@@ -30,6 +30,7 @@
 #include "payload/trailer.h"
 #include "platform/host/host.h"
 #include "platform/little_endian.h"
+#include "progress.h"
 #include "stub.h"
 #include "trailer_write.h"
 
@@ -458,6 +459,7 @@ private:
         out_->write(lzw ? b.coded : b.data, lzw ? b.coded_size : b.size);
         f.coded += b.coded_size;
         f.written += b.size;
+        progress_bytes(b.size);
         if (f.written == (uint64_t)f.file->size) finish_file(f);
     }
 
@@ -472,6 +474,7 @@ private:
             out_->patch(f.record_at, record);
         }
         entries_.push_back({(uint32_t)(f.record_at - header_at_), crc_of(record), f.crc});
+        progress_file_done(f.file->name);
         close(f.fd);
         flight_.pop_front();
         check_size(out_->size() + behind_);
@@ -515,6 +518,15 @@ void warn_of_the_installers_name(const std::vector<product_file> &files, const s
                     f.name_where.c_str(), f.name.c_str());
 }
 
+// Warns of a product without CONFIG.EXE: the installer's last screen offers to start
+// it all the same, and Enter there then does nothing.
+void warn_of_no_config(const std::vector<product_file> &files) {
+    for (const product_file &f : files)
+        if (f.name == "CONFIG.EXE") return;
+    fprintf(stderr, "mkinstall: warning: the product has no CONFIG.EXE; the installer's last screen offers to "
+                    "start it, and Enter there will do nothing\n");
+}
+
 // Every problem of the inputs, checked before anything is read or written.
 problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
                           std::vector<uint8_t> *stub) {
@@ -524,13 +536,10 @@ problem_list check_inputs(const build_options &options, std::vector<product_file
     const std::string dir = printable(options.default_dir.data(), options.default_dir.size());
     problem = default_dir_problem(options.default_dir);
     if (!problem.empty()) problems.push_back("default directory \"" + dir + "\": " + problem);
-    std::string warning = default_dir_warning(options.default_dir);
-    if (problem.empty() && !warning.empty())
-        fprintf(stderr, "mkinstall: warning: default directory \"%s\": DOS may not be able to create %s\n",
-                dir.c_str(), warning.c_str());
     *files = gather(options, &problems);
     check_names(*files, &problems);
     warn_of_the_installers_name(*files, options.output);
+    warn_of_no_config(*files);
     if (is_output_file(options.stub, options.output)) {
         problems.push_back(options.stub + ": is the output file " + options.output);
         return problems;
@@ -564,6 +573,7 @@ void write_installer(const build_options &options, const std::vector<product_fil
     out->write(header);
     std::vector<trailer_file> entries;
     {
+        progress_walk shown(files.size(), total);
         file_packer packer(options, out, header_at, behind);
         for (const product_file &f : files) packer.add(f);
         entries = packer.finish();

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <sstream>
 
 #include "about.h"
 #include "plain_help.h"
+#include "shown.h"
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
 
@@ -40,15 +42,6 @@ public:
         return "\n" + std::string(description) + "\n";
     }
 };
-
-// The status of help or version text shown: 1, said on stderr, when it could not be
-// written (a full disk, a closed pipe's end).
-int shown(int status) {
-    errno = 0;
-    if (std::cout.flush() && fflush(stdout) == 0) return status;
-    std::cerr << "vexo-setup: cannot write the output" << (errno ? ": " : "") << (errno ? strerror(errno) : "") << "\n";
-    return 1;
-}
 
 // Splits "X=DIR" into its drive letter, as a capital, and folder.
 bool split_drive(const std::string &mapping, std::pair<char, std::string> *drive) {
@@ -77,10 +70,10 @@ int parse_command_line(int argc, char **argv, command_line *options) {
     app.prefix_command();  // the installer file and all after it are not ours
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return shown(app.exit(e));
-    } catch (const CLI::CallForVersion &e) {
-        return shown(app.exit(e));
+    } catch (const CLI::Success &e) {  // --help or --version
+        std::ostringstream text;
+        int status = app.exit(e, text);
+        return vexo_tools::shown("vexo-setup", status, text.str());
     } catch (const CLI::ParseError &e) {
         std::cerr << "vexo-setup: " << e.what() << "\nRun vexo-setup --help for usage.\n";
         return 2;
