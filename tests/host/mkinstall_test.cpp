@@ -746,6 +746,21 @@ TEST_F(Mkinstall, ProductFileNamedLikeTheInstaller) {
     }
 }
 
+// The installer's last screen offers to start the product's CONFIG.EXE: a product
+// without one is warned of, and still built.
+TEST_F(Mkinstall, ProductWithoutConfig) {
+    add("A.TXT", "alpha");
+    const std::string warning = "mkinstall: warning: the product has no CONFIG.EXE; the installer's last screen "
+                                "offers to start it, and Enter there will do nothing\n";
+    vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, product});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.err, warning);
+    add("config.exe", "MZ");
+    b = mk({"build", "-o", out, "--stub", stub, product});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.err, "");
+}
+
 TEST_F(Mkinstall, HelpAndVersion) {
     vexo_test::Run h = mk({"--help"});
     EXPECT_EQ(h.status, 0);
@@ -1006,6 +1021,20 @@ TEST_F(Mkinstall, UsageErrors) {
         {{"list"}, "mkinstall: FILE is required\nRun 'mkinstall list --help' for usage.\n"},
         {{"list", "A.EXE", "B.EXE"}, "mkinstall: unexpected argument 'B.EXE'\nRun 'mkinstall list --help' for usage.\n"},
         {{"test", "--json", "A.EXE"}, "mkinstall: unknown option '--json'\n"},
+        // An unknown option anywhere, before the command too, and whatever else is missing.
+        {{"--bogus"}, "mkinstall: unknown option '--bogus'\nRun 'mkinstall --help' for usage.\n"},
+        {{"-V"}, "mkinstall: unknown option '-V'\nRun 'mkinstall --help' for usage.\n"},
+        {{"--bogus", "list", "X"}, "mkinstall: unknown option '--bogus'\nRun 'mkinstall --help' for usage.\n"},
+        {{"build", "--version"}, "mkinstall: unknown option '--version'\nRun 'mkinstall build --help' for usage.\n"},
+        {{"build", "-o", "X.EXE", "product", "--bogus"}, "mkinstall: unknown option '--bogus'\nRun 'mkinstall build --help' for usage.\n"},
+        {{"image", "-V"}, "mkinstall: unknown option '-V'\nRun 'mkinstall image --help' for usage.\n"},
+        // A folder where a file is read, named by its option.
+        {{"build", "-o", "X.EXE", "--manifest", "product"}, "mkinstall: --manifest: 'product' is a folder, not a file\n"},
+        {{"build", "-o", "X.EXE", "--stub", "product", "product"}, "mkinstall: --stub: 'product' is a folder, not a file\n"},
+        {{"list", "product"}, "mkinstall: FILE: 'product' is a folder, not a file\nRun 'mkinstall list --help' for usage.\n"},
+        {{"test", "product"}, "mkinstall: FILE: 'product' is a folder, not a file\n"},
+        {{"extract", "product", "out"}, "mkinstall: FILE: 'product' is a folder, not a file\n"},
+        {{"image", "-o", "X.IMG", "product"}, "mkinstall: INSTALLER: 'product' is a folder, not a file\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said);
@@ -1212,6 +1241,10 @@ TEST_F(Mkinstall, OutputsAndInputsThatAreRefused) {
         {"list --json on a full disk", nullptr, mkinstall + " list --json SETUP.EXE > /dev/full", 1,
          "mkinstall: cannot write the output: No space left on device\n", nullptr},
         {"test on a full disk", nullptr, mkinstall + " test SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"--version on a full disk", nullptr, mkinstall + " --version > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"--help on a full disk", nullptr, mkinstall + " build --help > /dev/full", 1,
          "mkinstall: cannot write the output: No space left on device\n", nullptr},
         {"a DOS name holding an escape sequence", manifest("esc.mft", "\x1b]0;owned\x07.TXT  product/A.TXT\n"),
          manifest_build("esc.mft"), 1, "mkinstall: esc.mft:1: \"\\x1B]0;owned\\x07.TXT\": not a DOS 8.3 name",
