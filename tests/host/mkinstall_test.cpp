@@ -26,6 +26,7 @@
 #include "platform/host/host.h"
 #include "support/mz_stub.h"
 #include "support/test_support.h"
+#include "support/tmux.h"
 
 using namespace fixture;
 using vexo_test::TempDir;
@@ -759,6 +760,70 @@ TEST_F(Mkinstall, ProductWithoutConfig) {
     b = mk({"build", "-o", out, "--stub", stub, product});
     EXPECT_EQ(b.status, 0);
     EXPECT_EQ(b.err, "");
+}
+
+// -v lists each file as it is done, one a line on standard output (on stderr when
+// the files' bytes go there), only the files asked for; -q says nothing but problems,
+// not even test's verdict.
+TEST_F(Mkinstall, ListingAndQuiet) {
+    add("A.TXT", "alpha");
+    add("B.TXT", text_bytes(100000, 3));
+    add("CONFIG.EXE", "MZ");
+    const std::string x = dir / "x";
+    struct {
+        std::vector<std::string> args;
+        std::string out, err;  // what standard output starts with, and all of stderr
+        bool whole;            // standard output is `out` and no more
+    } cases[] = {
+        {{"build", "-v", "-o", out, "--stub", stub, product}, "A.TXT\nB.TXT\nCONFIG.EXE\n", "", true},
+        {{"test", "--verbose", out}, "A.TXT\nB.TXT\nCONFIG.EXE\n" + out + ": 3 files ok", "", false},
+        {{"extract", "-v", out, x}, "A.TXT\nB.TXT\nCONFIG.EXE\n", "", true},
+        {{"extract", "-v", "--overwrite", out, x, "b.txt"}, "B.TXT\n", "", true},
+        {{"extract", "-v", "-O", out, "A.TXT"}, "alpha", "A.TXT\n", true},
+        {{"build", "-q", "-o", out, "--stub", stub, product}, "", "", true},
+        {{"test", "-q", out}, "", "", true},
+        {{"extract", "--quiet", "--overwrite", out, x}, "", "", true},
+        {{"test", "-q", "-v", out}, "", "mkinstall: --verbose excludes --quiet\nRun 'mkinstall test --help' for usage.\n", true},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const auto &a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        vexo_test::Run r = mk(c.args);
+        EXPECT_EQ(r.status, c.err.empty() || c.err.find("Run '") == std::string::npos ? 0 : 2);
+        EXPECT_EQ(c.whole ? r.out : r.out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(vexo_test::read_file(x + "/B.TXT"), text_bytes(100000, 3));
+    // A damaged file is said as it always is, and -q keeps it.
+    std::string bytes = vexo_test::read_file(out);
+    bytes[bytes.size() / 2] ^= 0x55;
+    vexo_test::write_file(dir / "BAD.EXE", bytes);
+    vexo_test::Run r = mk({"test", "-q", dir / "BAD.EXE"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("mkinstall: "), std::string::npos);
+}
+
+// Where standard error is a terminal, a build long enough shows its progress line,
+// redrawn in place and gone at the end; where it is not, nothing of it is written.
+TEST_F(Mkinstall, ProgressLineOnATerminalOnly) {
+    add("BIG.DAT", text_bytes(16 << 20, 9));  // about a second on one thread
+    add("CONFIG.EXE", "MZ");
+    const std::string build = vexo_test::shell_quote(vexo_test::mkinstall_path()) + " build -o " +
+                              vexo_test::shell_quote(out) + " --stub " + vexo_test::shell_quote(stub) + " --jobs 1 " +
+                              vexo_test::shell_quote(product);
+    vexo_test::Tmux t(build + "; echo done", 80, 10);
+    ASSERT_TRUE(t.wait_for(" of 2 files, ", 30)) << t.text();
+    std::string line = t.screen()[0];
+    EXPECT_NE(line.find(" MB of 16.0 MB, "), std::string::npos) << line;
+    EXPECT_NE(line.find(" MB/s, "), std::string::npos) << line;
+    EXPECT_NE(line.find(" left"), std::string::npos) << line;
+    EXPECT_EQ(t.wait_exit(60), 0);
+    EXPECT_EQ(t.screen()[0], "done");  // the line was cleared, and the next written over it
+    vexo_test::Run r = vexo_test::run({"/bin/sh", "-c", build});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Mkinstall, HelpAndVersion) {
