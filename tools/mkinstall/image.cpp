@@ -57,8 +57,10 @@ std::string grouped(uint64_t n) {
     return out;
 }
 
-// Reads the facts of one file for the disk; false with a line added to *problems.
-bool collect(const std::string &path, const image_options &options, disk_file *file, std::string *problems) {
+// Reads the facts of one file for the disk, the installer when `installer`; false with
+// a line added to *problems.
+bool collect(const std::string &path, bool installer, const image_options &options, disk_file *file,
+             std::string *problems) {
     struct stat st;
     std::string why;
     if (stat(path.c_str(), &st) != 0) {
@@ -74,12 +76,13 @@ bool collect(const std::string &path, const image_options &options, disk_file *f
         return false;
     }
     // The installer may be given its name on the disk (--name); another file has its own.
-    bool installer = path == options.installer;
     std::string host_name = fs::path(path).filename().string();
     file->name = installer && !options.name.empty() ? options.name : dos_name(host_name, &why);
     if (file->name.empty()) {
         std::string suggestion = suggest_dos_name(host_name);
-        std::string hint = suggestion.empty() ? "" : installer ? "; try --name " + suggestion : "; try a copy named " + suggestion;
+        std::string hint = suggestion.empty() ? ""
+                           : installer        ? "; try --name " + suggestion
+                                              : "; try a copy named " + suggestion;
         *problems += "mkinstall: " + path + ": not a DOS 8.3 name (" + why + ")" + hint + "\n";
         return false;
     }
@@ -249,7 +252,7 @@ int run_image(const image_options &options) {
             continue;
         }
         disk_file f;
-        if (!collect(path, options, &f, &problems)) continue;
+        if (!collect(path, &path == &paths[0], options, &f, &problems)) continue;
         for (const disk_file &other : files)
             if (other.name == f.name)
                 problems += "mkinstall: " + path + ": " + f.name + " is on the disk already (" + other.host + ")\n";

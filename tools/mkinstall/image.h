@@ -43,8 +43,9 @@ std::string label_problem(std::string *label);
 std::string disk_name_problem(std::string *name);
 
 // Checks every input, then writes the image; returns the exit status (0, or 1 with
-// every problem on stderr, one a line). The label and the name are checked already. The same inputs and SOURCE_DATE_EPOCH give the
-// same bytes.
+// every problem on stderr, one a line). The label and the name come checked, as
+// label_problem and disk_name_problem leave them. The same inputs and
+// SOURCE_DATE_EPOCH give the same bytes.
 int run_image(const image_options &options);
 
 }  // namespace mkinstall

@@ -164,7 +164,7 @@ bool source_date_epoch(const std::string &command, int64_t *epoch) {
 // -v and -q of build, test and extract.
 void add_telling(CLI::App *command, command_line *line) {
     CLI::Option *verbose = command->add_flag("-v,--verbose", line->verbose, "List each file as it is done");
-    command->add_flag("-q,--quiet", line->quiet, "Say only what went wrong")->excludes(verbose);
+    command->add_flag("-q,--quiet", line->quiet, "Say nothing but problems and warnings")->excludes(verbose);
 }
 
 // How much the command says, from -v and -q; the list of files goes to `list`.
@@ -210,7 +210,8 @@ void set_up_build(CLI::App *command, command_line *line) {
                         "the installer's bytes are the same for any N")
         ->check(jobs_check())
         ->type_name("N");
-    CLI::Option *best = command->add_flag("--best", line->best, "Code LZW harder: a little smaller, several times slower");
+    CLI::Option *best =
+        command->add_flag("--best", line->best, "Code LZW harder: a little smaller, several times slower");
     command->add_flag("--greedy", line->greedy, "Code LZW with the plain longest match: fastest, a few percent larger")
         ->excludes(best);
     add_telling(command, line);
@@ -330,7 +331,8 @@ void set_up_image(CLI::App *command, command_line *line) {
     command->add_option("INSTALLER", image.installer, "The installer, first on the disk")
         ->required()
         ->check(input_file_check());
-    command->add_option("FILE", image.files, "Other files for the disk (a README, a licence)")->check(input_file_check());
+    command->add_option("FILE", image.files, "Other files for the disk (a README, a licence)")
+        ->check(input_file_check());
 }
 
 int run_image(command_line &line) {
