@@ -175,6 +175,7 @@ void set_telling(const command_line &line, FILE *list) {
                            list);
 }
 
+// build's options: the output, the header's fields, the stub, the coding and the sources.
 void set_up_build(CLI::App *command, command_line *line) {
     mkinstall::build_options &build = line->build;
     command->add_option("-o,--output", build.output, "Installer file to write")
@@ -220,6 +221,7 @@ void set_up_build(CLI::App *command, command_line *line) {
                         "directory is left out, so that an installer can be rebuilt in place)");
 }
 
+// Checks what the options leave open, then builds.
 int run_build(command_line &line) {
     mkinstall::build_options &build = line.build;
     if (build.sources.empty() && build.manifest.empty())
@@ -240,21 +242,25 @@ void add_installer(CLI::App *command, command_line *line) {
     command->add_option("FILE", line->installer, "Installer file")->required()->check(input_file_check());
 }
 
+// list's file and --json.
 void set_up_list(CLI::App *command, command_line *line) {
     add_installer(command, line);
     command->add_flag("--json", line->json, "As one JSON object");
 }
 
+// Lists the installer's header and files.
 int run_list(command_line &line) {
     vexo::set_blocks_alongside(true);  // a big file's blocks are decoded on more processors
     return mkinstall::run_list(line.installer, line.json);
 }
 
+// test's file, -v and -q.
 void set_up_test(CLI::App *command, command_line *line) {
     add_installer(command, line);
     add_telling(command, line);
 }
 
+// Decodes and checks every file.
 int run_test(command_line &line) {
     vexo::set_blocks_alongside(true);
     set_telling(line, stdout);
@@ -267,6 +273,7 @@ int run_test(command_line &line) {
     return mkinstall::run_test(line.installer);
 }
 
+// extract's file, folder and names, --overwrite, -O, -v and -q.
 void set_up_extract(CLI::App *command, command_line *line) {
     add_installer(command, line);
     command->add_option("DIR", line->dir, "Directory to write into (created if missing);\nwith --to-stdout the first NAME")
@@ -281,6 +288,7 @@ void set_up_extract(CLI::App *command, command_line *line) {
     add_telling(command, line);
 }
 
+// Writes the files into the folder, or their bytes to standard output.
 int run_extract(command_line &line) {
     vexo::set_blocks_alongside(true);
     if (line.to_stdout) {
@@ -293,6 +301,7 @@ int run_extract(command_line &line) {
     return mkinstall::run_extract(line.installer, line.dir, line.names, line.overwrite);
 }
 
+// stub's output.
 void set_up_stub(CLI::App *command, command_line *line) {
     command->add_option("-o,--output", line->stub_output, "File to write")
         ->required()
@@ -311,6 +320,7 @@ int run_stub(command_line &line) {
     return mkinstall::write_output(line.stub_output, std::vector<uint8_t>(data, data + size));
 }
 
+// image's output, size, label and name, the installer and the other files.
 void set_up_image(CLI::App *command, command_line *line) {
     mkinstall::image_options &image = line->image;
     command->add_option("-o,--output", image.output, "Image file to write")
@@ -335,6 +345,7 @@ void set_up_image(CLI::App *command, command_line *line) {
         ->check(input_file_check());
 }
 
+// Makes the floppy image.
 int run_image(command_line &line) {
     if (!source_date_epoch("image", &line.image.epoch)) return usage_error;
     return mkinstall::run_image(line.image);

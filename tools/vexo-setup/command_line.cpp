@@ -4,9 +4,7 @@
 // installer's DOS-style arguments made.
 #include "command_line.h"
 
-#include <errno.h>
 #include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +13,9 @@
 
 #include "about.h"
 #include "plain_help.h"
-#include "shown.h"
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
+#include "shown.h"
 
 namespace vexo_setup {
 
