@@ -353,7 +353,7 @@ TEST(Dialogue, EmptyPayload) {
 // accepted unchanged, prepared in full.
 TEST(Dialogue, LongDefaultDirectoryIsPreparedWhole) {
     TempDir dir;
-    std::string deep = "C:\\PRODUCTS\\ENTERTAINMENT\\SIMULATIONS\\VEXO\\RELEASE";  // 50 characters
+    std::string deep = "C:\\PRODUCTS\\ENTERTAI\\SIMULATI\\VEXO\\RELEASE\\VERSION";  // 50 characters
     build_installer(dir, {"--default-dir", deep});
     script s;
     s.answers = {enter, enter, esc};

@@ -4,12 +4,17 @@
 // the other files named, read back with mtools' own mdir and mtype; the same bytes
 // for the same inputs and SOURCE_DATE_EPOCH; and what is refused, with nothing
 // written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -118,20 +123,29 @@ TEST(MkinstallImage, RefusesWhatCannotGoOnTheDisk) {
         size_t installer_size;
         std::vector<std::string> options;
         std::vector<std::string> files;  // after the installer, in the inputs' folder
+        int status;
         const char *message;
     } cases[] = {
         // 370,000 bytes take 362 clusters of 1 KB: 370,688 bytes, of 362,496 free.
-        {"too big", 370000, {"--size", "360"}, {},
+        {"too big", 370000, {"--size", "360"}, {}, 1,
          "mkinstall: SETUP.EXE needs 370,688 bytes on the disk, but a 360 KB floppy holds 362,496: 8,192 bytes too "
          "many\n"},
-        {"too big with the README", 362000, {"--size", "360"}, {"README.TXT"},
+        {"too big with the README", 362000, {"--size", "360"}, {"README.TXT"}, 1,
          "mkinstall: SETUP.EXE and the other files need 363,520 bytes on the disk, but a 360 KB floppy holds "
          "362,496: 1,024 bytes too many\n"},
-        {"a label with a dot", 1000, {"--label", "VEXO.1"}, {}, "mkinstall: a volume label cannot hold '.'\n"},
-        {"a long label", 1000, {"--label", "VEXO INSTALL"}, {}, "mkinstall: a volume label has 1 to 11 characters\n"},
-        {"a name twice", 1000, {}, {"README.TXT", "sub/readme.txt"}, "README.TXT is on the disk already"},
-        {"a missing file", 1000, {}, {"NOTES.TXT"}, "NOTES.TXT: no such file\n"},
-        {"not an 8.3 name", 1000, {}, {"licence.markdown"}, "licence.markdown: not a DOS 8.3 name"},
+        {"a label with a dot", 1000, {"--label", "vexo.1"}, {}, 2,
+         "mkinstall: --label: 'VEXO.1' is not a volume label: it cannot hold '.'\nRun 'mkinstall image --help'"},
+        {"a long label", 1000, {"--label", "THIS LABEL IS LONG"}, {}, 2,
+         "mkinstall: --label: 'THIS LABEL IS LONG' has 18 characters; a volume label has 1 to 11\n"},
+        {"an empty label", 1000, {"--label", ""}, {}, 2, "mkinstall: --label: a volume label has 1 to 11 characters\n"},
+        {"a name twice", 1000, {}, {"README.TXT", "sub/readme.txt"}, 1, "README.TXT is on the disk already"},
+        {"the installer's name twice", 1000, {"--name", "readme.txt"}, {"README.TXT"}, 1, "README.TXT is on the disk already"},
+        {"a missing file", 1000, {}, {"NOTES.TXT"}, 1, "NOTES.TXT: no such file\n"},
+        {"a folder", 1000, {}, {"sub"}, 2, "mkinstall: FILE: '"},
+        {"not an 8.3 name", 1000, {}, {"licence.markdown"}, 1,
+         "licence.markdown: not a DOS 8.3 name (its extension must have 1 to 3 characters); try a copy named LICENCE.MAR\n"},
+        {"a --name that is no 8.3 name", 1000, {"--name", "setup.exec"}, {}, 2,
+         "mkinstall: --name: 'setup.exec' is not a DOS 8.3 name (its extension must have 1 to 3 characters)\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +160,7 @@ TEST(MkinstallImage, RefusesWhatCannotGoOnTheDisk) {
         args.push_back(in.installer);
         for (const std::string &f : c.files) args.push_back(in.tmp / f);
         vexo_test::Run r = mkinstall(args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(read_file(image), "kept");
     }
@@ -156,6 +170,25 @@ TEST(MkinstallImage, RefusesWhatCannotGoOnTheDisk) {
     vexo_test::Run r = mkinstall({"image", "-o", in.tmp / "x.img", "--size", "1000", in.installer});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("'1000' is not a floppy size"), std::string::npos) << r.err;
+}
+
+// An installer whose host name is no 8.3 name is refused with a name to give it, and
+// goes on the disk under the name --name gives.
+TEST(MkinstallImage, InstallerNamedOnTheDisk) {
+    Inputs in;
+    const std::string installer = in.tmp / "vexo-setup-1.0.exe", image = in.tmp / "disk.img";
+    ASSERT_EQ(rename(in.installer.c_str(), installer.c_str()), 0);
+    vexo_test::Run r = mkinstall({"image", "-o", image, installer});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vexo-setup-1.0.exe: not a DOS 8.3 name (its name before the extension must have 1 to 8 "
+                         "characters); try --name VEXO-SET.EXE\n"),
+              std::string::npos)
+        << r.err;
+    r = mkinstall({"image", "-o", image, "--name", "install.exe", installer, in.readme});
+    ASSERT_EQ(r.status, 0) << r.err;
+    vexo_test::Run dir = mtool("mdir", image, "::");
+    EXPECT_NE(dir.out.find("INSTALL  EXE     30000"), std::string::npos) << dir.out;
+    EXPECT_NE(dir.out.find("README   TXT"), std::string::npos) << dir.out;
 }
 
 // -o takes the output checks of build -o: only a regular file or a new name, and
@@ -189,6 +222,55 @@ TEST(MkinstallImage, RefusesTheOutputsBuildRefuses) {
         EXPECT_EQ(read_file(in.installer), installer);
         EXPECT_EQ(read_file(in.readme), "Read me first.\r\n");
         EXPECT_EQ(read_file(in.licence), "Free to copy.\r\n");
+    }
+}
+
+// True while the process `pid` runs (a zombie has ended).
+bool running(pid_t pid) {
+    std::string stat = vexo_test::file_exists("/proc/" + std::to_string(pid) + "/stat")
+                           ? read_file("/proc/" + std::to_string(pid) + "/stat")
+                           : "";
+    size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
+}
+
+// A signal that ends mkinstall while mtools works: the mtools program ends with it,
+// and neither the image being written nor the scratch file in the temporary folder
+// is left. The mformat found first on PATH notes its process and waits.
+TEST(MkinstallImage, SignalEndsMtoolsAndLeavesNothing) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Inputs in;
+        for (const char *folder : {"bin", "tmp", "out"}) ::mkdir((in.tmp / folder).c_str(), 0755);
+        write_file(in.tmp / "bin/mformat", "#!/bin/sh\necho $$ > " + vexo_test::shell_quote(in.tmp / "mformat.pid") +
+                                               "\nexec sleep 60\n");
+        ::chmod((in.tmp / "bin/mformat").c_str(), 0755);
+        const std::string path = "PATH=" + (in.tmp / "bin") + ":" + getenv("PATH"), temp = "TMPDIR=" + (in.tmp / "tmp");
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(sig, SIG_DFL);  // as a user's shell starts it, whatever this test inherited
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            execl("/usr/bin/env", "env", path.c_str(), temp.c_str(), vexo_test::mkinstall_path().c_str(), "image",
+                  "-o", (in.tmp / "out/disk.img").c_str(), in.installer.c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (read_file(in.tmp / "mformat.pid").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::string noted = read_file(in.tmp / "mformat.pid");
+        ASSERT_FALSE(noted.empty());
+        pid_t mformat = std::stoi(noted);
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        while (running(mformat) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(running(mformat));
+        if (running(mformat)) kill(mformat, SIGKILL);
+        EXPECT_TRUE(vexo_test::listing(in.tmp / "tmp").empty());
+        EXPECT_TRUE(vexo_test::listing(in.tmp / "out").empty());
     }
 }
 

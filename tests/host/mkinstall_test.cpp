@@ -29,6 +29,7 @@
 #include "printable_path.h"
 #include "support/mz_stub.h"
 #include "support/test_support.h"
+#include "support/tmux.h"
 
 using namespace fixture;
 using vexo_test::TempDir;
@@ -264,7 +265,7 @@ TEST_F(Mkinstall, Refusals) {
         {"a link to nothing", [](const std::string &p) { ASSERT_EQ(symlink("/nonexistent", (p + "/GONE.TXT").c_str()), 0); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
         {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
         {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); ASSERT_EQ(truncate((p + "/HUGE.DAT").c_str(), 1LL << 31), 0); }, {}, "HUGE.DAT: is 2 GiB or larger"},
-        {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "default directory \"C:\\A*B\": it holds the character *"},
+        {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "mkinstall: --default-dir: 'C:\\A*B': it holds the character *\n"},
         {"two backslashes", nullptr, {"--default-dir", "C:\\A\\\\B"}, "two backslashes in a row"},
         {"a second colon", nullptr, {"--default-dir", "C:\\A:B"}, "a colon may only follow the drive letter"},
         {"80 characters", nullptr, {"--default-dir", "C:\\" + std::string(77, 'D')}, "longer than 79 characters"},
@@ -731,30 +732,41 @@ TEST_F(Mkinstall, SameBytesAsTheBuilderThatHeldEverything) {
     }
 }
 
-// A default directory that passes the installer's preparation but that DOS may not
-// create (a device, a blank, . or .., no 8.3 name) is built with a warning.
-TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
+// A default directory is stored in capitals, as DOS keeps it; one with a directory
+// name DOS does not take as it is written (no 8.3 name, a device's, a blank, "."),
+// which the installer's editor would refuse too, is a usage error.
+TEST_F(Mkinstall, DefaultDirectories) {
     add("A.TXT", "alpha");
+    add("CONFIG.EXE", "MZ");
     struct {
         const char *dir;
-        const char *warning;  // "": none
+        const char *stored;   // as `list` shows it; nullptr: refused
+        const char *refusal;  // a part of what is said then
     } cases[] = {
-        {"C:\\GAMES\\VEXO\\", ""},
-        {"VEXO", ""},
-        {"C:\\", ""},
-        {"C:\\CON", "DOS may not be able to create \"CON\": its name is that of a DOS device"},
-        {"C:\\GAMES\\ VEXO", "DOS may not be able to create \" VEXO\""},
-        {"C:\\GAMES\\..\\VEXO", "DOS may not be able to create \"..\""},
-        {"C:\\.", "DOS may not be able to create \".\""},
-        {"C:\\LONGNAME1", "DOS may not be able to create \"LONGNAME1\""},
+        {"C:\\GAMES\\VEXO\\", "C:\\GAMES\\VEXO\\", ""},
+        {"VEXO", "VEXO", ""},
+        {"C:\\", "C:\\", ""},
+        {"c:\\games\\vexo", "C:\\GAMES\\VEXO", ""},
+        {"C:\\CON", nullptr, "'C:\\CON': \"CON\" is no directory name DOS takes (its name is that of a DOS device)"},
+        {"C:\\GAMES\\ VEXO", nullptr, "'C:\\GAMES\\ VEXO': \" VEXO\" is no directory name DOS takes (its name holds a character"},
+        {"C:\\MY GAMES", nullptr, "\"MY GAMES\" is no directory name DOS takes"},
+        {"C:\\GAMES\\..\\VEXO", nullptr, "\"..\" is no directory name DOS takes (it names the current or the parent directory)"},
+        {"C:\\.", nullptr, "\".\" is no directory name DOS takes"},
+        {"c:\\longname1", nullptr, "'C:\\LONGNAME1': \"LONGNAME1\" is no directory name DOS takes (its name before the extension must have 1 to 8 characters)"},
+        {"C:\\VEXO.DATA", nullptr, "\"VEXO.DATA\" is no directory name DOS takes (its extension must have 1 to 3 characters)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.dir);
         vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, "--default-dir", c.dir, product});
+        if (!c.stored) {
+            EXPECT_EQ(b.status, 2);
+            EXPECT_EQ(b.err.rfind("mkinstall: --default-dir: '", 0), 0u) << b.err;
+            EXPECT_NE(b.err.find(c.refusal), std::string::npos) << b.err;
+            continue;
+        }
         EXPECT_EQ(b.status, 0) << b.err;
-        EXPECT_EQ(b.err.find("warning") != std::string::npos, *c.warning != 0) << b.err;
-        EXPECT_NE(b.err.find(c.warning), std::string::npos) << b.err;
-        EXPECT_NE(mk({"list", out}).out.find(std::string("Default directory: ") + c.dir + "\n"), std::string::npos);
+        EXPECT_EQ(b.err, "");
+        EXPECT_NE(mk({"list", out}).out.find(std::string("Default directory: ") + c.stored + "\n"), std::string::npos);
     }
 }
 
@@ -762,8 +774,9 @@ TEST_F(Mkinstall, DefaultDirectoriesDosMayNotCreate) {
 // (a host file's name or a manifest's, in either case): the build warns and succeeds.
 TEST_F(Mkinstall, ProductFileNamedLikeTheInstaller) {
     add("A.TXT", "alpha");
+    add("CONFIG.EXE", "MZ");
     add("setup.exe", "the product's own setup");
-    vexo_test::write_file(dir / "files.mft", "INSTALL.EXE  product/A.TXT\n");
+    vexo_test::write_file(dir / "files.mft", "INSTALL.EXE  product/A.TXT\nCONFIG.EXE  product/CONFIG.EXE\n");
     const std::string warned = "mkinstall: warning: " + product + "/setup.exe: has the installer's own name SETUP.EXE";
     struct {
         std::vector<std::string> args;
@@ -786,6 +799,85 @@ TEST_F(Mkinstall, ProductFileNamedLikeTheInstaller) {
         EXPECT_EQ(b.err.find("warning") != std::string::npos, !c.warning.empty()) << b.err;
         EXPECT_NE(b.err.find(c.warning), std::string::npos) << b.err;
     }
+}
+
+// The installer's last screen offers to start the product's CONFIG.EXE: a product
+// without one is warned of, and still built.
+TEST_F(Mkinstall, ProductWithoutConfig) {
+    add("A.TXT", "alpha");
+    const std::string warning = "mkinstall: warning: the product has no CONFIG.EXE; the installer's last screen "
+                                "offers to start it, and Enter there will do nothing\n";
+    vexo_test::Run b = mk({"build", "-o", out, "--stub", stub, product});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.err, warning);
+    add("config.exe", "MZ");
+    b = mk({"build", "-o", out, "--stub", stub, product});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.err, "");
+}
+
+// -v lists each file as it is done, one a line on standard output (on stderr when
+// the files' bytes go there), only the files asked for; -q says nothing but problems,
+// not even test's verdict.
+TEST_F(Mkinstall, ListingAndQuiet) {
+    add("A.TXT", "alpha");
+    add("B.TXT", text_bytes(100000, 3));
+    add("CONFIG.EXE", "MZ");
+    const std::string x = dir / "x";
+    struct {
+        std::vector<std::string> args;
+        std::string out, err;  // what standard output starts with, and all of stderr
+        bool whole;            // standard output is `out` and no more
+    } cases[] = {
+        {{"build", "-v", "-o", out, "--stub", stub, product}, "A.TXT\nB.TXT\nCONFIG.EXE\n", "", true},
+        {{"test", "--verbose", out}, "A.TXT\nB.TXT\nCONFIG.EXE\n" + out + ": 3 files ok", "", false},
+        {{"extract", "-v", out, x}, "A.TXT\nB.TXT\nCONFIG.EXE\n", "", true},
+        {{"extract", "-v", "--overwrite", out, x, "b.txt"}, "B.TXT\n", "", true},
+        {{"extract", "-v", "-O", out, "A.TXT"}, "alpha", "A.TXT\n", true},
+        {{"build", "-q", "-o", out, "--stub", stub, product}, "", "", true},
+        {{"test", "-q", out}, "", "", true},
+        {{"extract", "--quiet", "--overwrite", out, x}, "", "", true},
+        {{"test", "-q", "-v", out}, "", "mkinstall: --verbose excludes --quiet\nRun 'mkinstall test --help' for usage.\n", true},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const auto &a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        vexo_test::Run r = mk(c.args);
+        EXPECT_EQ(r.status, c.err.empty() || c.err.find("Run '") == std::string::npos ? 0 : 2);
+        EXPECT_EQ(c.whole ? r.out : r.out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(vexo_test::read_file(x + "/B.TXT"), text_bytes(100000, 3));
+    // A damaged file is said as it always is, and -q keeps it.
+    std::string bytes = vexo_test::read_file(out);
+    bytes[bytes.size() / 2] ^= 0x55;
+    vexo_test::write_file(dir / "BAD.EXE", bytes);
+    vexo_test::Run r = mk({"test", "-q", dir / "BAD.EXE"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("mkinstall: "), std::string::npos);
+}
+
+// Where standard error is a terminal, a build long enough shows its progress line,
+// redrawn in place and gone at the end; where it is not, nothing of it is written.
+TEST_F(Mkinstall, ProgressLineOnATerminalOnly) {
+    add("BIG.DAT", text_bytes(16 << 20, 9));  // about a second on one thread
+    add("CONFIG.EXE", "MZ");
+    const std::string build = vexo_test::shell_quote(vexo_test::mkinstall_path()) + " build -o " +
+                              vexo_test::shell_quote(out) + " --stub " + vexo_test::shell_quote(stub) + " --jobs 1 " +
+                              vexo_test::shell_quote(product);
+    vexo_test::Tmux t(build + "; echo done", 80, 10);
+    ASSERT_TRUE(t.wait_for(" of 2 files, ", 30)) << t.text();
+    std::string line = t.screen()[0];
+    EXPECT_NE(line.find(" MB of 16.0 MB, "), std::string::npos) << line;
+    EXPECT_NE(line.find(" MB/s, "), std::string::npos) << line;
+    EXPECT_NE(line.find(" left"), std::string::npos) << line;
+    EXPECT_EQ(t.wait_exit(60), 0);
+    EXPECT_EQ(t.screen()[0], "done");  // the line was cleared, and the next written over it
+    vexo_test::Run r = vexo_test::run({"/bin/sh", "-c", build});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Mkinstall, HelpAndVersion) {
@@ -1012,11 +1104,10 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
                           "Z.TXT  product/README.MAR  store  2108-01-01 00:00:00\n"
                           "NONE.TXT  product/NONE.TXT  1994-06-01T10:00:00\n"
                           "TIME.TXT  product/README.MAR  1994-06-01 10:00\n");
-    vexo_test::Run r = mk({"build", "-o", out, "--stub", stub, "--default-dir", "C:\\A*B", "--manifest", dir / "bad.mft", product});
+    vexo_test::Run r = mk({"build", "-o", out, "--stub", stub, "--manifest", dir / "bad.mft", product});
     EXPECT_EQ(r.status, 1);
     const std::string m = dir / "bad.mft";
     for (const std::string &line : std::vector<std::string>{
-             "mkinstall: default directory \"C:\\A*B\": it holds the character *",
              "mkinstall: " + m + ":1: \"readme.markdown\": not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~1.MAR\n",
              "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD, optionally followed by HH:MM:SS)\n",
              "mkinstall: " + m + ":3: a line needs a DOS name and a host file\n",
@@ -1033,7 +1124,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
              "mkinstall: " + product + "/NOTES.txt and " + product + "/Notes.TXT: both become NOTES.TXT; try NOTES~1.TXT, or name it in a manifest\n",
              "mkinstall: " + product + "/SUB: is a subfolder; an installer holds files only",
              "mkinstall: " + product + "/GONE.TXT: cannot be read: No such file or directory\n",
-             std::string("mkinstall: 16 problems; no installer was written\n"),
+             std::string("mkinstall: 15 problems; no installer was written\n"),
          }) {
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nnot in:\n" << r.err;
     }
@@ -1073,6 +1164,20 @@ TEST_F(Mkinstall, UsageErrors) {
         {{"list"}, "mkinstall: FILE is required\nRun 'mkinstall list --help' for usage.\n"},
         {{"list", "A.EXE", "B.EXE"}, "mkinstall: unexpected argument 'B.EXE'\nRun 'mkinstall list --help' for usage.\n"},
         {{"test", "--json", "A.EXE"}, "mkinstall: unknown option '--json'\n"},
+        // An unknown option anywhere, before the command too, and whatever else is missing.
+        {{"--bogus"}, "mkinstall: unknown option '--bogus'\nRun 'mkinstall --help' for usage.\n"},
+        {{"-V"}, "mkinstall: unknown option '-V'\nRun 'mkinstall --help' for usage.\n"},
+        {{"--bogus", "list", "X"}, "mkinstall: unknown option '--bogus'\nRun 'mkinstall --help' for usage.\n"},
+        {{"build", "--version"}, "mkinstall: unknown option '--version'\nRun 'mkinstall build --help' for usage.\n"},
+        {{"build", "-o", "X.EXE", "product", "--bogus"}, "mkinstall: unknown option '--bogus'\nRun 'mkinstall build --help' for usage.\n"},
+        {{"image", "-V"}, "mkinstall: unknown option '-V'\nRun 'mkinstall image --help' for usage.\n"},
+        // A folder where a file is read, named by its option.
+        {{"build", "-o", "X.EXE", "--manifest", "product"}, "mkinstall: --manifest: 'product' is a folder, not a file\n"},
+        {{"build", "-o", "X.EXE", "--stub", "product", "product"}, "mkinstall: --stub: 'product' is a folder, not a file\n"},
+        {{"list", "product"}, "mkinstall: FILE: 'product' is a folder, not a file\nRun 'mkinstall list --help' for usage.\n"},
+        {{"test", "product"}, "mkinstall: FILE: 'product' is a folder, not a file\n"},
+        {{"extract", "product", "out"}, "mkinstall: FILE: 'product' is a folder, not a file\n"},
+        {{"image", "-o", "X.IMG", "product"}, "mkinstall: INSTALLER: 'product' is a folder, not a file\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said);
@@ -1336,6 +1441,10 @@ TEST_F(Mkinstall, OutputsAndInputsThatAreRefused) {
         {"list --json on a full disk", nullptr, mkinstall + " list --json SETUP.EXE > /dev/full", 1,
          "mkinstall: cannot write the output: No space left on device\n", nullptr},
         {"test on a full disk", nullptr, mkinstall + " test SETUP.EXE > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"--version on a full disk", nullptr, mkinstall + " --version > /dev/full", 1,
+         "mkinstall: cannot write the output: No space left on device\n", nullptr},
+        {"--help on a full disk", nullptr, mkinstall + " build --help > /dev/full", 1,
          "mkinstall: cannot write the output: No space left on device\n", nullptr},
         {"a DOS name holding an escape sequence", manifest("esc.mft", "\x1b]0;owned\x07.TXT  product/A.TXT\n"),
          manifest_build("esc.mft"), 1, "mkinstall: esc.mft:1: \"\\x1B]0;owned\\x07.TXT\": not a DOS 8.3 name",

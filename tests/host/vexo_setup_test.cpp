@@ -48,6 +48,13 @@ TEST(VexoSetup, OwnErrorsAndInformation) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
     }
+    // Help and version text that cannot be written: status 1, and why.
+    for (const char *option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        auto r = vexo_test::run({"/bin/sh", "-c", vexo_test::shell_quote(vexo_test::vexo_setup_path()) + " " + option + " > /dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vexo-setup: cannot write the output: No space left on device\n");
+    }
 }
 
 // An installer file that cannot be opened or read at vexo-setup's first look (is it a

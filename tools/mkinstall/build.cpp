@@ -33,6 +33,7 @@
 #include "platform/host/host.h"
 #include "platform/little_endian.h"
 #include "printable_path.h"
+#include "progress.h"
 #include "stub.h"
 #include "trailer_write.h"
 
@@ -479,6 +480,7 @@ private:
         out_->write(lzw ? b.coded : b.data, lzw ? b.coded_size : b.size);
         f.coded += b.coded_size;
         f.written += b.size;
+        progress_bytes(b.size);
         if (f.written == (uint64_t)f.file->size) finish_file(f);
     }
 
@@ -495,6 +497,7 @@ private:
         trailer_file entry = {(uint32_t)(f.record_at - header_at_), {}, f.crc};
         std::copy(record.begin(), record.end(), entry.record.begin());
         entries_.push_back(entry);
+        progress_file_done(f.file->name);
         close(f.fd);
         flight_.pop_front();
         check_size(out_->size() + behind_);
@@ -550,6 +553,15 @@ void in_line_order(problem_list *problems, size_t from, const std::string &manif
                      [&](const std::string &a, const std::string &b) { return line(a) < line(b); });
 }
 
+// Warns of a product without CONFIG.EXE: the installer's last screen offers to start
+// it all the same, and Enter there then does nothing.
+void warn_of_no_config(const std::vector<product_file> &files) {
+    for (const product_file &f : files)
+        if (f.name == "CONFIG.EXE") return;
+    fprintf(stderr, "mkinstall: warning: the product has no CONFIG.EXE; the installer's last screen offers to "
+                    "start it, and Enter there will do nothing\n");
+}
+
 // Every problem of the inputs, checked before anything is read or written.
 problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
                           std::vector<uint8_t> *stub) {
@@ -559,15 +571,12 @@ problem_list check_inputs(const build_options &options, std::vector<product_file
     const std::string dir = printable(options.default_dir.data(), options.default_dir.size());
     problem = default_dir_problem(options.default_dir);
     if (!problem.empty()) problems.push_back("default directory \"" + dir + "\": " + problem);
-    std::string warning = default_dir_warning(options.default_dir);
-    if (problem.empty() && !warning.empty())
-        fprintf(stderr, "mkinstall: warning: default directory \"%s\": DOS may not be able to create %s\n",
-                dir.c_str(), warning.c_str());
     size_t from = problems.size();
     *files = gather(options, &problems);
     check_names(*files, &problems);
     in_line_order(&problems, from, options.manifest);
     warn_of_the_installers_name(*files, options.output);
+    warn_of_no_config(*files);
     if (is_output_file(options.stub, options.output)) {
         problems.push_back(printable_path(options.stub) + ": is the output file " + printable_path(options.output));
         return problems;
@@ -600,6 +609,7 @@ void write_installer(const build_options &options, const std::vector<product_fil
     out->write(header);
     std::vector<trailer_file> entries;
     {
+        progress_walk shown(files.size(), total);
         file_packer packer(options, out, header_at, behind);
         for (const product_file &f : files) packer.add(f);
         entries = packer.finish();

@@ -15,6 +15,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,19 +57,10 @@ std::string grouped(uint64_t n) {
     return out;
 }
 
-// "" when `label` (already in capitals) can be a DOS volume label: 1 to 11 characters
-// that DOS allows in a file name, not starting with a blank; else why not.
-std::string label_problem(const std::string &label) {
-    if (label.empty() || label.size() > 11) return "a volume label has 1 to 11 characters";
-    if (label[0] == ' ') return "a volume label cannot start with a blank";
-    for (unsigned char c : label)
-        if (c < ' ' || c > '~' || strchr("\"*+,./:;<=>?[\\]|", c))
-            return std::string("a volume label cannot hold '") + (char)c + "'";
-    return "";
-}
-
-// Reads the facts of one file for the disk; false with a line added to *problems.
-bool collect(const std::string &path, const image_options &options, disk_file *file, std::string *problems) {
+// Reads the facts of one file for the disk, the installer when `installer`; false with
+// a line added to *problems.
+bool collect(const std::string &path, bool installer, const image_options &options, disk_file *file,
+             std::string *problems) {
     struct stat st;
     std::string why;
     if (stat(path.c_str(), &st) != 0) {
@@ -82,9 +75,15 @@ bool collect(const std::string &path, const image_options &options, disk_file *f
         *problems += "mkinstall: " + path + ": cannot be read\n";
         return false;
     }
-    file->name = dos_name(fs::path(path).filename().string(), &why);
+    // The installer may be given its name on the disk (--name); another file has its own.
+    std::string host_name = fs::path(path).filename().string();
+    file->name = installer && !options.name.empty() ? options.name : dos_name(host_name, &why);
     if (file->name.empty()) {
-        *problems += "mkinstall: " + path + ": not a DOS 8.3 name (" + why + ")\n";
+        std::string suggestion = suggest_dos_name(host_name);
+        std::string hint = suggestion.empty() ? ""
+                           : installer        ? "; try --name " + suggestion
+                                              : "; try a copy named " + suggestion;
+        *problems += "mkinstall: " + path + ": not a DOS 8.3 name (" + why + ")" + hint + "\n";
         return false;
     }
     file->host = path;
@@ -96,9 +95,11 @@ bool collect(const std::string &path, const image_options &options, disk_file *f
 // Runs an mtools program with the environment that keeps it reproducible; its exit
 // status, or -1 (said on stderr) when it could not be started.
 int run_mtools(const std::vector<std::string> &argv, bool utc) {
-    pid_t pid = fork();
+    pid_t parent = getpid(), pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        // Ended with mkinstall, by whatever ends it (a signal that removes the image).
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         setenv("MTOOLSRC", "/dev/null", 1);
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         if (utc) setenv("TZ", "UTC0", 1);
@@ -156,10 +157,28 @@ std::string fit_problem(const std::vector<disk_file> &files, int size_kb, uint64
            " KB floppy holds " + grouped(free_bytes) + ": " + grouped(needed - free_bytes) + " bytes too many\n";
 }
 
-// Formats `image`, checks that the files fit, and copies them in through `scratch`,
-// where each gets its date; "" on success, else what went wrong.
+// Puts the bytes of the host file `from` into the scratch file `to`, dated `when`;
+// false when that fails.
+bool copy_into(int to, const std::string &from, time_t when) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    bool ok = ftruncate(to, 0) == 0 && lseek(to, 0, SEEK_SET) == 0;
+    char buffer[65536];
+    ssize_t n;
+    while (ok && (n = read(in, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0 && write(to, buffer, (size_t)n) == n;
+    }
+    close(in);
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ok && futimens(to, times) == 0;
+}
+
+// Formats `image`, checks that the files fit, and copies them in one by one through
+// the scratch file `scratch` (descriptor `fd`), where each gets its date; "" on
+// success, else what went wrong.
 std::string fill_image(const image_options &options, const std::vector<disk_file> &files, const std::string &image,
-                       const std::string &scratch) {
+                       const std::string &scratch, int fd) {
     bool utc = options.epoch >= 0;
     char serial[9];
     snprintf(serial, sizeof serial, "%08X", serial_of(options, files));
@@ -173,18 +192,34 @@ std::string fill_image(const image_options &options, const std::vector<disk_file
     std::string problem = fit_problem(files, options.size_kb, free_bytes, cluster);
     if (!problem.empty()) return problem;
     for (const disk_file &f : files) {
-        std::string copy = scratch + "/" + f.name;
-        std::error_code ec;
-        fs::copy_file(f.host, copy, fs::copy_options::overwrite_existing, ec);
-        struct timespec times[2] = {{f.when, 0}, {f.when, 0}};
-        if (ec || utimensat(AT_FDCWD, copy.c_str(), times, 0) != 0) return "mkinstall: cannot copy " + f.host + "\n";
-        if (run_mtools({"mcopy", "-m", "-i", image, copy, "::" + f.name}, utc) != 0)
+        if (!copy_into(fd, f.host, f.when)) return "mkinstall: cannot copy " + f.host + "\n";
+        if (run_mtools({"mcopy", "-m", "-i", image, scratch, "::" + f.name}, utc) != 0)
             return "mkinstall: mcopy could not copy " + f.host + " onto the image\n";
     }
     return "";
 }
 
 }  // namespace
+
+std::string label_problem(std::string *label) {
+    *label = ascii_upper(*label);
+    const std::string quoted = "'" + printable(label->data(), label->size()) + "'";
+    if (label->empty()) return "a volume label has 1 to 11 characters";
+    if (label->size() > 11)
+        return quoted + " has " + std::to_string(label->size()) + " characters; a volume label has 1 to 11";
+    if ((*label)[0] == ' ') return quoted + " is not a volume label: it cannot start with a blank";
+    for (unsigned char c : *label)
+        if (c < ' ' || c > '~' || strchr("\"*+,./:;<=>?[\\]|", c))
+            return quoted + " is not a volume label: it cannot hold '" + printable((const char *)&c, 1) + "'";
+    return "";
+}
+
+std::string disk_name_problem(std::string *name) {
+    std::string why, dos = dos_name(*name, &why);
+    if (dos.empty()) return "'" + printable(name->data(), name->size()) + "' is not a DOS 8.3 name (" + why + ")";
+    *name = dos;
+    return "";
+}
 
 std::string floppy_size_words() {
     std::string words;
@@ -203,11 +238,8 @@ std::string floppy_size_problem(const std::string &word, int *kb) {
     return "'" + word + "' is not a floppy size; use " + floppy_size_words() + " (KB)";
 }
 
-int run_image(const image_options &options_in) {
-    image_options options = options_in;
-    options.label = ascii_upper(options.label);
-    std::string problems = label_problem(options.label);
-    if (!problems.empty()) problems = "mkinstall: " + problems + "\n";
+int run_image(const image_options &options) {
+    std::string problems;
     // The output as build's: a regular file or a new name, and none of the inputs.
     std::string output = output_problem(options.output);
     if (!output.empty()) problems += "mkinstall: " + output + "\n";
@@ -220,7 +252,7 @@ int run_image(const image_options &options_in) {
             continue;
         }
         disk_file f;
-        if (!collect(path, options, &f, &problems)) continue;
+        if (!collect(path, &path == &paths[0], options, &f, &problems)) continue;
         for (const disk_file &other : files)
             if (other.name == f.name)
                 problems += "mkinstall: " + path + ": " + f.name + " is on the disk already (" + other.host + ")\n";
@@ -233,36 +265,38 @@ int run_image(const image_options &options_in) {
         return 1;
     }
 
-    // Written beside the output and moved over it at the end: no half-made image, and
-    // none left by a signal (the file stays noted as being written until then).
-    std::string image, scratch = (fs::temp_directory_path() / "mkinstall-image-XXXXXX").string();
+    // Written beside the output and moved over it at the end: no half-made image. It
+    // and the scratch file, in the temporary folder, stay noted as being written until
+    // then, so that a signal that ends mkinstall removes both (and mtools ends with it).
+    std::string image, scratch;
     int fd = create_temp(options.output, &image);
     if (fd < 0) {
         fprintf(stderr, "mkinstall: %s: cannot be written: %s\n", options.output.c_str(), strerror(errno));
         return 1;
     }
-    auto let_go = [&] {
+    const std::string temporary = fs::temp_directory_path().string();
+    int scratch_fd = create_temp(temporary + "/mkinstall-image", &scratch);
+    if (scratch_fd < 0) {
+        int error = errno;
         vexo::host::file_written(fd);
         close(fd);
-    };
-    if (!mkdtemp(&scratch[0])) {
-        int error = errno;
-        let_go();
         unlink(image.c_str());
-        fprintf(stderr, "mkinstall: %s: cannot make a scratch folder: %s\n", fs::temp_directory_path().c_str(),
-                strerror(error));
+        fprintf(stderr, "mkinstall: %s: cannot make a scratch file: %s\n", temporary.c_str(), strerror(error));
         return 1;
     }
     mode_t mask = umask(0);
     umask(mask);
     bool sized = ftruncate(fd, (off_t)options.size_kb * 1024) == 0 && fchmod(fd, 0666 & ~mask) == 0;
     std::string cannot = "mkinstall: " + options.output + ": cannot be written: ";
-    std::string failure = sized ? fill_image(options, files, image, scratch) : cannot + strerror(errno) + "\n";
+    std::string failure =
+        sized ? fill_image(options, files, image, scratch, scratch_fd) : cannot + strerror(errno) + "\n";
     if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0)
         failure = cannot + strerror(errno) + "\n";
-    let_go();
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
+    for (int done : {fd, scratch_fd}) {
+        vexo::host::file_written(done);
+        close(done);
+    }
+    unlink(scratch.c_str());
     if (failure.empty()) return 0;
     unlink(image.c_str());
     fputs(failure.c_str(), stderr);

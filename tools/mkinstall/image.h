@@ -18,6 +18,7 @@ struct image_options {
     int size_kb = 1440;                // one of floppy_sizes
     std::string label = "VEXO";        // the volume label, 1 to 11 characters
     std::string installer;             // first on the disk
+    std::string name;                  // its DOS name there; "": its own name
     std::vector<std::string> files;    // then these, in this order
     // Each file's date: its modification time, at most `epoch` (SOURCE_DATE_EPOCH) and
     // in UTC when that is not -1, else in local time; the label's likewise.
@@ -33,9 +34,18 @@ std::string floppy_size_words();
 // "" when `word` names a floppy size (KB as a number), with *kb set; else why not.
 std::string floppy_size_problem(const std::string &word, int *kb);
 
+// "" when `label`, put in capitals, can be a DOS volume label: 1 to 11 characters that
+// DOS allows in a file name, not starting with a blank; else why not, with the label.
+std::string label_problem(std::string *label);
+
+// "" when `name` is a DOS 8.3 name for a file on the disk, put in capitals; else why
+// not, with the name.
+std::string disk_name_problem(std::string *name);
+
 // Checks every input, then writes the image; returns the exit status (0, or 1 with
-// every problem on stderr, one a line). The same inputs and SOURCE_DATE_EPOCH give the
-// same bytes.
+// every problem on stderr, one a line). The label and the name come checked, as
+// label_problem and disk_name_problem leave them. The same inputs and
+// SOURCE_DATE_EPOCH give the same bytes.
 int run_image(const image_options &options);
 
 }  // namespace mkinstall

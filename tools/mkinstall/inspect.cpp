@@ -24,6 +24,7 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "printable_path.h"
+#include "progress.h"
 
 namespace mkinstall {
 
@@ -154,6 +155,7 @@ struct walk_state {
     uint32_t index = 0;        // the next file's, from 0
     // Says what went wrong with `subject` on stderr; the walk then ends with status 1.
     void fail(const std::string &subject, const std::string &what) {
+        progress_clear();
         fprintf(stderr, "mkinstall: %s: %s\n", subject.c_str(), what.c_str());
         status = 1;
     }
@@ -389,6 +391,7 @@ bool walk_record(walk_state *walk, std::unordered_set<std::string> *seen, walk_a
     walk->total += r.size;
     walk->total_packed += packed;
     action.file_done(r, name, packed, *walk);
+    progress_file_done(name);
     return true;
 }
 
@@ -406,8 +409,11 @@ int walk(const std::string &path, walk_action &action) {
     if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
     std::unordered_set<std::string> seen;  // upper-case names of the files so far
+    progress_walk shown(state.checked ? in.reader.trailer.count : 0, (uint64_t)in.reader.in.end,
+                         in.reader.in.handle);
     while (walk_record(&state, &seen, action)) {
     }
+    shown.end();
     ::close(state.null_fd);
     action.finish(&state);
     action.end(state);

@@ -5,15 +5,18 @@
 // Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio_ext.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "about.h"
 #include "build.h"
@@ -23,28 +26,31 @@
 #include "manifest.h"
 #include "payload/host/alongside.h"
 #include "plain_help.h"
+#include "progress.h"
+#include "shown.h"
 
 namespace {
 
 const int usage_error = 2;
-const char *const commands[] = {"build", "list", "test", "extract", "stub", "image"};
 
-// "(build, list, test, extract, stub, image)": the commands, for the usage errors.
-std::string command_list() {
-    std::string list;
-    for (const char *c : commands) list += (list.empty() ? "(" : ", ") + std::string(c);
-    return list + ")";
-}
+// Everything the command line gives, each command's part bound by its set-up.
+struct command_line {
+    mkinstall::build_options build;
+    std::string method = mkinstall::method_word(mkinstall::coding::automatic), date;
+    bool best = false, greedy = false;
+    std::string installer, dir;  // list, test and extract
+    std::vector<std::string> names;
+    bool json = false, to_stdout = false, overwrite = false;
+    bool verbose = false, quiet = false;  // build, test and extract
+    std::string stub_output;
+    mkinstall::image_options image;
+};
 
-// Writes the bare installer built into this mkinstall to `path`, as build writes.
-int run_stub(const std::string &path) {
-    const unsigned char *data;
-    size_t size;
-    if (!embedded_stub(&data, &size)) {
-        std::fprintf(stderr, "mkinstall: this mkinstall was built without the DOS installer\n");
-        return 1;
-    }
-    return mkinstall::write_output(path, std::vector<uint8_t>(data, data + size));
+// Says what was wrong with the command line and where help is; the usage status.
+int usage(const std::string &what, const std::string &command) {
+    std::fprintf(stderr, "mkinstall: %s\nRun 'mkinstall %s--help' for usage.\n", what.c_str(),
+                 command.empty() ? "" : (command + " ").c_str());
+    return usage_error;
 }
 
 // At exit, as GNU's close_stdout: standard output is flushed and closed, and a write
@@ -56,40 +62,6 @@ void close_stdout() {
     if (!failed) return;
     std::fprintf(stderr, "mkinstall: cannot write the output%s%s\n", errno ? ": " : "", errno ? strerror(errno) : "");
     _exit(1);
-}
-
-// Says what was wrong with the command line and where help is; the usage status.
-int usage(const std::string &what, const std::string &command) {
-    std::fprintf(stderr, "mkinstall: %s\nRun 'mkinstall %s--help' for usage.\n", what.c_str(),
-                 command.empty() ? "" : (command + " ").c_str());
-    return usage_error;
-}
-
-// The first word that is no option must be a command: a usage error otherwise
-// (CLI11 would only say that a subcommand is required).
-std::string unknown_command(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') continue;
-        for (const char *command : commands)
-            if (strcmp(argv[i], command) == 0) return "";
-        return argv[i];
-    }
-    return "";
-}
-
-// Refuses what a command was given beyond its arguments and options, by the first word.
-// The "--" that ended the options is no extra (CLI11 keeps it among them), and what
-// follows it is never an option.
-bool check_extras(const CLI::App *command, std::string *what) {
-    std::vector<std::string> extras = command->remaining();
-    auto end_of_options = std::find(extras.begin(), extras.end(), "--");
-    bool after = end_of_options == extras.begin();
-    if (end_of_options != extras.end()) extras.erase(end_of_options);
-    if (extras.empty()) return true;
-    const std::string &word = extras[0];
-    bool option = !after && word.size() > 1 && word[0] == '-';
-    *what = (option ? "unknown option '" : "unexpected argument '") + word + "'";
-    return false;
 }
 
 // The check of --method: only its names, and a message that lists them.
@@ -135,6 +107,30 @@ CLI::Validator name_check() {
     return CLI::Validator([](std::string &name) { return name.empty() ? "the file name is empty" : ""; }, "");
 }
 
+// The check of a file to read: a folder named in its place is said as such (what
+// else is wrong with it is found when it is opened).
+CLI::Validator input_file_check() {
+    return CLI::Validator(
+        [](std::string &path) {
+            struct stat st;
+            return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "'" + path + "' is a folder, not a file"
+                                                                       : std::string();
+        },
+        "");
+}
+
+// --default-dir in capitals, as DOS keeps a path, and only one the installer's
+// editor takes.
+CLI::Validator default_dir_check() {
+    return CLI::Validator(
+        [](std::string &dir) {
+            dir = mkinstall::ascii_upper(dir);
+            std::string why = mkinstall::default_dir_problem(dir);
+            return why.empty() ? why : "'" + mkinstall::printable(dir.data(), dir.size()) + "': " + why;
+        },
+        "");
+}
+
 // --space in decimal digits only, made plain for CLI11, which would take 0x10 as 16
 // and 010 as 8.
 CLI::Validator decimal_check() {
@@ -148,17 +144,298 @@ CLI::Validator decimal_check() {
         "");
 }
 
-// SOURCE_DATE_EPOCH, when set: seconds since 1970 in UTC; false when it is malformed.
-bool source_date_epoch(int64_t *epoch) {
+// SOURCE_DATE_EPOCH, when set, as seconds since 1970 in UTC (else -1); false, with the
+// usage error said for `command`, when it is malformed.
+bool source_date_epoch(const std::string &command, int64_t *epoch) {
     const char *text = getenv("SOURCE_DATE_EPOCH");
     *epoch = -1;
     if (!text || !*text) return true;
     char *end;
     errno = 0;
     long long value = strtoll(text, &end, 10);
-    if (*end || errno || value < 0 || text[0] < '0' || text[0] > '9') return false;
-    *epoch = value;
-    return true;
+    if (!*end && !errno && value >= 0 && text[0] >= '0' && text[0] <= '9') {
+        *epoch = value;
+        return true;
+    }
+    usage(std::string("SOURCE_DATE_EPOCH '") + text + "' is not a whole number of seconds since 1970", command);
+    return false;
+}
+
+// -v and -q of build, test and extract.
+void add_telling(CLI::App *command, command_line *line) {
+    CLI::Option *verbose = command->add_flag("-v,--verbose", line->verbose, "List each file as it is done");
+    command->add_flag("-q,--quiet", line->quiet, "Say nothing but problems and warnings")->excludes(verbose);
+}
+
+// How much the command says, from -v and -q; the list of files goes to `list`.
+void set_telling(const command_line &line, FILE *list) {
+    mkinstall::set_telling(line.quiet     ? mkinstall::telling::quiet
+                           : line.verbose ? mkinstall::telling::verbose
+                                          : mkinstall::telling::normal,
+                           list);
+}
+
+// build's options: the output, the header's fields, the stub, the coding and the sources.
+void set_up_build(CLI::App *command, command_line *line) {
+    mkinstall::build_options &build = line->build;
+    command->add_option("-o,--output", build.output, "Installer file to write")
+        ->required()
+        ->check(name_check())
+        ->type_name("FILE");
+    command->add_option("--default-dir", build.default_dir, "Destination offered to the user")
+        ->capture_default_str()
+        ->transform(default_dir_check())
+        ->type_name("DIR");
+    command->add_option("--space", build.space_kb, "Free space in KB the product needs (default: the files' total)")
+        ->transform(decimal_check())
+        ->check(CLI::Range((int64_t)0, mkinstall::largest_size).description(""))
+        ->type_name("KB");
+    command->add_option("--stub", build.stub, "The bare installer program (an MZ executable)")
+        ->check(input_file_check())
+        ->type_name("FILE");
+    command->add_option("--method", line->method, mkinstall::method_help())
+        ->check(method_check())
+        ->default_str(line->method)
+        ->type_name(mkinstall::method_words("|", "|"));
+    command->add_option("--date", line->date,
+                        "One date and time for every file (default: each file's modification time,\n"
+                        "in UTC and at most SOURCE_DATE_EPOCH when that is set, else local time)")
+        ->check(date_check())
+        ->type_name("'YYYY-MM-DD HH:MM:SS'");
+    command->add_option("--manifest", build.manifest,
+                        "File listing the files to install: DOS name, host file, [method], [date]")
+        ->check(input_file_check())
+        ->type_name("FILE");
+    command->add_option("--jobs", build.threads,
+                        "Code on N threads (default: the CPUs this process may run on);\n"
+                        "the installer's bytes are the same for any N")
+        ->check(jobs_check())
+        ->type_name("N");
+    CLI::Option *best =
+        command->add_flag("--best", line->best, "Code LZW harder: a little smaller, several times slower");
+    command->add_flag("--greedy", line->greedy, "Code LZW with the plain longest match: fastest, a few percent larger")
+        ->excludes(best);
+    add_telling(command, line);
+    command->add_option("SOURCE", build.sources,
+                        "Files, and directories of files, to install (an existing OUTPUT in such a\n"
+                        "directory is left out, so that an installer can be rebuilt in place)");
+}
+
+// Checks what the options leave open, then builds.
+int run_build(command_line &line) {
+    mkinstall::build_options &build = line.build;
+    if (build.sources.empty() && build.manifest.empty())
+        return usage("nothing to install: give SOURCE files or folders, or --manifest FILE", "build");
+    if (!source_date_epoch("build", &build.epoch)) return usage_error;
+    mkinstall::method_named(line.method, &build.method);
+    std::string why;
+    build.has_date = !line.date.empty() && mkinstall::parse_stamp(line.date, &build.date, &why);
+    build.effort = line.best     ? mkinstall::lzw_effort::best
+                   : line.greedy ? mkinstall::lzw_effort::greedy
+                                 : mkinstall::lzw_effort::normal;
+    set_telling(line, stdout);
+    return mkinstall::run_build(build);
+}
+
+// The installer file that list, test and extract read.
+void add_installer(CLI::App *command, command_line *line) {
+    command->add_option("FILE", line->installer, "Installer file")->required()->check(input_file_check());
+}
+
+// list's file and --json.
+void set_up_list(CLI::App *command, command_line *line) {
+    add_installer(command, line);
+    command->add_flag("--json", line->json, "As one JSON object");
+}
+
+// Lists the installer's header and files.
+int run_list(command_line &line) {
+    vexo::set_blocks_alongside(true);  // a big file's blocks are decoded on more processors
+    return mkinstall::run_list(line.installer, line.json);
+}
+
+// test's file, -v and -q.
+void set_up_test(CLI::App *command, command_line *line) {
+    add_installer(command, line);
+    add_telling(command, line);
+}
+
+// Decodes and checks every file.
+int run_test(command_line &line) {
+    vexo::set_blocks_alongside(true);
+    set_telling(line, stdout);
+    // -q: the verdict on standard output is not said either, only what failed.
+    if (line.quiet) {
+        fflush(stdout);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) dup2(null, STDOUT_FILENO), close(null);
+    }
+    return mkinstall::run_test(line.installer);
+}
+
+// extract's file, folder and names, --overwrite, -O, -v and -q.
+void set_up_extract(CLI::App *command, command_line *line) {
+    add_installer(command, line);
+    command->add_option("DIR", line->dir, "Directory to write into (created if missing);\nwith --to-stdout the first NAME")
+        ->required();
+    command->add_option("NAME", line->names, "Only these files (DOS names, in any case)");
+    CLI::Option *overwrite = command->add_flag(
+        "--overwrite", line->overwrite,
+        "Replace files of those names in DIR (without it they are\nleft alone, and the run fails)");
+    command->add_flag("-O,--to-stdout", line->to_stdout,
+                      "Write the NAMEd files' bytes to standard output, one after\nanother, instead of into DIR")
+        ->excludes(overwrite);
+    add_telling(command, line);
+}
+
+// Writes the files into the folder, or their bytes to standard output.
+int run_extract(command_line &line) {
+    vexo::set_blocks_alongside(true);
+    if (line.to_stdout) {
+        line.names.insert(line.names.begin(), line.dir);  // no DIR: the first word was a NAME
+        line.dir.clear();
+    }
+    // With the files' bytes on standard output, the list of them goes to stderr, as tar's.
+    set_telling(line, line.to_stdout ? stderr : stdout);
+    mkinstall::list_only(line.names);
+    return mkinstall::run_extract(line.installer, line.dir, line.names, line.overwrite);
+}
+
+// stub's output.
+void set_up_stub(CLI::App *command, command_line *line) {
+    command->add_option("-o,--output", line->stub_output, "File to write")
+        ->required()
+        ->check(name_check())
+        ->type_name("FILE");
+}
+
+// Writes the bare installer built into this mkinstall, as build writes.
+int run_stub(command_line &line) {
+    const unsigned char *data;
+    size_t size;
+    if (!embedded_stub(&data, &size)) {
+        std::fprintf(stderr, "mkinstall: this mkinstall was built without the DOS installer\n");
+        return 1;
+    }
+    return mkinstall::write_output(line.stub_output, std::vector<uint8_t>(data, data + size));
+}
+
+// image's output, size, label and name, the installer and the other files.
+void set_up_image(CLI::App *command, command_line *line) {
+    mkinstall::image_options &image = line->image;
+    command->add_option("-o,--output", image.output, "Image file to write")
+        ->required()
+        ->check(name_check())
+        ->type_name("FILE");
+    command->add_option("--size", image.size_kb, "The floppy's size in KB: " + mkinstall::floppy_size_words())
+        ->check(CLI::Validator([](std::string &w) { int kb; return mkinstall::floppy_size_problem(w, &kb); }, ""))
+        ->capture_default_str()
+        ->type_name("KB");
+    command->add_option("--label", image.label, "Volume label, 1 to 11 characters")
+        ->capture_default_str()
+        ->transform(CLI::Validator([](std::string &label) { return mkinstall::label_problem(&label); }, ""))
+        ->type_name("LABEL");
+    command->add_option("--name", image.name, "The installer's DOS name on the disk (default: its own name)")
+        ->transform(CLI::Validator([](std::string &name) { return mkinstall::disk_name_problem(&name); }, ""))
+        ->type_name("NAME");
+    command->add_option("INSTALLER", image.installer, "The installer, first on the disk")
+        ->required()
+        ->check(input_file_check());
+    command->add_option("FILE", image.files, "Other files for the disk (a README, a licence)")
+        ->check(input_file_check());
+}
+
+// Makes the floppy image.
+int run_image(command_line &line) {
+    if (!source_date_epoch("image", &line.image.epoch)) return usage_error;
+    return mkinstall::run_image(line.image);
+}
+
+// A command: its name and summary, the options it takes and what runs it.
+struct command {
+    const char *name, *about;
+    void (*set_up)(CLI::App *, command_line *);
+    int (*run)(command_line &);
+};
+
+const command commands[] = {
+    {"build", "Pack files into an installer", set_up_build, run_build},
+    {"list", "Show an installer's header and files", set_up_list, run_list},
+    {"test", "Decode every file and check the payload", set_up_test, run_test},
+    {"extract", "Write an installer's files into a directory, or to standard output", set_up_extract, run_extract},
+    {"stub", "Write the built-in bare installer (SETUP.EXE)", set_up_stub, run_stub},
+    {"image", "Write a FAT12 floppy image holding an installer and other files", set_up_image, run_image},
+};
+
+// "(build, list, test, extract, stub, image)": the commands, for the usage errors.
+std::string command_list() {
+    std::string list;
+    for (const command &c : commands) list += (list.empty() ? "(" : ", ") + std::string(c.name);
+    return list + ")";
+}
+
+// The first word that is no option must be a command: a usage error otherwise
+// (CLI11 would only say that a subcommand is required).
+std::string unknown_command(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        for (const command &c : commands)
+            if (strcmp(argv[i], c.name) == 0) return "";
+        return argv[i];
+    }
+    return "";
+}
+
+// What `app` (mkinstall or a command) was given beyond its arguments and options, by
+// the first word; "" for nothing. The "--" that ended the options is no extra (CLI11
+// keeps it among them), and what follows it is never an option. With `options_only`,
+// only an unknown option counts.
+std::string extra(const CLI::App *app, bool options_only) {
+    std::vector<std::string> extras = app->remaining();
+    auto end_of_options = std::find(extras.begin(), extras.end(), "--");
+    bool after = end_of_options == extras.begin();
+    if (end_of_options != extras.end()) extras.erase(end_of_options);
+    if (extras.empty()) return "";
+    const std::string &word = extras[0];
+    bool option = !after && word.size() > 1 && word[0] == '-';
+    if (options_only && !option) return "";
+    return (option ? "unknown option '" : "unexpected argument '") + word + "'";
+}
+
+// mkinstall's options, the commands' and their help.
+void set_up(CLI::App *app, command_line *line) {
+    app->formatter(std::make_shared<vexo_tools::plain_help>());  // the subcommands take it on
+    app->set_help_flag("-h,--help", "Show this help and exit");
+    app->set_version_flag("--version", vexo_tools::version_text("mkinstall"),
+                          "Show the version, the copyright and the licence, and exit");
+    app->require_subcommand(1);
+    app->allow_extras();  // an unknown option before the command is said as after it
+    const std::string ends_options = "-- ends the options: a file whose name starts with - may follow it.";
+    for (const command &c : commands) {
+        CLI::App *sub = app->add_subcommand(c.name, c.about);
+        c.set_up(sub, line);
+        sub->allow_extras();
+        sub->footer(ends_options);
+    }
+    app->footer("In every command " + ends_options + "\n'mkinstall COMMAND --help' shows a command's options.");
+}
+
+// The usage error for a command line CLI11 refused. Where a command or an argument is
+// missing, an unknown option anywhere is said instead: it is the likelier mistake
+// (--version after a command, a mistyped option) and CLI11 would not name it.
+int parse_error(const CLI::App &app, const CLI::ParseError &e, const command_line &line) {
+    std::string command;
+    for (const CLI::App *c : app.get_subcommands()) command = c->get_name();
+    bool missing = dynamic_cast<const CLI::RequiredError *>(&e) != nullptr;
+    std::string unknown = missing ? extra(&app, true) : "";
+    if (!unknown.empty()) return usage(unknown, "");
+    if (missing && !command.empty()) unknown = extra(app.get_subcommand(command), true);
+    if (!unknown.empty()) return usage(unknown, command);
+    if (command.empty()) return usage("no command given " + command_list(), "");
+    // With --to-stdout there is no DIR: what is missing then is a NAME.
+    if (command == "extract" && line.to_stdout && !line.installer.empty() && missing)
+        return usage("--to-stdout needs the NAME of a file to write", command);
+    return usage(e.what(), command);
 }
 
 }  // namespace
@@ -169,151 +446,26 @@ int main(int argc, char **argv) {
                  "and lists, tests and extracts them; writes the bare installer program (stub)\n"
                  "and makes floppy disk images (image).\n"
                  "Exit status: 0 done, 1 the work failed, 2 a usage error."};
-    app.formatter(std::make_shared<vexo_tools::plain_help>());  // the subcommands take it on
-    app.set_help_flag("-h,--help", "Show this help and exit");
-    app.set_version_flag("--version", vexo_tools::version_text("mkinstall"),
-                         "Show the version, the copyright and the licence, and exit");
-    app.require_subcommand(1);
-
-    mkinstall::build_options build;
-    std::string method = mkinstall::method_word(mkinstall::coding::automatic), date;
-    CLI::App *build_cmd = app.add_subcommand("build", "Pack files into an installer");
-    build_cmd->add_option("-o,--output", build.output, "Installer file to write")
-        ->required()
-        ->check(name_check())
-        ->type_name("FILE");
-    build_cmd->add_option("--default-dir", build.default_dir, "Destination offered to the user")
-        ->capture_default_str()
-        ->type_name("DIR");
-    build_cmd->add_option("--space", build.space_kb, "Free space in KB the product needs (default: the files' total)")
-        ->transform(decimal_check())
-        ->check(CLI::Range((int64_t)0, mkinstall::largest_size).description(""))
-        ->type_name("KB");
-    build_cmd->add_option("--stub", build.stub, "The bare installer program (an MZ executable)")->type_name("FILE");
-    build_cmd->add_option("--method", method, mkinstall::method_help())
-        ->check(method_check())
-        ->default_str(method)
-        ->type_name(mkinstall::method_words("|", "|"));
-    build_cmd->add_option("--date", date,
-                          "One date and time for every file (default: each file's modification time,\n"
-                          "in UTC and at most SOURCE_DATE_EPOCH when that is set, else local time)")
-        ->check(date_check())
-        ->type_name("'YYYY-MM-DD HH:MM:SS'");
-    build_cmd->add_option("--manifest", build.manifest,
-                          "File listing the files to install: DOS name, host file, [method], [date]")
-        ->type_name("FILE");
-    build_cmd->add_option("--jobs", build.threads,
-                          "Code on N threads (default: the CPUs this process may run on);\n"
-                          "the installer's bytes are the same for any N")
-        ->check(jobs_check())
-        ->type_name("N");
-    bool best = false, greedy = false;
-    CLI::Option *best_flag =
-        build_cmd->add_flag("--best", best, "Code LZW harder: a little smaller, several times slower");
-    build_cmd->add_flag("--greedy", greedy, "Code LZW with the plain longest match: fastest, a few percent larger")
-        ->excludes(best_flag);
-    build_cmd->add_option("SOURCE", build.sources,
-                          "Files, and directories of files, to install (an existing OUTPUT in such a\n"
-                          "directory is left out, so that an installer can be rebuilt in place)");
-
-    std::string installer, dir;
-    bool json = false;
-    std::vector<std::string> names;
-    CLI::App *list_cmd = app.add_subcommand("list", "Show an installer's header and files");
-    list_cmd->add_option("FILE", installer, "Installer file")->required();
-    list_cmd->add_flag("--json", json, "As one JSON object");
-    CLI::App *test_cmd = app.add_subcommand("test", "Decode every file and check the payload");
-    test_cmd->add_option("FILE", installer, "Installer file")->required();
-    CLI::App *extract_cmd =
-        app.add_subcommand("extract", "Write an installer's files into a directory, or to standard output");
-    extract_cmd->add_option("FILE", installer, "Installer file")->required();
-    extract_cmd->add_option("DIR", dir, "Directory to write into (created if missing);\nwith --to-stdout the first NAME")
-        ->required();
-    extract_cmd->add_option("NAME", names, "Only these files (DOS names, in any case)");
-    bool to_stdout = false, overwrite = false;
-    CLI::Option *overwrite_flag = extract_cmd->add_flag(
-        "--overwrite", overwrite, "Replace files of those names in DIR (without it they are\nleft alone, and the run fails)");
-    extract_cmd->add_flag("-O,--to-stdout", to_stdout,
-                          "Write the NAMEd files' bytes to standard output, one after\nanother, instead of into DIR")
-        ->excludes(overwrite_flag);
-
-    std::string stub_output;
-    CLI::App *stub_cmd = app.add_subcommand("stub", "Write the built-in bare installer (SETUP.EXE)");
-    stub_cmd->add_option("-o,--output", stub_output, "File to write")->required()->check(name_check())->type_name("FILE");
-    mkinstall::image_options image;
-    CLI::App *image_cmd = app.add_subcommand("image", "Write a FAT12 floppy image holding an installer and other files");
-    image_cmd->add_option("-o,--output", image.output, "Image file to write")
-        ->required()
-        ->check(name_check())
-        ->type_name("FILE");
-    image_cmd->add_option("--size", image.size_kb, "The floppy's size in KB: " + mkinstall::floppy_size_words())
-        ->check(CLI::Validator([](std::string &w) { int kb; return mkinstall::floppy_size_problem(w, &kb); }, ""))
-        ->capture_default_str()
-        ->type_name("KB");
-    image_cmd->add_option("--label", image.label, "Volume label, 1 to 11 characters")
-        ->capture_default_str()
-        ->type_name("LABEL");
-    image_cmd->add_option("INSTALLER", image.installer, "The installer, first on the disk")->required();
-    image_cmd->add_option("FILE", image.files, "Other files for the disk (a README, a licence)");
-    const std::string ends_options = "-- ends the options: a file whose name starts with - may follow it.";
-    for (CLI::App *command : app.get_subcommands({})) {
-        command->allow_extras();
-        command->footer(ends_options);
-    }
-    app.footer("In every command " + ends_options + "\n'mkinstall COMMAND --help' shows a command's options.");
-
+    command_line line;
+    set_up(&app, &line);
     std::string unknown = unknown_command(argc, argv);
     if (!unknown.empty()) return usage("unknown command '" + unknown + "' " + command_list(), "");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+    } catch (const CLI::Success &e) {  // --help or --version
+        std::ostringstream text;
+        int status = app.exit(e, text);
+        return vexo_tools::shown("mkinstall", status, text.str());
     } catch (const CLI::ParseError &e) {
-        std::string command;
-        for (CLI::App *c : app.get_subcommands()) command = c->get_name();
-        if (command.empty()) return usage("no command given " + command_list(), "");
-        // With --to-stdout there is no DIR: what is missing then is a NAME.
-        if (command == "extract" && to_stdout && !installer.empty() && dynamic_cast<const CLI::RequiredError *>(&e))
-            return usage("--to-stdout needs the NAME of a file to write", command);
-        return usage(e.what(), command);
+        return parse_error(app, e, line);
     }
-    CLI::App *command = app.get_subcommands().front();
-    std::string what;
-    if (!check_extras(command, &what)) return usage(what, command->get_name());
-
-    if (*build_cmd) {
-        if (build.sources.empty() && build.manifest.empty())
-            return usage("nothing to install: give SOURCE files or folders, or --manifest FILE", "build");
-        if (!source_date_epoch(&build.epoch))
-            return usage(std::string("SOURCE_DATE_EPOCH '") + getenv("SOURCE_DATE_EPOCH") +
-                             "' is not a whole number of seconds since 1970",
-                         "build");
-        mkinstall::method_named(method, &build.method);
-        std::string why;
-        build.has_date = !date.empty() && mkinstall::parse_stamp(date, &build.date, &why);
-        build.effort = best ? mkinstall::lzw_effort::best
-                       : greedy ? mkinstall::lzw_effort::greedy
-                                : mkinstall::lzw_effort::normal;
-        return mkinstall::run_build(build);
+    std::string what = extra(&app, false);
+    if (!what.empty()) return usage(what, "");
+    for (const command &c : commands) {
+        const CLI::App *sub = app.get_subcommand(c.name);
+        if (!*sub) continue;
+        what = extra(sub, false);
+        return what.empty() ? c.run(line) : usage(what, c.name);
     }
-    if (*stub_cmd) return run_stub(stub_output);
-    if (*image_cmd) {
-        if (!source_date_epoch(&image.epoch))
-            return usage(std::string("SOURCE_DATE_EPOCH '") + getenv("SOURCE_DATE_EPOCH") +
-                             "' is not a whole number of seconds since 1970",
-                         "image");
-        return mkinstall::run_image(image);
-    }
-    vexo::set_blocks_alongside(true);  // list, test and extract decode a big file's blocks on more processors
-    if (*list_cmd) return mkinstall::run_list(installer, json);
-    if (*test_cmd) return mkinstall::run_test(installer);
-    if (to_stdout) {
-        names.insert(names.begin(), dir);  // no DIR: the first word was a NAME
-        dir.clear();
-    }
-    return mkinstall::run_extract(installer, dir, names, overwrite);
+    return usage("no command given " + command_list(), "");
 }

@@ -99,11 +99,30 @@ std::string path_fault_text(vexo::dos_path_fault fault, char c) {
     return "";
 }
 
+// The first directory name in `dir` that DOS does not take as it is written (no 8.3
+// name, a device's name, "." or ".."), quoted, and why; "" when there is none. The
+// installer's line editor refuses such a path as well.
+std::string directory_name_problem(const std::string &dir) {
+    size_t start = vexo::dos_path_has_drive(dir.c_str()) ? 2 : 0;
+    while (start < dir.size()) {
+        size_t end = dir.find('\\', start);
+        if (end == std::string::npos) end = dir.size();
+        std::string component = dir.substr(start, end - start), why;
+        if (component == "." || component == "..") why = "it names the current or the parent directory";
+        // An empty name is the root's backslash or a trailing one.
+        if (!component.empty() && (!why.empty() || dos_name(component, &why).empty()))
+            return "\"" + component + "\" is no directory name DOS takes (" + why + ")";
+        start = end + 1;
+    }
+    return "";
+}
+
 }  // namespace
 
-// The installer's path rule, plus what the header field and the line editor can
-// hold (printable ASCII) and what a host user may get wrong (slashes, a drive that
-// is no letter, which the installer would find only when it prepares the path).
+// The installer's path rule and its directories' names, plus what the header field
+// and the line editor can hold (printable ASCII) and what a host user may get wrong
+// (slashes, a drive that is no letter, which the installer would find only when it
+// prepares the path).
 std::string default_dir_problem(const std::string &dir) {
     for (char ch : dir) {
         unsigned char c = (unsigned char)ch;
@@ -117,22 +136,7 @@ std::string default_dir_problem(const std::string &dir) {
         int drive = vexo::dos_drive_number(dir[0]);
         if (drive < 0 || drive >= vexo::dos_drive_count) return "its drive is not a letter";
     }
-    return "";
-}
-
-std::string default_dir_warning(const std::string &dir) {
-    size_t start = vexo::dos_path_has_drive(dir.c_str()) ? 2 : 0;
-    while (start < dir.size()) {
-        size_t end = dir.find('\\', start);
-        if (end == std::string::npos) end = dir.size();
-        std::string component = dir.substr(start, end - start), why;
-        if (component == "." || component == "..") why = "it names the current or the parent directory";
-        // An empty name is the root's backslash or a trailing one.
-        if (!component.empty() && (!why.empty() || dos_name(component, &why).empty()))
-            return "\"" + component + "\": " + why;
-        start = end + 1;
-    }
-    return "";
+    return directory_name_problem(dir);
 }
 
 dos_stamp dos_stamp_of(time_t when, bool utc, bool *clamped) {

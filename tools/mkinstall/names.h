@@ -28,13 +28,9 @@ std::string record_name_problem(const char *field);
 // given a trailing '_'); "" when nothing of it is left. Unique only by itself.
 std::string suggest_dos_name(const std::string &host_name);
 
-// "" when `dir` is a default directory the installer can prepare and edit, else why not.
+// "" when `dir` is a default directory the installer can prepare and edit (each of its
+// directories a name DOS takes: 8.3, no device), else why not.
 std::string default_dir_problem(const std::string &dir);
-
-// "" when every directory name in `dir` is one DOS can create (a valid 8.3 name, no
-// device), else the first that is not, quoted, and why: such a directory passes the
-// installer's preparation but DOS may refuse to make it, so the build only warns.
-std::string default_dir_warning(const std::string &dir);
 
 // A DOS date and time (two-second steps) of `when` as local time, or in UTC when `utc`,
 // kept within 1980-2107; *clamped is set when `when` lay outside that range.

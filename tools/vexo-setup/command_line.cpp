@@ -8,17 +8,18 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <sstream>
 
 #include "about.h"
 #include "plain_help.h"
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
 #include "platform/mz.h"
+#include "shown.h"
 
 namespace vexo_setup {
 
@@ -43,15 +44,6 @@ public:
         return "\n" + std::string(description) + "\n";
     }
 };
-
-// The status of help or version text shown: 1, said on stderr, when it could not be
-// written (a full disk, a closed pipe's end).
-int shown(int status) {
-    errno = 0;
-    if (std::cout.flush() && fflush(stdout) == 0) return status;
-    std::cerr << "vexo-setup: cannot write the output" << (errno ? ": " : "") << (errno ? strerror(errno) : "") << "\n";
-    return 1;
-}
 
 // Whether the installer file starts with a DOS program's signature (MZ or ZM): 1, or
 // 0 when it does not; -1 with errno set when it cannot be opened or read.
@@ -95,10 +87,10 @@ int parse_command_line(int argc, char **argv, command_line *options) {
     app.prefix_command();  // the installer file and all after it are not ours
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return shown(app.exit(e));
-    } catch (const CLI::CallForVersion &e) {
-        return shown(app.exit(e));
+    } catch (const CLI::Success &e) {  // --help or --version
+        std::ostringstream text;
+        int status = app.exit(e, text);
+        return vexo_tools::shown("vexo-setup", status, text.str());
     } catch (const CLI::ParseError &e) {
         std::cerr << "vexo-setup: " << e.what() << "\nRun vexo-setup --help for usage.\n";
         return 2;
