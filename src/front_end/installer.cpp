@@ -43,9 +43,6 @@ void paint_frame() {
 // The installer file, read from start-up to shut-down.
 payload_reader reader;
 
-// Whether the installer file held a payload.
-bool found_payload;
-
 // Closes the installer file and wipes the screen to blank light grey on black. A
 // break DOS has yet to report is taken first, with the cursor at the top left: DOS's
 // "^C" for it lands where the wipe begins, not on the wiped screen.
@@ -61,8 +58,6 @@ void shut_down() {
 }
 
 }  // namespace
-
-bool payload_found(void) { return found_payload; }
 
 void wipe_screen(int c) {
     for (int step = 1; step <= screen_columns + screen_rows - 1; ++step) {
@@ -87,8 +82,7 @@ int main(int argc, char **argv) {
     paint_frame();
 
     dialogue_outcome outcome = dialogue_finished;
-    found_payload = open_payload(argv[0], &reader);
-    if (found_payload) outcome = run_dialogue(&reader);
+    if (open_payload(argv[0], &reader)) outcome = run_dialogue(&reader);
 
     shut_down();
     if (outcome == dialogue_run_config) execl("CONFIG.EXE", "CONFIG.EXE", (const char *)0);

@@ -13,10 +13,6 @@ namespace vexo {
 // from the top-left corner, pausing 10 ms after each of the 104 diagonals.
 void wipe_screen(int c);
 
-// Whether the last run of main found a payload in its own file: a program without
-// one ends quietly, and vexo-setup then says why nothing was installed.
-bool payload_found(void);
-
 }  // namespace vexo
 
 #endif

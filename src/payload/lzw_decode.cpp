@@ -64,9 +64,7 @@ void set_checked_below(lzw_state *s) {
 // Starts a segment, as at a block's start: only the single bytes are defined, the
 // codes are 9 bits wide and the next code has no previous one.
 inline void start_segment(lzw_state *s) {
-    s->next_free = lzw_first_free_code;
-    s->width = lzw_first_width;
-    s->mask = lzw_growth_point(lzw_first_width);
+    lzw_start_segment(s);
     s->has_previous = 0;
 }
 
@@ -153,19 +151,8 @@ inline void define_entry(lzw_state *s) {
         s->has_previous = 1;
         return;
     }
-    ++s->next_free;
-    // Width growth: the next free code has reached the width's growth point (511,
-    // 1,023, 2,047), which the coder, one definition ahead, has just defined: the
-    // next code comes one bit wider. At 4,095 the segment is over instead: back to
-    // the single bytes, and the string just written counts as no previous code.
-    if (s->next_free >= s->mask) {
-        if (s->width == lzw_max_width) {
-            start_segment(s);
-        } else {
-            ++s->width;
-            s->mask = (uint16_t)(s->mask << 1 | 1);
-        }
-    }
+    // At a segment's end the string just written counts as no previous code.
+    if (lzw_step_code(s)) s->has_previous = 0;
 }
 
 // How many of the next codes may be taken by the run kernel: each lies whole below

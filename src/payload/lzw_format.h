@@ -40,6 +40,32 @@ constexpr uint16_t lzw_growth_point(unsigned width) { return (uint16_t)((1u << w
 
 static_assert(lzw_growth_point(lzw_max_width) == lzw_segment_end, "the widest width ends the segment");
 
+// The rule of widths and segments, for the decoder and the length-only scan alike,
+// on a state with next_free (the next free code), width (bits of the next code) and
+// mask ((1 << width) - 1, also the next free code at which the codes widen).
+
+// Starts a segment: only the single bytes are defined and the codes are 9 bits wide.
+template <typename State> inline void lzw_start_segment(State *s) {
+    s->next_free = lzw_first_free_code;
+    s->width = lzw_first_width;
+    s->mask = lzw_growth_point(lzw_first_width);
+}
+
+// Moves the next free code on after a definition: at the width's growth point (511,
+// 1,023, 2,047), which the coder, one definition ahead, has just defined, the next
+// code comes one bit wider; at 4,095 the segment is over instead and the next one
+// starts. True when it did.
+template <typename State> inline bool lzw_step_code(State *s) {
+    if (++s->next_free < s->mask) return false;
+    if (s->width == lzw_max_width) {
+        lzw_start_segment(s);
+        return true;
+    }
+    ++s->width;
+    s->mask = (decltype(s->mask))(s->mask << 1 | 1);
+    return false;
+}
+
 // Codes of a segment: its first defines nothing, each later one the next free code,
 // from 256 up to the last before lzw_segment_end: 3,840 in all.
 enum { lzw_segment_codes = lzw_segment_end - lzw_first_free_code + 1 };

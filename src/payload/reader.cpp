@@ -134,24 +134,9 @@ int open_located(payload_reader *r) {
     return 1;
 }
 
-}  // namespace
-
 // Starts the reader on `handle` at `position`, the file `length` bytes long (as lseek
 // to its end gave it), the trailer read through `trailer_handle` (-1: through the input).
-static void reader_begin(payload_reader *r, int16_t handle, int32_t position, int32_t length, int16_t trailer_handle);
-
-int read_file_record(payload_input *in, file_record *record) {
-    if (input_fill(in, file_record_size) < file_record_size) {
-        uint8_t none[file_record_size] = {0};
-        parse_file_record(none, record);
-        return 0;
-    }
-    parse_file_record(input_buffer + in->next, record);
-    in->next = (uint16_t)(in->next + file_record_size);
-    return 1;
-}
-
-static void reader_begin(payload_reader *r, int16_t handle, int32_t position, int32_t length, int16_t trailer_handle) {
+void reader_begin(payload_reader *r, int16_t handle, int32_t position, int32_t length, int16_t trailer_handle) {
     input_start_measured(&r->in, handle, position, length);
     trailer_start(&r->index, trailer_handle, &r->in);
     r->start = position;
@@ -165,6 +150,21 @@ static void reader_begin(payload_reader *r, int16_t handle, int32_t position, in
     r->has_crc = false;
     r->failed_file = 0;
 }
+
+}  // namespace
+
+int read_file_record(payload_input *in, file_record *record) {
+    if (input_fill(in, file_record_size) < file_record_size) {
+        uint8_t none[file_record_size] = {0};
+        parse_file_record(none, record);
+        return 0;
+    }
+    parse_file_record(input_buffer + in->next, record);
+    in->next = (uint16_t)(in->next + file_record_size);
+    return 1;
+}
+
+void reader_clear(payload_reader *r) { reader_begin(r, -1, 0, -1, -1); }
 
 void reader_start(payload_reader *r, int16_t handle, int32_t position) {
     reader_begin(r, handle, position, lseek(handle, 0, seek_end), -1);

@@ -64,6 +64,9 @@ int open_payload(const char *path, payload_reader *r);
 // no checksums (how open_payload starts one; tests use it on bare records).
 void reader_start(payload_reader *r, int16_t handle, int32_t position);
 
+// Makes a reader that holds nothing open, for close_payload to leave alone.
+void reader_clear(payload_reader *r);
+
 void close_payload(payload_reader *r);
 
 // Returns what open_payload found wrong, or else looks for the trailer (where the

@@ -96,7 +96,7 @@ const char *const installer_alias = "MKINSTALL.INP";
 struct installer_file {
     vexo::payload_reader reader{};
     struct stat file {};  // its status once opened
-    installer_file() { reader.in.handle = -1; }
+    installer_file() { vexo::reader_clear(&reader); }
     ~installer_file() { vexo::close_payload(&reader); }
     // Opens the payload; false with a message when there is none.
     bool open(const std::string &path) {

@@ -7,9 +7,19 @@
 
 #include "command_line.h"
 #include "front_end/installer.h"
+#include "payload/reader.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
 #include "platform/host/host.h"
+
+// Whether the installer file (by the DOS name the installer was given) holds a
+// payload, as the installer's own reader finds it.
+static bool holds_payload(const char *dos_name) {
+    vexo::payload_reader reader;
+    bool found = vexo::open_payload(dos_name, &reader);
+    vexo::close_payload(&reader);
+    return found;
+}
 
 int main(int argc, char **argv) {
     setlocale(LC_ALL, "");  // the terminal's own character set, for the DOS glyphs
@@ -29,7 +39,7 @@ int main(int argc, char **argv) {
     int status = vexo::main((int)args.size(), dos_argv.data());
     // The installer ends quietly on a DOS program without a payload; here the user
     // learns why nothing was installed, below the restored screen.
-    if (!vexo::payload_found()) {
+    if (!holds_payload(dos_argv[0])) {
         vexo::host::terminal_stop();
         std::cerr << "vexo-setup: " << options.installer << " holds no installation (no payload behind its DOS program)\n";
     }

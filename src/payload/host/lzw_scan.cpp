@@ -28,9 +28,7 @@ struct scan_state {
 };
 
 void start_segment(scan_state *s) {
-    s->next_free = lzw_first_free_code;
-    s->width = lzw_first_width;
-    s->mask = lzw_growth_point(lzw_first_width);
+    lzw_start_segment(s);
     s->has_previous = false;
 }
 
@@ -81,14 +79,7 @@ inline int32_t take_checked(scan_state *s) {
         if (code > s->next_free) return result_bad_code;
         length = s->lengths[code];
         if (length > s->count - s->produced) return result_overrun;
-        if (++s->next_free >= s->mask) {
-            if (s->width == lzw_max_width) {
-                start_segment(s);
-            } else {
-                ++s->width;
-                s->mask = s->mask << 1 | 1;
-            }
-        }
+        if (lzw_step_code(s)) s->has_previous = false;
     }
     s->produced += length;
     s->previous_length = length;
