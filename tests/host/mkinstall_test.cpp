@@ -434,6 +434,14 @@ TEST_F(Mkinstall, ChecksumsFindDamage) {
         SCOPED_TRACE(c.name);
         expect_damage_found(c.bytes, c.message, c.kept, !c.kept.empty());
     }
+    // test ends with the count of each: two files damaged, one whole.
+    std::string two = flipped(first + 22 + 2, 0x20);
+    size_t third = payload + u32(good, trailer + vexo::trailer_head_size + 2 * vexo::trailer_v2_entry_size);
+    two[third + 22 + 100] ^= 0x01;
+    vexo_test::write_file(dir / "TWO.EXE", two);
+    vexo_test::Run t = mk({"test", dir / "TWO.EXE"});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.out, dir / "TWO.EXE" + ": 1 file ok, 2 damaged\n") << t.err;
 }
 
 // Trailers that lie with values near the limits of 32-bit offsets and lengths, their

@@ -19,6 +19,7 @@
 #include "payload/trailer.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/test_hooks.h"
 #include "platform/mz.h"
 #include "support/test_support.h"
 #include "trailer_write.h"
@@ -85,7 +86,7 @@ size_t part_offset(const placed_file &f) {
 // The whole installer: an MZ header whose empty relocation table ends at
 // payload_start, the install header, the files (a stored filler in front of a file
 // moves its part to its place), the terminating record and the trailer.
-std::string installer(const std::vector<placed_file> &files, layout *l) {
+std::string installer(const std::vector<placed_file> &files, layout *l, uint16_t version = vexo::trailer_version) {
     std::string mz(payload_start, '\0');
     mz[0] = 'M', mz[1] = 'Z';
     vexo::put_u16((uint8_t *)&mz[vexo::mz_relocation_table], payload_start);
@@ -110,7 +111,7 @@ std::string installer(const std::vector<placed_file> &files, layout *l) {
     mkinstall::trailer_facts facts = {(uint32_t)(l->bytes.size() - payload_start),
                                       crc_at(l->bytes, payload_start, vexo::install_header_size),
                                       crc_at(l->bytes, l->bytes.size() - vexo::file_record_size, vexo::file_record_size)};
-    std::vector<uint8_t> trailer = mkinstall::trailer_bytes(facts, l->files);
+    std::vector<uint8_t> trailer = mkinstall::trailer_bytes(facts, l->files, version);
     return l->bytes + std::string(trailer.begin(), trailer.end());
 }
 
@@ -178,19 +179,39 @@ TEST(Reader, ItemsStraddlingThePieces) {
             SCOPED_TRACE(std::string(c.name) + (checked ? ", checked" : ", without checksums"));
             install_and_compare(checked ? whole : l.bytes, l, checked);
         }
+        // A trailer of version 1, as earlier builders wrote it, checks the same.
+        layout l1;
+        SCOPED_TRACE(std::string(c.name) + ", a trailer of version 1");
+        install_and_compare(installer(c.files, &l1, vexo::trailer_version_records), l1, true);
     }
 }
 
-// A trailer longer than the transfer_buffer is read in pieces, and its entries a
-// bufferful (1,365) at a time; with 1,363 files the end of its first piece splits its
-// check; 2,900 files take three bufferfuls of entries.
+// `count` one-byte stored files F0.TXT, F1.TXT, ...
+std::vector<placed_file> many_files(int count) {
+    std::vector<placed_file> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back({"F" + std::to_string(i) + ".TXT", std::string(1, (char)('a' + i % 26)), false, record_at, 0});
+    return files;
+}
+
+// The trailer as DOS reads it (no heap: the host's fails), and as the host does,
+// held whole. Read through half the transfer buffer, 8,192 bytes (272 entries of
+// version 2, 680 of version 1) at a time, with the names' table in the other half
+// (512 names a pass): with 273 files a piece's end splits an entry, with 1,100 the
+// names take three passes; a few entries at a time for the walk.
 TEST(Reader, TrailersLongerThanAPiece) {
-    for (int count : {1361, 1362, 1363, 2900}) {
-        SCOPED_TRACE(std::to_string(count) + " files");
-        std::vector<placed_file> files;
-        for (int i = 0; i < count; ++i) files.push_back({"F" + std::to_string(i) + ".TXT", std::string(1, (char)('a' + i % 26)), false, record_at, 0});
-        layout l;
-        install_and_compare(installer(files, &l), l, true);
+    for (bool held : {false, true}) {
+        for (uint16_t version : {vexo::trailer_version_records, vexo::trailer_version_copies}) {
+            for (int count : {272, 273, 681, 1100}) {
+                SCOPED_TRACE(std::to_string(count) + " files, version " + std::to_string(version) +
+                             (held ? ", held whole" : ", read in pieces"));
+                layout l;
+                std::string bytes = installer(many_files(count), &l, version);
+                if (!held) vexo::host::fail_malloc_after(0);
+                install_and_compare(bytes, l, true);
+                vexo::host::fail_malloc_after(-1);
+            }
+        }
     }
 }
 
@@ -292,3 +313,26 @@ TEST(Reader, ATrailerThatLeavesOutFilesIsDamage) {
     EXPECT_EQ(vexo::check_payload(&r, vexo::transfer_buffer, vexo::transfer_buffer_size), vexo::result_end_differs);
     vexo::close_payload(&r);
 }
+
+// Two files of one name are found before the welcome screen, wherever they lie: both
+// among the names the first pass of the table holds, the second behind them, or both
+// behind them (a later pass).
+TEST(Reader, ANameMetTwiceIsDamage) {
+    const std::pair<size_t, size_t> twins[] = {{3, 5}, {3, 1090}, {600, 1090}, {1098, 1099}};
+    for (bool held : {false, true}) {
+        for (const auto &twin : twins) {
+            SCOPED_TRACE(std::to_string(twin.first) + " and " + std::to_string(twin.second) +
+                         (held ? ", held whole" : ", read in pieces"));
+            std::vector<placed_file> files = many_files(1100);
+            files[twin.second].name = files[twin.first].name;
+            layout l;
+            std::string bytes = installer(files, &l);
+            vexo::payload_result checked;
+            if (!held) vexo::host::fail_malloc_after(0);
+            walk_end(bytes, &checked);
+            vexo::host::fail_malloc_after(-1);
+            EXPECT_EQ(checked, vexo::result_name_twice);
+        }
+    }
+}
+

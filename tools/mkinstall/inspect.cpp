@@ -502,8 +502,25 @@ private:
 // `test`: only the verdict, when every file decoded and every record passed.
 class test_action : public walk_action {
 public:
+    // A file whose data failed where no trailer lets the walk pass it over ends the
+    // walk there; one the trailer lets it pass over is told by file_damaged.
+    vexo::payload_result data(bool accepted, walk_state *walk, int32_t *packed) override {
+        vexo::payload_result result = walk_action::data(accepted, walk, packed);
+        if (result != vexo::result_ok && !walk->past_damage) ++damaged_;
+        return result;
+    }
+    void file_damaged(const vexo::file_record &, const std::string &, int64_t, const std::string &,
+                      const walk_state &) override {
+        ++damaged_;
+    }
     void end(const walk_state &walk) override {
-        if (walk.status != 0) return;
+        if (walk.status != 0) {
+            // What failed is said on stderr, file by file; the count of each here.
+            int ok = walk.files - damaged_;
+            printf("%s: %s ok, %d damaged%s\n", walk.path.c_str(), files_text(ok < 0 ? 0 : ok).c_str(), damaged_,
+                   walk.reached_end ? "" : "; the files behind the damage could not be reached");
+            return;
+        }
         if (walk.checked)
             printf("%s: %s ok, each checked against its CRC-32\n", walk.path.c_str(), files_text(walk.files).c_str());
         else
@@ -516,6 +533,9 @@ public:
             printf("%s: %lld bytes behind the installer's end are not its own; left alone\n", walk.path.c_str(),
                    (long long)behind);
     }
+
+private:
+    int damaged_ = 0;  // files found damaged
 };
 
 // `extract`: each accepted file written into `dir`, created once the payload is found,
