@@ -26,6 +26,7 @@
 
 #include "build.h"
 #include "names.h"
+#include "printable_path.h"
 #include "payload/crc32.h"
 #include "platform/host/host.h"
 #include "platform/little_endian.h"
@@ -64,15 +65,15 @@ bool collect(const std::string &path, bool installer, const image_options &optio
     struct stat st;
     std::string why;
     if (stat(path.c_str(), &st) != 0) {
-        *problems += "mkinstall: " + path + ": no such file\n";
+        *problems += "mkinstall: " + printable_path(path) + ": no such file\n";
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        *problems += "mkinstall: " + path + ": is not a regular file\n";
+        *problems += "mkinstall: " + printable_path(path) + ": is not a regular file\n";
         return false;
     }
     if (access(path.c_str(), R_OK) != 0) {
-        *problems += "mkinstall: " + path + ": cannot be read\n";
+        *problems += "mkinstall: " + printable_path(path) + ": cannot be read\n";
         return false;
     }
     // The installer may be given its name on the disk (--name); another file has its own.
@@ -83,7 +84,7 @@ bool collect(const std::string &path, bool installer, const image_options &optio
         std::string hint = suggestion.empty() ? ""
                            : installer        ? "; try --name " + suggestion
                                               : "; try a copy named " + suggestion;
-        *problems += "mkinstall: " + path + ": not a DOS 8.3 name (" + why + ")" + hint + "\n";
+        *problems += "mkinstall: " + printable_path(path) + ": not a DOS 8.3 name (" + why + ")" + hint + "\n";
         return false;
     }
     file->host = path;
@@ -192,9 +193,9 @@ std::string fill_image(const image_options &options, const std::vector<disk_file
     std::string problem = fit_problem(files, options.size_kb, free_bytes, cluster);
     if (!problem.empty()) return problem;
     for (const disk_file &f : files) {
-        if (!copy_into(fd, f.host, f.when)) return "mkinstall: cannot copy " + f.host + "\n";
+        if (!copy_into(fd, f.host, f.when)) return "mkinstall: cannot copy " + printable_path(f.host) + "\n";
         if (run_mtools({"mcopy", "-m", "-i", image, scratch, "::" + f.name}, utc) != 0)
-            return "mkinstall: mcopy could not copy " + f.host + " onto the image\n";
+            return "mkinstall: mcopy could not copy " + printable_path(f.host) + " onto the image\n";
     }
     return "";
 }
@@ -248,18 +249,18 @@ int run_image(const image_options &options) {
     paths.insert(paths.end(), options.files.begin(), options.files.end());
     for (const std::string &path : paths) {
         if (is_output_file(path, options.output)) {
-            problems += "mkinstall: " + path + ": is the output file " + options.output + "\n";
+            problems += "mkinstall: " + printable_path(path) + ": is the output file " + printable_path(options.output) + "\n";
             continue;
         }
         disk_file f;
         if (!collect(path, &path == &paths[0], options, &f, &problems)) continue;
         for (const disk_file &other : files)
             if (other.name == f.name)
-                problems += "mkinstall: " + path + ": " + f.name + " is on the disk already (" + other.host + ")\n";
+                problems += "mkinstall: " + printable_path(path) + ": " + f.name + " is on the disk already (" + printable_path(other.host) + ")\n";
         files.push_back(f);
     }
     if (!files.empty() && files[0].host == options.installer && !vexo::host::is_dos_program(options.installer))
-        problems += "mkinstall: " + options.installer + ": not a DOS program (an installer starts with MZ)\n";
+        problems += "mkinstall: " + printable_path(options.installer) + ": not a DOS program (an installer starts with MZ)\n";
     if (!problems.empty()) {
         fputs(problems.c_str(), stderr);
         return 1;
@@ -271,7 +272,7 @@ int run_image(const image_options &options) {
     std::string image, scratch;
     int fd = create_temp(options.output, &image);
     if (fd < 0) {
-        fprintf(stderr, "mkinstall: %s: cannot be written: %s\n", options.output.c_str(), strerror(errno));
+        fprintf(stderr, "mkinstall: %s: cannot be written: %s\n", printable_path(options.output).c_str(), strerror(errno));
         return 1;
     }
     const std::string temporary = fs::temp_directory_path().string();
@@ -281,7 +282,7 @@ int run_image(const image_options &options) {
         vexo::host::file_written(fd);
         close(fd);
         unlink(image.c_str());
-        fprintf(stderr, "mkinstall: %s: cannot make a scratch file: %s\n", temporary.c_str(), strerror(error));
+        fprintf(stderr, "mkinstall: %s: cannot make a scratch file: %s\n", printable_path(temporary).c_str(), strerror(error));
         return 1;
     }
     mode_t mask = umask(0);
