@@ -17,8 +17,9 @@ const uint8_t trailer_magic[trailer_magic_size] = {'V', 'E', 'X', 'O', '-', 'C',
 
 namespace {
 
-// The window where the target holds no whole trailer: a few entries at a time.
-enum { small_window_size = 64 };
+// The window where the target holds no whole trailer: an entry at a time (DOS's
+// data segment has no room for more; DOS serves the next from its sector buffer).
+enum { small_window_size = trailer_entry_size_max };
 uint8_t small_window[small_window_size];
 
 // The window in use: the whole trailer (held_whole) or small_window.
@@ -247,36 +248,40 @@ bool record_of(const files_source *src, uint32_t index, uint8_t *raw) {
     return input_read_at(src->in, src->payload_start + (int32_t)e.record_offset, raw, file_record_size);
 }
 
-// An open-addressed table of names met: slots of a name's hash and its file's index
-// plus 1 (0: a free slot), 32 bits each, in bytes handed to it.
+// An open-addressed table of names met: slots of a name's hash, its file's index plus
+// 1 (0: a free slot) and the folder it lies in (the folder record's index plus 1, 0
+// for the destination), 32 bits each, in bytes handed to it.
 struct name_table {
     uint8_t *slots;
     uint32_t mask;      // slots - 1: a power of 2 less 1
     uint32_t capacity;  // names held at most: half the slots
 };
 
-enum { slot_size = 8 };
+enum { slot_size = 12 };
 
 void clear_table(name_table *n) {
     for (uint32_t i = 0; i <= n->mask; ++i) put_u32(n->slots + i * slot_size + 4, 0);
 }
 
-// Whether a name with `hash` (`raw` its record) was met before in the table: true,
-// with *twice set, when it was; false when a record could not be read. `index` is
-// added unless `look_only`.
-bool meet_name(const files_source *src, name_table *n, uint32_t hash, const uint8_t *raw, uint32_t index,
-               bool look_only, bool *twice) {
+// Whether a name with `hash` (`raw` its record) in folder `folder` was met before in
+// the table: true, with *twice set, when it was; false when a record could not be
+// read. `index` is added unless `look_only`.
+bool meet_name(const files_source *src, name_table *n, uint32_t hash, const uint8_t *raw, uint32_t folder,
+               uint32_t index, bool look_only, bool *twice) {
     *twice = false;
     uint32_t i = hash & n->mask;
     for (uint32_t held; (held = get_u32(n->slots + i * slot_size + 4)) != 0; i = (i + 1) & n->mask) {
-        if (get_u32(n->slots + i * slot_size) != hash) continue;
+        const uint8_t *slot = n->slots + i * slot_size;
+        if (get_u32(slot) != hash || get_u32(slot + 8) != folder) continue;
         uint8_t other[file_record_size];
         if (!record_of(src, held - 1, other)) return false;
         if (same_name(raw, other)) return *twice = true;
     }
     if (!look_only) {
-        put_u32(n->slots + i * slot_size, hash);
-        put_u32(n->slots + i * slot_size + 4, index + 1);
+        uint8_t *slot = n->slots + i * slot_size;
+        put_u32(slot, hash);
+        put_u32(slot + 4, index + 1);
+        put_u32(slot + 8, folder);
     }
     return true;
 }
@@ -289,12 +294,56 @@ name_table table_in(uint8_t *memory, uint32_t bytes) {
     return n;
 }
 
-// One file as the check meets it: its entry, its record's 22 bytes and the record.
+// One file as the check meets it: its entry, its record's 22 bytes, the record, and
+// the folder it lies in (index of the folder's record plus 1, 0: the destination).
 struct met_file {
     trailer_entry entry;
     uint8_t raw[file_record_size];
     file_record record;
+    uint32_t folder;
 };
+
+// The folders the records have entered so far, as the walk will make them.
+enum { depth_max = folder_path_max / 2 + 1 };  // "A\B\..." of 63 characters at most
+struct tree {
+    bool folders;                   // the header allows them
+    uint8_t depth;                  // of the current folder; 0: the destination
+    uint32_t folder[depth_max + 1]; // at each depth, the current folder's record index plus 1
+    uint8_t length[depth_max + 1];  // at each depth, the length of its path
+    uint8_t deepest;                // the longest folder path met
+};
+
+void tree_start(tree *t, bool folders) {
+    t->folders = folders;
+    t->depth = 0;
+    t->folder[0] = 0;
+    t->length[0] = 0;
+    t->deepest = 0;
+}
+
+bool is_folder(const tree *t, const file_record *r) { return t->folders && r->compressed == record_folder; }
+
+// Places record `index` in the tree: m->folder the folder it lies in; a folder's
+// record becomes the current folder, at a depth that must follow the one before and
+// with a path of at most 63 characters.
+payload_result tree_step(tree *t, uint32_t index, met_file *m) {
+    if (!is_folder(t, &m->record)) {
+        m->folder = t->folder[t->depth];
+        return result_ok;
+    }
+    int32_t depth = m->record.size;
+    if (depth < 1 || depth > t->depth + 1 || depth > depth_max) return result_bad_folder;
+    uint8_t n = 0;
+    while (n < record_name_size && m->record.name[n]) ++n;
+    uint32_t length = (depth > 1 ? t->length[depth - 1] + 1u : 0u) + n;
+    if (length > folder_path_max) return result_bad_folder;
+    m->folder = t->folder[depth - 1];
+    t->depth = (uint8_t)depth;
+    t->folder[depth] = index + 1;
+    t->length[depth] = (uint8_t)length;
+    if (length > t->deepest) t->deepest = (uint8_t)length;
+    return result_ok;
+}
 
 // The record's bytes of an entry: its copy, or (version 1) the record where it lies.
 bool record_bytes(const files_source *src, const trailer_entry *e, uint8_t *raw) {
@@ -315,9 +364,11 @@ bool take_file(const files_source *src, stream *s, met_file *m) {
     return true;
 }
 
-// The checks of the file whose entry is `bytes` and whose record must stand where *p
-// says: its place, its record's CRC-32 (version 1), its size and its name.
-payload_result check_file(const files_source *src, const uint8_t *bytes, place *p, met_file *m) {
+// The checks of the file (or folder) whose entry is `bytes` and whose record must
+// stand where *p says: its place, its record's CRC-32 (version 1), its size, its name
+// and its place in the tree.
+payload_result check_file(const files_source *src, const uint8_t *bytes, place *p, tree *t, uint32_t index,
+                          met_file *m) {
     parse_entry(src->f, bytes, &m->entry);
     uint32_t offset = m->entry.record_offset, end_offset = trailer_end_offset(src->f, src->payload_start);
     if (!in_place(p, offset, end_offset)) return result_record_out_of_place;
@@ -328,13 +379,21 @@ payload_result check_file(const files_source *src, const uint8_t *bytes, place *
     if (m->record.size < 0) return result_bad_size;
     if (m->record.size == 0) return result_record_out_of_place;  // only the terminating record has size 0
     if (!record_name_valid(m->record.name)) return result_bad_name;
+    payload_result placed = tree_step(t, index, m);
+    if (placed != result_ok) return placed;
+    if (is_folder(t, &m->record)) {  // no data: the next record follows at once
+        p->exact = true;
+        p->least = p->most = offset + file_record_size;
+        return p->least <= end_offset ? result_ok : result_record_out_of_place;
+    }
     return next_place(p, offset, &m->record, end_offset) ? result_ok : result_record_out_of_place;
 }
 
 // Meets file `index`'s name in the table: result_name_twice when it was met before.
 payload_result meet(const files_source *src, name_table *n, const met_file *m, uint32_t index, bool look_only) {
     bool twice;
-    if (!meet_name(src, n, name_hash(m->raw), m->raw, index, look_only, &twice)) return result_record_unreadable;
+    if (!meet_name(src, n, name_hash(m->raw), m->raw, m->folder, index, look_only, &twice))
+        return result_record_unreadable;
     return twice ? result_name_twice : result_ok;
 }
 
@@ -352,15 +411,20 @@ payload_result check_end(const files_source *src, const place *p) {
 
 // Names of files `first` on, each looked for among those before it in the table, the
 // table holding files `first` to `first` + capacity - 1 (the first pass's are checked
-// as they are met).
-payload_result names_from(const files_source *src, name_table *n, uint32_t first, uint8_t *buffer,
+// as they are met). The tree is followed from the first file on, to know each one's
+// folder; the records were checked in the first pass.
+payload_result names_from(const files_source *src, name_table *n, bool folders, uint32_t first, uint8_t *buffer,
                           uint32_t size, uint32_t *failed) {
     clear_table(n);
-    stream s = stream_at(src->t, entry_at(src->f, first), entry_at(src->f, src->f->count), buffer, size);
+    stream s = stream_at(src->t, entry_at(src->f, 0), entry_at(src->f, src->f->count), buffer, size);
+    tree t;
+    tree_start(&t, folders);
     met_file m;
-    for (uint32_t i = first; i < src->f->count; ++i) {
-        *failed = i;
+    for (uint32_t i = 0; i < src->f->count; ++i) {
         if (!take_file(src, &s, &m)) return result_record_unreadable;
+        tree_step(&t, i, &m);
+        if (i < first) continue;
+        *failed = i;
         payload_result r = meet(src, n, &m, i, i - first >= n->capacity);
         if (r != result_ok) return r;
     }
@@ -388,7 +452,7 @@ name_table names_memory(const trailer_facts *f, uint8_t *scratch, uint16_t scrat
 
 // The trailer's entries, each checked as it is read (checked), and every byte up to
 // the check summed into *crc; the first damage in *files.
-bool read_entries(const files_source *src, stream *s, name_table *n, bool checked, uint32_t *crc,
+bool read_entries(const files_source *src, stream *s, name_table *n, tree *t, bool checked, uint32_t *crc,
                   payload_result *files, uint32_t *failed, file_record *found) {
     place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
     met_file m;
@@ -397,7 +461,7 @@ bool read_entries(const files_source *src, stream *s, name_table *n, bool checke
         if (!take_summed(s, src->f->entry_size, &bytes, crc)) return false;
         if (*files != result_ok) continue;
         *failed = i;
-        payload_result r = check_file(src, bytes, &p, &m);
+        payload_result r = check_file(src, bytes, &p, t, i, &m);
         if (r == result_ok) r = meet(src, n, &m, i, i >= n->capacity);
         if (r != result_ok) {
             *files = r;
@@ -471,7 +535,9 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
     uint8_t *heap = 0;
     name_table n = names_memory(facts, scratch, scratch_size, &heap);
     payload_result files = result_ok;
-    bool whole = read_entries(&src, &s, &n, checked, &crc, &files, failed, found) &&
+    tree folders;
+    tree_start(&folders, where->folders);
+    bool whole = read_entries(&src, &s, &n, &folders, checked, &crc, &files, failed, found) &&
                  sum_through(&s, checked ? entry_at(facts, facts->count) : start + trailer_head_size, check_at, &crc) &&
                  stream_take(&s, trailer_check_size, &bytes);
     if (!whole || crc != get_u32(bytes)) {
@@ -482,7 +548,8 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
     }
     // Names beyond what one table holds are met again in later passes.
     for (uint32_t first = n.capacity; checked && files == result_ok && first < facts->count; first += n.capacity)
-        files = names_from(&src, &n, first, scratch, scratch_size / 2u, failed);
+        files = names_from(&src, &n, where->folders, first, scratch, scratch_size / 2u, failed);
+    facts->deepest = folders.deepest;
     free(heap);
     if (fits != result_ok) *checksums = checksums_none;
     if (fits != result_ok || !checked) return fits;
