@@ -13,11 +13,14 @@ build=build-fuzz
 ./setup.sh --fuzz >/dev/null
 
 # Seeds: installers of the sample product, coded and stored, and one of 60 small files
-# (more trailer entries than the reader holds at a time), behind a bare 32-byte MZ
-# header (the fuzz build has no DOS program); each carries a trailer. And paths and keys.
+# (more trailer entries than the reader holds at a time), behind a bare MZ program
+# (the fuzz build has no DOS program) whose 64-byte header keeps the locator's place
+# free, as the DOS SETUP.EXE's does: each carries a locator and a trailer. Its image
+# is the header and 16 bytes of code (mov ax,4C00h; int 21h). And paths and keys.
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
-{ printf 'MZ\040\0\001\0\0\0\002\0'; head -c 14 /dev/zero; printf '\034\0'; head -c 6 /dev/zero; } >"$seeds/stub.exe"
+{ printf 'MZ\120\0\001\0\0\0\004\0'; head -c 14 /dev/zero; printf '\034\0'; head -c 38 /dev/zero
+  printf '\270\0\114\315\041'; head -c 11 /dev/zero; } >"$seeds/stub.exe"
 for method in lzw store; do
   "$build/mkinstall" build -o "$seeds/SETUP-$method.EXE" --method "$method" --stub "$seeds/stub.exe" \
     --default-dir 'C:\GAMES\VEXO' samples/product >/dev/null

@@ -506,7 +506,7 @@ public:
     // walk there; one the trailer lets it pass over is told by file_damaged.
     vexo::payload_result data(bool accepted, walk_state *walk, int32_t *packed) override {
         vexo::payload_result result = walk_action::data(accepted, walk, packed);
-        if (result != vexo::result_ok && !walk->past_damage) ++damaged_;
+        if (vexo::result_damaged(result) && !walk->past_damage) ++damaged_;
         return result;
     }
     void file_damaged(const vexo::file_record &, const std::string &, int64_t, const std::string &,
@@ -515,7 +515,9 @@ public:
     }
     void end(const walk_state &walk) override {
         if (walk.status != 0) {
-            // What failed is said on stderr, file by file; the count of each here.
+            // What failed is said on stderr, file by file; the count of each here
+            // where files were found damaged (not where the file could not be read).
+            if (damaged_ == 0) return;
             int ok = walk.files - damaged_;
             printf("%s: %s ok, %d damaged%s\n", walk.path.c_str(), files_text(ok < 0 ? 0 : ok).c_str(), damaged_,
                    walk.reached_end ? "" : "; the files behind the damage could not be reached");
