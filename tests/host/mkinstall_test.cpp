@@ -1337,7 +1337,7 @@ TEST(PayloadResults, EachHasMkinstallsWords) {
         lowest = std::min(lowest, atoi(header.c_str() + value + 1));
     }
     EXPECT_LE(lowest, (int)vexo::result_trailer_missing);  // the header was read
-    for (int r = vexo::result_ok; r >= lowest; --r) {
+    for (int r = vexo::result_folder; r >= lowest; --r) {
         const char *words = mkinstall::payload_result_words((vexo::payload_result)r);
         EXPECT_TRUE(words && *words) << "result " << r << " has no words in tools/mkinstall/inspect.cpp";
     }

@@ -62,7 +62,7 @@ TEST(Payload, OpenFindsTheHeaderRightAfterTheRelocationTable) {
         {"16,384 relocations: beyond 64 KB", mz(16384, 30) + good, 1, 65536 + 30 + 88},
         {"first magic wrong", mz(0, 28) + header(0x1958, 0x6431, 1, "C:\\"), 0, 0},
         {"second magic wrong", mz(0, 28) + header(0x1959, 0x6433, 1, "C:\\"), 0, 0},
-        {"the second magic of an installer with folders", mz(0, 28) + header(0x1959, 0x6432, 1, "C:\\"), 1, 28 + 88},
+        {"the second magic of an installer with folders", mz(0, 28) + header(0x1959, 0x6432, 1234, "C:\\VEXO"), 1, 28 + 88},
         {"header cut short", mz(0, 28) + good.substr(0, 87), 0, 0},
         {"MZ header cut short", std::string("MZ\0\0\0\0", 6), 0, 0},
         {"empty file", "", 0, 0},

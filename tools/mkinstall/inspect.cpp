@@ -72,6 +72,9 @@ const result_words_entry result_words_table[] = {
     {vexo::result_program_differs, "the program in front of the payload does not match its CRC-32"},
     {vexo::result_trailer_missing, "its integrity trailer is not where its locator puts it"},
     {vexo::result_name_twice, "{record} has the name of a file before it"},
+    {vexo::result_folder, "a folder"},
+    {vexo::result_folders_unchecked, "it holds folders but no integrity trailer to check them by"},
+    {vexo::result_bad_folder, "{record} is a folder that cannot lie there (its depth, or a path over 63 characters)"},
 };
 
 // The words of `r`, `record` standing for the record concerned.
