@@ -293,12 +293,13 @@ payload_result next_file(payload_reader *r) {
         if (built != result_ok) return built;
     }
     ++r->files;
+    bool folder = r->folders && r->record.compressed == record_folder;
+    if (!folder) set_file_path(r);
     // A name that could reach outside the destination or open a device, or a size
     // that no file has: nothing may be created for it.
     if (!record_name_valid(r->record.name)) return result_bad_name;
-    if (r->folders && r->record.compressed == record_folder) return enter_folder(r);
+    if (folder) return enter_folder(r);
     if (r->record.size < 0) return result_bad_size;
-    set_file_path(r);
     return result_ok;
 }
 
