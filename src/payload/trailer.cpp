@@ -441,10 +441,10 @@ bool take_summed(stream *s, uint32_t n, const uint8_t **bytes, uint32_t *crc) {
 // The memory the names' table takes: one for every name from the heap where the
 // target holds the whole trailer (*heap, to be freed), else the scratch's second half,
 // the stream's pieces in the first.
-name_table names_memory(const trailer_facts *f, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
+name_table names_memory(uint32_t names, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
     uint32_t table_bytes = 16, half = scratch_size / 2u;
-    while (table_bytes < f->count * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
-    *heap = trailer_hold_whole && held_whole ? (uint8_t *)malloc(table_bytes) : 0;
+    while (table_bytes < names * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
+    *heap = trailer_hold_whole && held_whole && names ? (uint8_t *)malloc(table_bytes) : 0;
     name_table n = *heap ? table_in(*heap, table_bytes) : table_in(scratch + half, scratch_size - half);
     clear_table(&n);
     return n;
@@ -533,7 +533,8 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
     bool checked = fits == result_ok && *checksums == checksums_in_use;
     files_source src = {t, facts, in, where->payload_start};
     uint8_t *heap = 0;
-    name_table n = names_memory(facts, scratch, scratch_size, &heap);
+    // Only a head that fits the trailer's length says how many names there are.
+    name_table n = names_memory(checked ? facts->count : 0, scratch, scratch_size, &heap);
     payload_result files = result_ok;
     tree folders;
     tree_start(&folders, where->folders);
