@@ -190,12 +190,13 @@ uint32_t lzw_data_end_most(uint32_t data_end, int32_t size) {
     return most > UINT32_MAX - data_end ? UINT32_MAX : data_end + most;
 }
 
-// Whether a record at `offset` may stand where *p says, the terminating record at
-// `end_offset`; every file holds at least one byte of data before it. The offset is
-// bounded so before it is added to a position: the sum stays in the file.
+// Whether a record at `offset` may stand where *p says, whole in front of the
+// terminating record at `end_offset` (a file's data must fit too: next_place and
+// check_end see to it). The offset is bounded so before it is added to a position:
+// the sum stays in the file.
 bool in_place(const place *p, uint32_t offset, uint32_t end_offset) {
     bool in_order = p->exact ? offset == p->least : offset >= p->least && offset <= p->most;
-    return in_order && offset <= end_offset - file_record_size - 1;
+    return in_order && offset <= end_offset - file_record_size;
 }
 
 // Where the record behind `record` (at `offset`) may stand; false when its stored
