@@ -17,16 +17,6 @@ const uint8_t trailer_magic[trailer_magic_size] = {'V', 'E', 'X', 'O', '-', 'C',
 
 namespace {
 
-// The window where the target holds no whole trailer: an entry at a time (DOS's
-// data segment has no room for more; DOS serves the next from its sector buffer).
-enum { small_window_size = trailer_entry_size_max };
-uint8_t small_window[small_window_size];
-
-// The window in use: the whole trailer (held_whole) or small_window.
-uint8_t *window = small_window;
-uint32_t window_size = small_window_size;
-bool held_whole;
-
 bool is_magic(const uint8_t *p) {
     for (int i = 0; i < trailer_magic_size; ++i)
         if (p[i] != trailer_magic[i]) return false;
@@ -103,8 +93,8 @@ bool stream_take(stream *s, uint32_t n, const uint8_t **bytes) {
 // the window where it holds them, else read through `buffer`.
 stream stream_at(trailer_input *t, int32_t from, int32_t end, uint8_t *buffer, uint32_t size) {
     stream s = {t, buffer, size, from, end, 0, 0};
-    if (held_whole && from >= t->at && end <= t->at + (int32_t)t->held) {
-        s.buffer = window + (from - t->at);
+    if (t->whole && from >= t->at && end <= t->at + (int32_t)t->held) {
+        s.buffer = t->window + (from - t->at);
         s.size = s.held = (uint32_t)(end - from);
         s.next_at = end;
     }
@@ -121,10 +111,10 @@ bool hold_whole(trailer_input *t, int32_t start, uint32_t length) {
         free(whole);
         return false;
     }
-    if (held_whole) free(window);
-    window = whole;
-    window_size = length;
-    held_whole = true;
+    if (t->whole) free(t->window);
+    t->window = whole;
+    t->window_size = length;
+    t->whole = true;
     t->at = start;
     t->held = length;
     return true;
@@ -239,7 +229,7 @@ bool record_of(const files_source *src, uint32_t index, uint8_t *raw) {
     uint8_t bytes[trailer_entry_size_max];
     trailer_entry e;
     int32_t at = entry_at(src->f, index);
-    if (held_whole) copy_bytes(bytes, window + (at - src->t->at), src->f->entry_size);
+    if (src->t->whole) copy_bytes(bytes, src->t->window + (at - src->t->at), src->f->entry_size);
     else if (!trailer_read(src->t, at, bytes, src->f->entry_size)) return false;
     parse_entry(src->f, bytes, &e);
     if (src->f->version != trailer_version_records) {
@@ -442,10 +432,10 @@ bool take_summed(stream *s, uint32_t n, const uint8_t **bytes, uint32_t *crc) {
 // The memory the names' table takes: one for every name from the heap where the
 // target holds the whole trailer (*heap, to be freed), else the scratch's second half,
 // the stream's pieces in the first.
-name_table names_memory(uint32_t names, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
+name_table names_memory(const trailer_input *t, uint32_t names, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
     uint32_t table_bytes = 16, half = scratch_size / 2u;
     while (table_bytes < names * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
-    *heap = trailer_hold_whole && held_whole && names ? (uint8_t *)malloc(table_bytes) : 0;
+    *heap = trailer_hold_whole && t->whole && names ? (uint8_t *)malloc(table_bytes) : 0;
     name_table n = *heap ? table_in(*heap, table_bytes) : table_in(scratch + half, scratch_size - half);
     clear_table(&n);
     return n;
@@ -493,15 +483,18 @@ void trailer_start(trailer_input *t, int16_t handle, payload_input *shared) {
     t->at = 0;
     t->held = 0;
     t->failed = false;
+    t->window = t->small;
+    t->window_size = sizeof t->small;
+    t->whole = false;
 }
 
 void trailer_close(trailer_input *t) {
     if (t->handle != -1) _close(t->handle);
     t->handle = -1;
-    if (held_whole) free(window);
-    window = small_window;
-    window_size = small_window_size;
-    held_whole = false;
+    if (t->whole) free(t->window);
+    t->window = t->small;
+    t->window_size = sizeof t->small;
+    t->whole = false;
     t->held = 0;
 }
 
@@ -535,7 +528,7 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
     files_source src = {t, facts, in, where->payload_start};
     uint8_t *heap = 0;
     // Only a head that fits the trailer's length says how many names there are.
-    name_table n = names_memory(checked ? facts->count : 0, scratch, scratch_size, &heap);
+    name_table n = names_memory(t, checked ? facts->count : 0, scratch, scratch_size, &heap);
     payload_result files = result_ok;
     tree folders;
     tree_start(&folders, where->folders);
@@ -566,14 +559,14 @@ bool trailer_entry_get(trailer_input *t, const trailer_facts *f, uint32_t index,
         // A window of whole entries from this one on: entries asked for in order are
         // read front to back, each read beginning where the last one ended.
         uint32_t left = (f->count - index) * f->entry_size;
-        uint32_t n = window_size / f->entry_size * f->entry_size;
+        uint32_t n = t->window_size / f->entry_size * f->entry_size;
         if (n > left) n = left;
         t->held = 0;
-        if (held_whole || !trailer_read(t, at, window, n)) return false;
+        if (t->whole || !trailer_read(t, at, t->window, n)) return false;
         t->at = at;
         t->held = n;
     }
-    parse_entry(f, window + (at - t->at), entry);
+    parse_entry(f, t->window + (at - t->at), entry);
     return true;
 }
 

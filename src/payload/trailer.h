@@ -95,6 +95,13 @@ struct trailer_input {
     int32_t at;              // file offset of the window's first byte
     uint32_t held;           // bytes of the window that hold the file from `at` on
     bool failed;             // a read or a seek failed
+    // The window: the whole trailer from the heap where the target holds it (whole),
+    // else `small`, an entry at a time (DOS's data segment has room for no more; DOS
+    // serves the next from its sector buffer).
+    uint8_t *window;
+    uint32_t window_size;
+    bool whole;
+    uint8_t small[trailer_entry_size_max];
 };
 
 // What the installer file carries of checksums.
