@@ -128,12 +128,17 @@ private:
     }
 
     // The folder of d's name in folder `into`: one met before under the same DOS name
-    // (or host name, where it has none), else `d`, made here.
+    // (or host name, where it has none), else `d`, made here. A folder of a source
+    // tree gives its date to one that a manifest's paths implied.
     size_t folder_in(size_t into, product_folder d) {
         d.name = entry_name(d.wanted, &d.name_why);
         auto key = std::make_pair(into, d.name.empty() ? "\x01" + d.wanted : d.name);
         auto known = folder_index_.find(key);
-        if (known != folder_index_.end()) return known->second;
+        if (known != folder_index_.end()) {
+            product_folder &met = p_.folders[known->second];
+            if (met.named && !d.named) met.stamp = d.stamp;
+            return known->second;
+        }
         d.folder = into;
         d.depth = p_.folders[into].depth + 1;
         d.dos_path = path_in(into, d.name.empty() ? ascii_upper(d.wanted) : d.name);
