@@ -135,8 +135,7 @@ private:
         auto key = std::make_pair(into, d.name.empty() ? "\x01" + d.wanted : d.name);
         auto known = folder_index_.find(key);
         if (known != folder_index_.end()) {
-            product_folder &met = p_.folders[known->second];
-            if (met.named && !d.named) met.stamp = d.stamp;
+            if (!d.named && implied_.erase(known->second)) p_.folders[known->second].stamp = d.stamp;
             return known->second;
         }
         d.folder = into;
@@ -146,6 +145,7 @@ private:
         p_.folders[into].folders.push_back(at);
         p_.folders.push_back(d);
         folder_index_.emplace(key, at);
+        if (d.named) implied_.insert(at);
         return at;
     }
 
@@ -262,6 +262,7 @@ private:
     problem_list *problems_;
     product p_;
     std::map<std::pair<size_t, std::string>, size_t> folder_index_;
+    std::set<size_t> implied_;  // folders only a manifest's paths made so far: dated by the manifest
     dos_stamp implied_stamp_{};
 };
 
