@@ -488,6 +488,22 @@ TEST_F(Mkinstall, ProductWithFolders) {
     }
     EXPECT_EQ(o.size(), trailer + 42 + std::size(records) * vexo::trailer_v2_entry_size);
 
+    // Coded on threads, the records keep their order, each where its entry says.
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "lzw", "--jobs", "3", "--manifest", dir / "files.mft", product}).status, 0);
+    o = vexo_test::read_file(out);
+    size_t end = o.size() - u32(o, o.size() - 12);
+    ASSERT_EQ(u32(o, end + 10), std::size(records));
+    for (size_t i = 0; i < std::size(records); ++i) {
+        SCOPED_TRACE(records[i].name);
+        size_t entry = end + 26 + i * vexo::trailer_v2_entry_size, record_at = payload + u32(o, entry);
+        EXPECT_TRUE(o.substr(record_at, 22) == o.substr(entry + 8, 22));
+        EXPECT_EQ(o.substr(record_at + 4, records[i].name.size() + 1), records[i].name + std::string(1, '\0'));
+        EXPECT_EQ((uint8_t)o[record_at + 17], records[i].folder ? 0x80 : 1);
+        if (records[i].folder && i + 1 < std::size(records)) {  // nothing behind a folder's record
+            EXPECT_EQ(u32(o, entry + vexo::trailer_v2_entry_size), u32(o, entry) + 22);
+        }
+    }
+
     // --date dates the folders too; SOURCE_DATE_EPOCH clamps theirs as it does files'.
     ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--date", "1994-06-01 10:00:00", "--manifest", dir / "files.mft", product}).status, 0);
     o = vexo_test::read_file(out);
