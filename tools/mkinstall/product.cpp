@@ -20,6 +20,7 @@
 #include "inspect.h"
 #include "manifest.h"
 #include "payload/payload.h"
+#include "platform/dos_names.h"
 #include "printable_path.h"
 
 namespace fs = std::filesystem;
@@ -173,10 +174,12 @@ private:
 
     // The folders of a manifest line's DOS path (DATA\LEVEL1.DAT), found or made, in
     // *into, and its last name in f->wanted; false, with the problem added, for a path
-    // with a slash or an empty name.
+    // with a slash, a drive or an empty name.
     bool place_named(const manifest_entry &e, product_file *f, size_t *into) {
         const std::string &path = e.dos_name;
         const char *why = path.find('/') != std::string::npos ? "holds a slash; DOS paths use backslashes"
+                          : vexo::dos_path_has_drive(path.c_str())
+                              ? "names a drive; a manifest names paths beneath the destination"
                           : path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string::npos
                               ? "has an empty name (a backslash at its start or end, or two in a row); a path "
                                 "beneath the destination is NAME\\NAME..."
