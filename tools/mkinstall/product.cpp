@@ -20,6 +20,7 @@
 #include "inspect.h"
 #include "manifest.h"
 #include "payload/payload.h"
+#include "platform/dos_names.h"
 #include "printable_path.h"
 
 namespace fs = std::filesystem;
@@ -128,12 +129,16 @@ private:
     }
 
     // The folder of d's name in folder `into`: one met before under the same DOS name
-    // (or host name, where it has none), else `d`, made here.
+    // (or host name, where it has none), else `d`, made here. A folder of a source
+    // tree gives its date to one that a manifest's paths implied.
     size_t folder_in(size_t into, product_folder d) {
         d.name = entry_name(d.wanted, &d.name_why);
         auto key = std::make_pair(into, d.name.empty() ? "\x01" + d.wanted : d.name);
         auto known = folder_index_.find(key);
-        if (known != folder_index_.end()) return known->second;
+        if (known != folder_index_.end()) {
+            if (!d.named && implied_.erase(known->second)) p_.folders[known->second].stamp = d.stamp;
+            return known->second;
+        }
         d.folder = into;
         d.depth = p_.folders[into].depth + 1;
         d.dos_path = path_in(into, d.name.empty() ? ascii_upper(d.wanted) : d.name);
@@ -141,6 +146,7 @@ private:
         p_.folders[into].folders.push_back(at);
         p_.folders.push_back(d);
         folder_index_.emplace(key, at);
+        if (d.named) implied_.insert(at);
         return at;
     }
 
@@ -168,10 +174,12 @@ private:
 
     // The folders of a manifest line's DOS path (DATA\LEVEL1.DAT), found or made, in
     // *into, and its last name in f->wanted; false, with the problem added, for a path
-    // with a slash or an empty name.
+    // with a slash, a drive or an empty name.
     bool place_named(const manifest_entry &e, product_file *f, size_t *into) {
         const std::string &path = e.dos_name;
         const char *why = path.find('/') != std::string::npos ? "holds a slash; DOS paths use backslashes"
+                          : vexo::dos_path_has_drive(path.c_str())
+                              ? "names a drive; a manifest names paths beneath the destination"
                           : path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string::npos
                               ? "has an empty name (a backslash at its start or end, or two in a row); a path "
                                 "beneath the destination is NAME\\NAME..."
@@ -257,6 +265,7 @@ private:
     problem_list *problems_;
     product p_;
     std::map<std::pair<size_t, std::string>, size_t> folder_index_;
+    std::set<size_t> implied_;  // folders only a manifest's paths made so far: dated by the manifest
     dos_stamp implied_stamp_{};
 };
 
