@@ -989,7 +989,7 @@ TEST_F(Mkinstall, ProductWithoutConfig) {
 
 // -v lists each file as it is done, one a line on standard output (on stderr when
 // the files' bytes go there), only the files asked for; -q says nothing but problems,
-// not even test's verdict.
+// not even test's verdict or a warning.
 TEST_F(Mkinstall, ListingAndQuiet) {
     add("A.TXT", "alpha");
     add("B.TXT", text_bytes(100000, 3));
@@ -1009,6 +1009,8 @@ TEST_F(Mkinstall, ListingAndQuiet) {
         {{"test", "-q", out}, "", "", true},
         {{"extract", "--quiet", "--overwrite", out, x}, "", "", true},
         {{"test", "-q", "-v", out}, "", "mkinstall: --verbose excludes --quiet\nRun 'mkinstall test --help' for usage.\n", true},
+        // A warning is no error: -q keeps it back too (a product without CONFIG.EXE).
+        {{"build", "-q", "-o", dir / "Q.EXE", "--stub", stub, product + "/A.TXT"}, "", "", true},
     };
     for (const auto &c : cases) {
         std::string line;

@@ -406,6 +406,7 @@ private:
 // installer, that file cannot be created, since the installer never writes over its
 // own file. Only the files right beneath the destination are in that folder.
 void warn_of_the_installers_name(const product &p, const std::string &output) {
+    if (telling_quietly()) return;
     const std::string own = ascii_upper(fs::path(output).filename().string());
     for (size_t i : p.folders[0].files) {
         const product_file &f = p.files[i];
@@ -434,6 +435,7 @@ void in_line_order(problem_list *problems, size_t from, const std::string &manif
 // installer's last screen offers to start it all the same, and Enter there then does
 // nothing.
 void warn_of_no_config(const product &p) {
+    if (telling_quietly()) return;
     for (size_t i : p.folders[0].files)
         if (p.files[i].name == "CONFIG.EXE") return;
     fprintf(stderr, "mkinstall: warning: the product has no CONFIG.EXE; the installer's last screen offers to "
