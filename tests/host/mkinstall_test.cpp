@@ -90,6 +90,15 @@ protected:
         return vexo_test::run(env, dir.path());
     }
     void add(const std::string &name, const std::string &data) { vexo_test::write_file(product + "/" + name, data); }
+    // Whether build's temporary output (SETUP.EXE.XXXXXX) appears in dir within 10 s.
+    bool temporary_output_appears() {
+        for (int i = 0; i < 2000; ++i) {
+            for (auto &e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind("SETUP.EXE.", 0) == 0) return true;
+            usleep(5000);
+        }
+        return false;
+    }
     std::vector<std::string> names_in(const std::string &folder) {
         std::vector<std::string> names;
         for (auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
@@ -813,13 +822,7 @@ TEST_F(Mkinstall, SourceSwappedAfterTheLook) {
                                 "build", "-o", out, "--stub", stub, source});
         });
         // The temporary output appears once every source has been looked at.
-        bool writing = false;
-        for (int i = 0; i < 2000 && !writing; ++i) {
-            for (auto &e : fs::directory_iterator(dir.path()))
-                writing = writing || e.path().filename().string().rfind("SETUP.EXE.", 0) == 0;
-            if (!writing) usleep(5000);
-        }
-        EXPECT_TRUE(writing);
+        EXPECT_TRUE(temporary_output_appears());
         fs::remove(source);
         c.swap();
         build.join();
@@ -845,13 +848,7 @@ TEST_F(Mkinstall, SourceGrowingWhileItIsRead) {
     });
     // The temporary output appears once every source has been looked at; the first
     // read follows at once.
-    bool writing = false;
-    for (int i = 0; i < 2000 && !writing; ++i) {
-        for (auto &e : fs::directory_iterator(dir.path()))
-            writing = writing || e.path().filename().string().rfind("SETUP.EXE.", 0) == 0;
-        if (!writing) usleep(5000);
-    }
-    EXPECT_TRUE(writing);
+    EXPECT_TRUE(temporary_output_appears());
     usleep(100000);
     {
         std::ofstream grow(source, std::ios::binary | std::ios::app);
