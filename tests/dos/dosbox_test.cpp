@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// Whole installations in DOSBox: the real DOS SETUP.EXE around the sample product,
-// keys typed by KEYFEED.COM only when the installer asks for one, the text screen
-// saved at each of those waits and once more after the installer ended, the exit
-// status caught by an "if errorlevel" chain, the installed files read on the folder
-// that DOSBox mounts as drive C; CRITERR.COM makes a drive fail with DOS's critical
-// errors. (DOSBox 0.74 does not keep file dates: the host tests check those.)
+// Whole installations in DOSBox: the real DOS SETUP.EXE around the sample product (or
+// a product with folders), keys typed by KEYFEED.COM only when the installer asks for
+// one, the text screen saved at each of those waits and once more after the installer
+// ended, the exit status caught by an "if errorlevel" chain, the installed files read
+// on the folder that DOSBox mounts as drive C (or from a floppy image, by mtools);
+// CRITERR.COM makes a drive fail with DOS's critical errors. (DOSBox 0.74 does not keep file dates: the host tests check those.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // The table of damaged installers (support/damaged_installers.h) through vexo-setup on
-// a real terminal (tmux, 80 x 25): an installer of the sample product whose program
-// in front carries the locator, damaged as the row says, with drive C on a fresh
+// a real terminal (tmux, 80 x 25): an installer of the sample product (or of the
+// small tree with folders) whose program in front carries the locator, damaged as the row says, with drive C on a fresh
 // folder. Damage and read errors are shown before the welcome screen and nothing is
 // installed; bytes behind the installer's end and a trailer of a later version change
 // nothing; damaged data stops the copying at its file. And every read and seek of the
