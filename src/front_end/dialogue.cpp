@@ -12,6 +12,7 @@
 #include "front_end/screen_layout.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/keys.h"
 
 namespace vexo {
@@ -60,9 +61,18 @@ step welcome() {
     return wait_enter_or_esc() == key_enter ? step_directory : step_end;
 }
 
+// Whether the product's deepest folder fits beneath a destination whose directories
+// take `length` characters; a product without folders always fits.
+bool folders_fit(const payload_reader *reader, int length) {
+    uint8_t deepest = reader->trailer.deepest;
+    if (!reader->folders || deepest == 0) return true;
+    return length + (length ? 1 : 0) + deepest <= folder_path_max;
+}
+
 // The directory screen: the destination, edited from the default on every showing,
 // then made the current drive and directory.
-step directory(const install_header *header) {
+step directory(const payload_reader *reader) {
+    const install_header *header = &reader->header;
     clrscr();
     cprintf("\n\n  Please edit the directory, where you wish to\r\n");
     cprintf("  install VEXO. If the directory doesn't exist,\r\n");
@@ -77,20 +87,19 @@ step directory(const install_header *header) {
     destination[i] = 0;
     if (edit_line(field_column, field_row, destination, field_length) != key_enter) return step_end;
     textattr(window_attribute);
+    // A destination too deep for the product's folders as it is written is refused
+    // before any of it is made.
+    if (!folders_fit(reader, dos_path_directories_length(destination))) return step_depth_warning;
     return prepare_directory(destination) < 0 ? step_directory_warning : step_depth_check;
 }
 
-// Whether the product's deepest folder fits beneath the destination, made current:
-// DOS keeps a current directory of at most 63 characters after "X:\". No screen of
-// its own; a product without folders always fits.
+// Whether the product's deepest folder fits beneath the destination made current (a
+// relative one is longer than it is written): DOS keeps a current directory of at
+// most 63 characters after the root. No screen of its own.
 step depth_check(const payload_reader *reader) {
-    uint8_t deepest = reader->trailer.deepest;
-    if (!reader->folders || deepest == 0) return step_space_check;
     char current[64];
     if (getcurdir(0, current) != 0) return step_depth_warning;
-    int length = 0;
-    while (current[length]) ++length;
-    return length + (length ? 1 : 0) + deepest <= folder_path_max ? step_space_check : step_depth_warning;
+    return folders_fit(reader, dos_path_directories_length(current)) ? step_space_check : step_depth_warning;
 }
 
 // The warning that the destination leaves no room for the product's folders; Enter
@@ -194,7 +203,7 @@ dialogue_outcome run_dialogue(payload_reader *reader) {
         switch (s) {
         case step_installer_check: s = installer_check(reader); break;
         case step_welcome: s = welcome(); break;
-        case step_directory: s = directory(header); break;
+        case step_directory: s = directory(reader); break;
         case step_directory_warning: s = directory_warning(); break;
         case step_depth_check: s = depth_check(reader); break;
         case step_depth_warning: s = depth_warning(); break;
