@@ -342,9 +342,8 @@ TEST(DosInstaller, InstallsATreeWithItsDeepestFolderAt63Characters) {
             EXPECT_EQ(out.waits[2].window_row(8), "  " + destination + "S");
             expect_page(out.waits[3], depth_warning_page, "depth warning");
             expect_page(out.waits[4], page_of(vexo_test::directory_screen(destination)), "directory again");
-            // Nothing of the product in the longer destination (its preparation made it).
-            std::string longer = dos.c + "/GAMES/ARCADE/VEXO/FOLDERS";
-            EXPECT_TRUE(!std::filesystem::exists(longer) || std::filesystem::is_empty(longer));
+            // The longer destination was refused before any of it was made.
+            EXPECT_FALSE(std::filesystem::exists(dos.c + "/GAMES/ARCADE/VEXO/FOLDERS"));
         }
         expect_page(out.waits.back(), final_page, "final");
         if (c.drive == 'D') {

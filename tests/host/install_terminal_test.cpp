@@ -158,9 +158,8 @@ TEST(InstallTerminal, TreeWithItsDeepestFolderAt63Characters) {
         t.keys({"Enter"});
         EXPECT_EQ(install_and_skip_config(t), 0);
         vexo_test::expect_same_tree(dir / "product", dir / "c/GAMES/ARCADE/VEXO/FOLDER");
-        // Nothing of the product in the longer destination (its preparation made it).
-        std::string longer = dir / "c/GAMES/ARCADE/VEXO/FOLDERS";
-        EXPECT_TRUE(!std::filesystem::exists(longer) || std::filesystem::is_empty(longer));
+        // The longer destination was refused before any of it was made.
+        EXPECT_FALSE(std::filesystem::exists(dir / "c/GAMES/ARCADE/VEXO/FOLDERS"));
     }
 }
 
