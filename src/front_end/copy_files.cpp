@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The copy loop: installs each file the payload reader hands out into the current
-// directory (install_file creates, unpacks, dates and closes it), and keeps the
-// progress list in window rows 5 to 11.
+// The copy loop: makes each folder and installs each file the payload reader hands
+// out beneath the current directory (install_file creates, unpacks, dates and closes
+// a file), and keeps the progress list in window rows 5 to 11.
 //
 // A file that cannot be installed in full, or a damaged payload, stops the
 // installation: the file's line gets a failure mark instead of " [ok]" and a warning
@@ -40,12 +40,41 @@ void drop_keys() {
 
 const char installation_stopped[] = "  The installation has been stopped.\r\n";
 
+// Characters a line of the window holds after its two blanks of margin.
+enum { line_room = dialogue_right - dialogue_left + 1 - 2 };
+
+int text_length(const char *s) {
+    int n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+// `path` as it fits `room` characters: whole, or its end behind "...".
+const char *fitted(const char *path, int room, char *out) {
+    int length = text_length(path);
+    if (length <= room) return path;
+    out[0] = out[1] = out[2] = '.';
+    for (int i = 0; i <= room - 3; ++i) out[3 + i] = path[length - (room - 3) + i];
+    return out;
+}
+
+// "  The file NAME could not be created." on one line where it fits, else the name
+// on a line of its own.
+void say_named(const char *before, const char *name, const char *after) {
+    char shown[line_room + 1];
+    if (text_length(before) + 1 + text_length(name) + 1 + text_length(after) <= line_room) {
+        cprintf("\n  %s %s %s\r\n", before, name, after);
+        return;
+    }
+    cprintf("\n  %s\r\n  %s\r\n  %s\r\n", before, fitted(name, line_room, shown), after);
+}
+
 // Shows the warning for `failure` in the dialogue's style, with the line saying what
 // became of the installation, and waits for Enter or Esc.
-void show_failure(payload_result failure, const char *name, const char *consequence) {
+void show_failure(payload_result failure, const char *name, const char *consequence, bool folder = false) {
     warning_heading();
     switch (failure) {
-    case result_create_failed: cprintf("\n  The file %s could not be created.\r\n", name); break;
+    case result_create_failed: say_named(folder ? "The folder" : "The file", name, "could not be created."); break;
     case result_write_failed:
         cprintf("\n  The file %s could not be written\r\n  in full: the disk may be full or not ready.\r\n", name);
         break;
@@ -72,11 +101,14 @@ void scroll_list() {
 }
 
 // Ends the installation on `failure`: keys typed so far must not answer the warning.
-copy_outcome fail(payload_result failure, const char *name) {
+copy_outcome fail(payload_result failure, const char *name, bool folder = false) {
     drop_keys();
-    show_failure(failure, name, installation_stopped);
+    show_failure(failure, name, installation_stopped, folder);
     return copy_failed;
 }
+
+// Room in a list line for a path: its margin and " [failed]" take the rest.
+enum { list_path_room = line_room - 9 };
 
 }  // namespace
 
@@ -93,10 +125,17 @@ copy_outcome copy_files(payload_reader *reader) {
     for (;;) {
         payload_result next = next_file(reader);
         if (next == result_end) return copy_finished;
+        // A folder is made before the first file in it; it is not listed.
+        if (next == result_folder) {
+            payload_result made = install_folder(reader);
+            if (made != result_ok) return fail(made, reader->path, true);
+            continue;
+        }
         // Nothing is listed for a record that is damaged or could not be read.
         if (next != result_ok) return fail(next, "");
-        const char *name = reader->record.name;
-        cprintf("  %s", name);
+        const char *name = reader->path;
+        char shown[list_path_room + 1];
+        cprintf("  %s", fitted(name, list_path_room, shown));
         payload_result installed = install_file(reader, name);
         if (installed == result_interrupted) return copy_aborted;  // the file is removed
         if (installed != result_ok) {

@@ -12,6 +12,7 @@
 #include "front_end/screen_layout.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/keys.h"
 
 namespace vexo {
@@ -19,12 +20,14 @@ namespace vexo {
 namespace {
 
 // Where the dialogue goes after a screen.
-enum step { step_installer_check, step_welcome, step_directory, step_directory_warning, step_space_check,
-            step_confirm, step_copy, step_final, step_end, step_run_config, step_failed };
+enum step { step_installer_check, step_welcome, step_directory, step_directory_warning, step_depth_check,
+            step_depth_warning, step_space_check, step_confirm, step_copy, step_final, step_end, step_run_config,
+            step_failed };
 
 const char continue_or_abort[] =
     "\n  Press Enter to continue installation or press\r\n";
 const char abort_line[] = "  ESC to abort installation.\r\n";
+const char edit_or_abort[] = "\n  Press Enter to edit directory or ESC to abort\r\n  installation.\r\n";
 
 // Who made this installer; one line of at most 48 characters, blanks included.
 const char author_notice[] = "Re-created in C++ by the VEXO installer team.";
@@ -58,9 +61,18 @@ step welcome() {
     return wait_enter_or_esc() == key_enter ? step_directory : step_end;
 }
 
+// Whether the product's deepest folder fits beneath a destination whose directories
+// take `length` characters; a product without folders always fits.
+bool folders_fit(const payload_reader *reader, int length) {
+    uint8_t deepest = reader->trailer.deepest;
+    if (!reader->folders || deepest == 0) return true;
+    return length + (length ? 1 : 0) + deepest <= folder_path_max;
+}
+
 // The directory screen: the destination, edited from the default on every showing,
 // then made the current drive and directory.
-step directory(const install_header *header) {
+step directory(const payload_reader *reader) {
+    const install_header *header = &reader->header;
     clrscr();
     cprintf("\n\n  Please edit the directory, where you wish to\r\n");
     cprintf("  install VEXO. If the directory doesn't exist,\r\n");
@@ -75,7 +87,29 @@ step directory(const install_header *header) {
     destination[i] = 0;
     if (edit_line(field_column, field_row, destination, field_length) != key_enter) return step_end;
     textattr(window_attribute);
-    return prepare_directory(destination) < 0 ? step_directory_warning : step_space_check;
+    // A destination too deep for the product's folders as it is written is refused
+    // before any of it is made.
+    if (!folders_fit(reader, dos_path_directories_length(destination))) return step_depth_warning;
+    return prepare_directory(destination) < 0 ? step_directory_warning : step_depth_check;
+}
+
+// Whether the product's deepest folder fits beneath the destination made current (a
+// relative one is longer than it is written): DOS keeps a current directory of at
+// most 63 characters after the root. No screen of its own.
+step depth_check(const payload_reader *reader) {
+    char current[64];
+    if (getcurdir(0, current) != 0) return step_depth_warning;
+    return folders_fit(reader, dos_path_directories_length(current)) ? step_space_check : step_depth_warning;
+}
+
+// The warning that the destination leaves no room for the product's folders; Enter
+// edits it again, as after the directory warning.
+step depth_warning() {
+    warning_heading();
+    cprintf("\n  The directory name is too long for the\r\n");
+    cprintf("  product's folders.\r\n");
+    cputs(edit_or_abort);
+    return wait_enter_or_esc() == key_enter ? step_directory : step_end;
 }
 
 // The directory warning: the destination could not be prepared; Enter edits it again.
@@ -83,8 +117,7 @@ step directory_warning() {
     warning_heading();
     cprintf("\n  Configuration program is not able to locate\r\n");
     cprintf("  or create the specified directory.\r\n");
-    cprintf("\n  Press Enter to edit directory or ESC to abort\r\n");
-    cprintf("  installation.\r\n");
+    cputs(edit_or_abort);
     return wait_enter_or_esc() == key_enter ? step_directory : step_end;
 }
 
@@ -170,8 +203,10 @@ dialogue_outcome run_dialogue(payload_reader *reader) {
         switch (s) {
         case step_installer_check: s = installer_check(reader); break;
         case step_welcome: s = welcome(); break;
-        case step_directory: s = directory(header); break;
+        case step_directory: s = directory(reader); break;
         case step_directory_warning: s = directory_warning(); break;
+        case step_depth_check: s = depth_check(reader); break;
+        case step_depth_warning: s = depth_warning(); break;
         case step_space_check: s = space_check(header); break;
         case step_confirm: s = confirm(); break;
         case step_copy: s = copy(reader); break;

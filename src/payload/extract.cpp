@@ -81,6 +81,12 @@ payload_result unpack_file(payload_reader *r, int16_t output) {
     return result;
 }
 
+payload_result install_folder(const payload_reader *r) {
+    if (mkdir(r->path) == 0) return result_ok;
+    int16_t found = _chmod(r->path, 0);
+    return found != -1 && (found & attribute_directory) ? result_ok : result_create_failed;
+}
+
 payload_result install_file(payload_reader *r, const char *name) {
     int16_t output = _creat(name, attribute_archive);
     // A name that turned out to be a driver's device is damage, like a built-in one.

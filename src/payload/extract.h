@@ -46,6 +46,11 @@ payload_result unpack_file(payload_reader *r, int16_t output);
 // data has been read.
 payload_result install_file(payload_reader *r, const char *name);
 
+// Makes the folder of the reader's current record (result_folder), r->path beneath
+// the current directory: a folder already there is used; anything else of that name,
+// or a folder DOS cannot make, is result_create_failed.
+payload_result install_folder(const payload_reader *r);
+
 }  // namespace vexo
 
 #endif

@@ -11,7 +11,8 @@ bool parse_install_header(const uint8_t *raw, install_header *header) {
     header->required_space = (int32_t)get_u32(raw + install_header_required_space);
     for (int i = 0; i < default_dir_size; ++i) header->default_dir[i] = (char)raw[install_header_default_dir + i];
     header->default_dir[default_dir_size - 1] = 0;  // a field without its NUL stays bounded
-    return header->magic_2 == payload_magic_2 && header->magic_1 == payload_magic_1;
+    bool second = header->magic_2 == payload_magic_2 || header->magic_2 == payload_magic_2_folders;
+    return second && header->magic_1 == payload_magic_1;
 }
 
 void parse_file_record(const uint8_t *raw, file_record *record) {

@@ -5,6 +5,19 @@
 //
 // The payload starts right after the MZ relocation table: an install_header, then a
 // file_record and the file's data for each file, then a record whose size is 0.
+//
+// Folders. An installer that holds folders says so with its second magic (0x6432
+// where the original format has 0x6431), so that a reader of that format finds no
+// payload in it and installs nothing, rather than every file into one directory. In
+// such an installer a record whose method byte is record_folder is a folder's: its
+// name is the folder's own 8.3 name, its size field its depth (1 for a folder right
+// beneath the destination, 2 for one inside that, ...), its date and time as a file's;
+// no data follows it. The records come in the tree's pre-order: the files right
+// beneath the destination first, then each folder's record followed by its own files
+// and then its folders, so that a folder at depth d lies in the last folder met at
+// depth d - 1 (the destination for 1), each file in the last folder met (the
+// destination before any), and a folder is made before the first file in it. Only
+// the trailer-checked form is read: such an installer needs its integrity trailer.
 #ifndef VEXO_PAYLOAD_PAYLOAD_H
 #define VEXO_PAYLOAD_PAYLOAD_H
 
@@ -18,6 +31,12 @@ namespace vexo {
 enum {
     payload_magic_1 = 0x1959,
     payload_magic_2 = 0x6431,
+    payload_magic_2_folders = 0x6432,  // the same payload, with folders among its records
+    record_folder = 0x80,  // the method byte of a folder's record, where folders may be
+    // A path beneath the destination: DOS's current directory holds 63 characters
+    // after "X:\", and a file's name its 12 more behind a backslash.
+    folder_path_max = 63,
+    file_path_size = folder_path_max + 1 + 12 + 1,
     default_dir_size = 80,  // NUL-terminated, at most 79 characters
     record_name_size = 13,  // NUL-terminated 8.3 name, at most 12 characters
     // The install header's fields by offset.
@@ -56,8 +75,11 @@ struct file_record {
 };
 
 // The header held in its 88 bytes as they lie in the file; true when both magics are
-// right (the second is tested first).
+// right (the second, of either form, is tested first).
 bool parse_install_header(const uint8_t *raw, install_header *header);
+
+// Whether the header says that the records may hold folders.
+inline bool header_has_folders(const install_header *header) { return header->magic_2 == payload_magic_2_folders; }
 
 // The record held in its 22 bytes as they lie in the file.
 void parse_file_record(const uint8_t *raw, file_record *record);

@@ -21,7 +21,7 @@ enum { piece_alignment = 4096 };
 
 // Where the reader's trailer is to be looked for.
 trailer_place trailer_where(const payload_reader *r) {
-    trailer_place where = {r->start, r->in.end, r->in.beyond, r->located, r->locator.trailer};
+    trailer_place where = {r->start, r->in.end, r->in.beyond, r->located, r->locator.trailer, r->folders};
     return where;
 }
 
@@ -78,7 +78,48 @@ bool take_header(payload_reader *r) {
     r->header_crc = crc32_add(0, raw, install_header_size);
     r->in.next = (uint16_t)(r->in.next + install_header_size);
     r->header_read = true;
-    return parse_install_header(raw, &r->header);
+    bool sound = parse_install_header(raw, &r->header);
+    r->folders = sound && header_has_folders(&r->header);
+    return sound;
+}
+
+// Characters of a name field up to its NUL (the name is valid: it has one).
+uint8_t name_length(const char *name) {
+    uint8_t n = 0;
+    while (n < record_name_size && name[n]) ++n;
+    return n;
+}
+
+// The current record's name behind the current folder's path: a file's path.
+void set_file_path(payload_reader *r) {
+    uint8_t at = r->folder_length;
+    if (at) r->path[at++] = '\\';
+    const char *name = r->record.name;
+    for (uint8_t i = 0; i < name_length(name); ++i) r->path[at++] = name[i];
+    r->path[at] = 0;
+}
+
+// A folder's record, its name valid: the folder becomes the current one, at its depth
+// (its size field) beneath the last folder met one level up.
+payload_result enter_folder(payload_reader *r) {
+    int32_t depth = r->record.size;
+    if (depth < 1 || depth > r->depth + 1) return result_bad_folder;
+    // The current folder's path through its first depth - 1 folders: all of it for a
+    // folder inside it, up to a backslash for one beside it or further up.
+    uint8_t keep = depth > 1 ? r->folder_length : 0;
+    int32_t met = 1;
+    for (uint8_t i = 0; depth > 1 && i < r->folder_length; ++i)
+        if (r->path[i] == '\\' && met++ == depth - 1) {
+            keep = i;
+            break;
+        }
+    uint16_t length = (uint16_t)(keep + (keep ? 1 : 0) + name_length(r->record.name));
+    if (length > folder_path_max) return result_bad_folder;
+    r->folder_length = keep;
+    set_file_path(r);
+    r->folder_length = (uint8_t)length;
+    r->depth = (uint8_t)depth;
+    return result_folder;
 }
 
 // Whether the file's first `got` bytes (`head`) end inside a locator's place that
@@ -149,6 +190,10 @@ void reader_begin(payload_reader *r, int16_t handle, int32_t position, int32_t l
     r->files = 0;
     r->has_crc = false;
     r->failed_file = 0;
+    r->folders = false;
+    r->path[0] = 0;
+    r->folder_length = 0;
+    r->depth = 0;
 }
 
 }  // namespace
@@ -221,7 +266,8 @@ payload_result check_payload(payload_reader *r, uint8_t *scratch, uint16_t scrat
     trailer_place where = trailer_where(r);
     payload_result found = trailer_find(&r->index, &where, &r->in, scratch, scratch_size, &r->trailer, &r->checksums,
                                         &r->failed_file, &r->record);
-    if (r->checksums != checksums_in_use) return found;
+    // Folders are installed only as the trailer shows them.
+    if (r->checksums != checksums_in_use) return r->folders && found == result_ok ? result_folders_unchecked : found;
     // The payload ends where the trailer begins: the pieces read for the files stop
     // there, and the trailer's bytes are not read through them.
     r->in.stop = r->trailer.start;
@@ -247,9 +293,12 @@ payload_result next_file(payload_reader *r) {
         if (built != result_ok) return built;
     }
     ++r->files;
+    bool folder = r->folders && r->record.compressed == record_folder;
+    if (!folder) set_file_path(r);
     // A name that could reach outside the destination or open a device, or a size
     // that no file has: nothing may be created for it.
     if (!record_name_valid(r->record.name)) return result_bad_name;
+    if (folder) return enter_folder(r);
     if (r->record.size < 0) return result_bad_size;
     return result_ok;
 }

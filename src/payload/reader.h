@@ -35,12 +35,20 @@ struct payload_reader {
     payload_locator locator;  // with `located`
     int32_t behind;          // with `located`: bytes behind the installer's end
     install_header header;
+    bool folders;            // the header says that the records may hold folders
     payload_checksums checksums;
     trailer_input index;     // the trailer's own reading
     trailer_facts trailer;   // with checksums_in_use
     // The walk through the records.
     uint32_t files;          // records next_file handed out: the current file is files - 1
     file_record record;      // the current file's record
+    // The current record's path beneath the destination: a file's ("DATA\LEVEL1.DAT",
+    // "README.TXT" right beneath it) or a folder's ("DATA\SOUND"); its first
+    // folder_length characters are the current folder's, at depth `depth` (0: the
+    // destination itself).
+    char path[file_path_size];
+    uint8_t folder_length;
+    uint8_t depth;
     bool has_crc;            // its content's CRC-32 is recorded: expected_crc
     uint32_t expected_crc;
     uint32_t crc;            // of its content as unpacked, with has_crc
@@ -79,8 +87,11 @@ void close_payload(payload_reader *r);
 // still be walked unchecked.
 payload_result check_payload(payload_reader *r, uint8_t *scratch, uint16_t scratch_size);
 
-// Reads the next record into r->record. Returns result_ok, with the reader on the
-// file's data; result_end at the terminating record, where it belongs; result_bad_name
+// Reads the next record into r->record and its path beneath the destination into
+// r->path. Returns result_ok, with the reader on the file's data; result_folder for a
+// folder's record (the folder is to be made; nothing follows it); result_end at the
+// terminating record, where it belongs; result_bad_folder for a folder's record that
+// does not follow the one before; result_bad_name
 // for a name that must not be created, the reader still on the data; with checksums
 // in use, result_record_differs for a record that is not byte for byte its copy in
 // the trailer (nothing may be made of it; the reader on its data); or the damage that

@@ -11,6 +11,7 @@ namespace vexo {
 enum payload_result {
     result_ok = 0,
     result_end = 1,  // next_file: the terminating record, where it belongs
+    result_folder = 2,  // next_file: a folder's record (r->path the folder's path)
 
     // The machine, the installer file's medium or the output failed.
     result_no_memory = -1,      // no room for the decoder's string table
@@ -54,8 +55,12 @@ enum payload_result {
     result_trailer_missing = -31,  // no trailer where the locator puts it, or one that
                                    // cannot belong to the payload in front of it
     // Found by check_payload too.
-    result_name_twice = -32,       // two files of one name, as DOS compares names
-    result_lowest = result_name_twice,  // every result lies from here to result_end
+    result_name_twice = -32,       // two files (or folders) of one name in one folder, as DOS
+                                   // compares names
+    result_folders_unchecked = -33,  // an installer with folders whose trailer cannot be used
+    result_bad_folder = -34,       // a folder's record whose depth does not follow the one
+                                   // before, or whose path is longer than 63 characters
+    result_lowest = result_bad_folder,  // every result lies from here to result_folder
 };
 
 // True for the results that mean the installer file is damaged.

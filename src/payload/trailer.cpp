@@ -17,15 +17,6 @@ const uint8_t trailer_magic[trailer_magic_size] = {'V', 'E', 'X', 'O', '-', 'C',
 
 namespace {
 
-// The window where the target holds no whole trailer: a few entries at a time.
-enum { small_window_size = 64 };
-uint8_t small_window[small_window_size];
-
-// The window in use: the whole trailer (held_whole) or small_window.
-uint8_t *window = small_window;
-uint32_t window_size = small_window_size;
-bool held_whole;
-
 bool is_magic(const uint8_t *p) {
     for (int i = 0; i < trailer_magic_size; ++i)
         if (p[i] != trailer_magic[i]) return false;
@@ -102,8 +93,8 @@ bool stream_take(stream *s, uint32_t n, const uint8_t **bytes) {
 // the window where it holds them, else read through `buffer`.
 stream stream_at(trailer_input *t, int32_t from, int32_t end, uint8_t *buffer, uint32_t size) {
     stream s = {t, buffer, size, from, end, 0, 0};
-    if (held_whole && from >= t->at && end <= t->at + (int32_t)t->held) {
-        s.buffer = window + (from - t->at);
+    if (t->whole && from >= t->at && end <= t->at + (int32_t)t->held) {
+        s.buffer = t->window + (from - t->at);
         s.size = s.held = (uint32_t)(end - from);
         s.next_at = end;
     }
@@ -120,10 +111,10 @@ bool hold_whole(trailer_input *t, int32_t start, uint32_t length) {
         free(whole);
         return false;
     }
-    if (held_whole) free(window);
-    window = whole;
-    window_size = length;
-    held_whole = true;
+    if (t->whole) free(t->window);
+    t->window = whole;
+    t->window_size = length;
+    t->whole = true;
     t->at = start;
     t->held = length;
     return true;
@@ -189,12 +180,13 @@ uint32_t lzw_data_end_most(uint32_t data_end, int32_t size) {
     return most > UINT32_MAX - data_end ? UINT32_MAX : data_end + most;
 }
 
-// Whether a record at `offset` may stand where *p says, the terminating record at
-// `end_offset`; every file holds at least one byte of data before it. The offset is
-// bounded so before it is added to a position: the sum stays in the file.
+// Whether a record at `offset` may stand where *p says, whole in front of the
+// terminating record at `end_offset` (a file's data must fit too: next_place and
+// check_end see to it). The offset is bounded so before it is added to a position:
+// the sum stays in the file.
 bool in_place(const place *p, uint32_t offset, uint32_t end_offset) {
     bool in_order = p->exact ? offset == p->least : offset >= p->least && offset <= p->most;
-    return in_order && offset <= end_offset - file_record_size - 1;
+    return in_order && offset <= end_offset - file_record_size;
 }
 
 // Where the record behind `record` (at `offset`) may stand; false when its stored
@@ -237,7 +229,7 @@ bool record_of(const files_source *src, uint32_t index, uint8_t *raw) {
     uint8_t bytes[trailer_entry_size_max];
     trailer_entry e;
     int32_t at = entry_at(src->f, index);
-    if (held_whole) copy_bytes(bytes, window + (at - src->t->at), src->f->entry_size);
+    if (src->t->whole) copy_bytes(bytes, src->t->window + (at - src->t->at), src->f->entry_size);
     else if (!trailer_read(src->t, at, bytes, src->f->entry_size)) return false;
     parse_entry(src->f, bytes, &e);
     if (src->f->version != trailer_version_records) {
@@ -247,36 +239,40 @@ bool record_of(const files_source *src, uint32_t index, uint8_t *raw) {
     return input_read_at(src->in, src->payload_start + (int32_t)e.record_offset, raw, file_record_size);
 }
 
-// An open-addressed table of names met: slots of a name's hash and its file's index
-// plus 1 (0: a free slot), 32 bits each, in bytes handed to it.
+// An open-addressed table of names met: slots of a name's hash, its file's index plus
+// 1 (0: a free slot) and the folder it lies in (the folder record's index plus 1, 0
+// for the destination), 32 bits each, in bytes handed to it.
 struct name_table {
     uint8_t *slots;
     uint32_t mask;      // slots - 1: a power of 2 less 1
     uint32_t capacity;  // names held at most: half the slots
 };
 
-enum { slot_size = 8 };
+enum { slot_size = 12 };
 
 void clear_table(name_table *n) {
     for (uint32_t i = 0; i <= n->mask; ++i) put_u32(n->slots + i * slot_size + 4, 0);
 }
 
-// Whether a name with `hash` (`raw` its record) was met before in the table: true,
-// with *twice set, when it was; false when a record could not be read. `index` is
-// added unless `look_only`.
-bool meet_name(const files_source *src, name_table *n, uint32_t hash, const uint8_t *raw, uint32_t index,
-               bool look_only, bool *twice) {
+// Whether a name with `hash` (`raw` its record) in folder `folder` was met before in
+// the table: true, with *twice set, when it was; false when a record could not be
+// read. `index` is added unless `look_only`.
+bool meet_name(const files_source *src, name_table *n, uint32_t hash, const uint8_t *raw, uint32_t folder,
+               uint32_t index, bool look_only, bool *twice) {
     *twice = false;
     uint32_t i = hash & n->mask;
     for (uint32_t held; (held = get_u32(n->slots + i * slot_size + 4)) != 0; i = (i + 1) & n->mask) {
-        if (get_u32(n->slots + i * slot_size) != hash) continue;
+        const uint8_t *slot = n->slots + i * slot_size;
+        if (get_u32(slot) != hash || get_u32(slot + 8) != folder) continue;
         uint8_t other[file_record_size];
         if (!record_of(src, held - 1, other)) return false;
         if (same_name(raw, other)) return *twice = true;
     }
     if (!look_only) {
-        put_u32(n->slots + i * slot_size, hash);
-        put_u32(n->slots + i * slot_size + 4, index + 1);
+        uint8_t *slot = n->slots + i * slot_size;
+        put_u32(slot, hash);
+        put_u32(slot + 4, index + 1);
+        put_u32(slot + 8, folder);
     }
     return true;
 }
@@ -289,12 +285,56 @@ name_table table_in(uint8_t *memory, uint32_t bytes) {
     return n;
 }
 
-// One file as the check meets it: its entry, its record's 22 bytes and the record.
+// One file as the check meets it: its entry, its record's 22 bytes, the record, and
+// the folder it lies in (index of the folder's record plus 1, 0: the destination).
 struct met_file {
     trailer_entry entry;
     uint8_t raw[file_record_size];
     file_record record;
+    uint32_t folder;
 };
+
+// The folders the records have entered so far, as the walk will make them.
+enum { depth_max = folder_path_max / 2 + 1 };  // "A\B\..." of 63 characters at most
+struct tree {
+    bool folders;                   // the header allows them
+    uint8_t depth;                  // of the current folder; 0: the destination
+    uint32_t folder[depth_max + 1]; // at each depth, the current folder's record index plus 1
+    uint8_t length[depth_max + 1];  // at each depth, the length of its path
+    uint8_t deepest;                // the longest folder path met
+};
+
+void tree_start(tree *t, bool folders) {
+    t->folders = folders;
+    t->depth = 0;
+    t->folder[0] = 0;
+    t->length[0] = 0;
+    t->deepest = 0;
+}
+
+bool is_folder(const tree *t, const file_record *r) { return t->folders && r->compressed == record_folder; }
+
+// Places record `index` in the tree: m->folder the folder it lies in; a folder's
+// record becomes the current folder, at a depth that must follow the one before and
+// with a path of at most 63 characters.
+payload_result tree_step(tree *t, uint32_t index, met_file *m) {
+    if (!is_folder(t, &m->record)) {
+        m->folder = t->folder[t->depth];
+        return result_ok;
+    }
+    int32_t depth = m->record.size;
+    if (depth < 1 || depth > t->depth + 1 || depth > depth_max) return result_bad_folder;
+    uint8_t n = 0;
+    while (n < record_name_size && m->record.name[n]) ++n;
+    uint32_t length = (depth > 1 ? t->length[depth - 1] + 1u : 0u) + n;
+    if (length > folder_path_max) return result_bad_folder;
+    m->folder = t->folder[depth - 1];
+    t->depth = (uint8_t)depth;
+    t->folder[depth] = index + 1;
+    t->length[depth] = (uint8_t)length;
+    if (length > t->deepest) t->deepest = (uint8_t)length;
+    return result_ok;
+}
 
 // The record's bytes of an entry: its copy, or (version 1) the record where it lies.
 bool record_bytes(const files_source *src, const trailer_entry *e, uint8_t *raw) {
@@ -315,9 +355,11 @@ bool take_file(const files_source *src, stream *s, met_file *m) {
     return true;
 }
 
-// The checks of the file whose entry is `bytes` and whose record must stand where *p
-// says: its place, its record's CRC-32 (version 1), its size and its name.
-payload_result check_file(const files_source *src, const uint8_t *bytes, place *p, met_file *m) {
+// The checks of the file (or folder) whose entry is `bytes` and whose record must
+// stand where *p says: its place, its record's CRC-32 (version 1), its size, its name
+// and its place in the tree.
+payload_result check_file(const files_source *src, const uint8_t *bytes, place *p, tree *t, uint32_t index,
+                          met_file *m) {
     parse_entry(src->f, bytes, &m->entry);
     uint32_t offset = m->entry.record_offset, end_offset = trailer_end_offset(src->f, src->payload_start);
     if (!in_place(p, offset, end_offset)) return result_record_out_of_place;
@@ -328,13 +370,21 @@ payload_result check_file(const files_source *src, const uint8_t *bytes, place *
     if (m->record.size < 0) return result_bad_size;
     if (m->record.size == 0) return result_record_out_of_place;  // only the terminating record has size 0
     if (!record_name_valid(m->record.name)) return result_bad_name;
+    payload_result placed = tree_step(t, index, m);
+    if (placed != result_ok) return placed;
+    if (is_folder(t, &m->record)) {  // no data: the next record follows at once
+        p->exact = true;
+        p->least = p->most = offset + file_record_size;
+        return p->least <= end_offset ? result_ok : result_record_out_of_place;
+    }
     return next_place(p, offset, &m->record, end_offset) ? result_ok : result_record_out_of_place;
 }
 
 // Meets file `index`'s name in the table: result_name_twice when it was met before.
 payload_result meet(const files_source *src, name_table *n, const met_file *m, uint32_t index, bool look_only) {
     bool twice;
-    if (!meet_name(src, n, name_hash(m->raw), m->raw, index, look_only, &twice)) return result_record_unreadable;
+    if (!meet_name(src, n, name_hash(m->raw), m->raw, m->folder, index, look_only, &twice))
+        return result_record_unreadable;
     return twice ? result_name_twice : result_ok;
 }
 
@@ -352,15 +402,20 @@ payload_result check_end(const files_source *src, const place *p) {
 
 // Names of files `first` on, each looked for among those before it in the table, the
 // table holding files `first` to `first` + capacity - 1 (the first pass's are checked
-// as they are met).
-payload_result names_from(const files_source *src, name_table *n, uint32_t first, uint8_t *buffer,
+// as they are met). The tree is followed from the first file on, to know each one's
+// folder; the records were checked in the first pass.
+payload_result names_from(const files_source *src, name_table *n, bool folders, uint32_t first, uint8_t *buffer,
                           uint32_t size, uint32_t *failed) {
     clear_table(n);
-    stream s = stream_at(src->t, entry_at(src->f, first), entry_at(src->f, src->f->count), buffer, size);
+    stream s = stream_at(src->t, entry_at(src->f, 0), entry_at(src->f, src->f->count), buffer, size);
+    tree t;
+    tree_start(&t, folders);
     met_file m;
-    for (uint32_t i = first; i < src->f->count; ++i) {
-        *failed = i;
+    for (uint32_t i = 0; i < src->f->count; ++i) {
         if (!take_file(src, &s, &m)) return result_record_unreadable;
+        tree_step(&t, i, &m);
+        if (i < first) continue;
+        *failed = i;
         payload_result r = meet(src, n, &m, i, i - first >= n->capacity);
         if (r != result_ok) return r;
     }
@@ -377,10 +432,10 @@ bool take_summed(stream *s, uint32_t n, const uint8_t **bytes, uint32_t *crc) {
 // The memory the names' table takes: one for every name from the heap where the
 // target holds the whole trailer (*heap, to be freed), else the scratch's second half,
 // the stream's pieces in the first.
-name_table names_memory(uint32_t names, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
+name_table names_memory(const trailer_input *t, uint32_t names, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
     uint32_t table_bytes = 16, half = scratch_size / 2u;
     while (table_bytes < names * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
-    *heap = trailer_hold_whole && held_whole && names ? (uint8_t *)malloc(table_bytes) : 0;
+    *heap = trailer_hold_whole && t->whole && names ? (uint8_t *)malloc(table_bytes) : 0;
     name_table n = *heap ? table_in(*heap, table_bytes) : table_in(scratch + half, scratch_size - half);
     clear_table(&n);
     return n;
@@ -388,7 +443,7 @@ name_table names_memory(uint32_t names, uint8_t *scratch, uint16_t scratch_size,
 
 // The trailer's entries, each checked as it is read (checked), and every byte up to
 // the check summed into *crc; the first damage in *files.
-bool read_entries(const files_source *src, stream *s, name_table *n, bool checked, uint32_t *crc,
+bool read_entries(const files_source *src, stream *s, name_table *n, tree *t, bool checked, uint32_t *crc,
                   payload_result *files, uint32_t *failed, file_record *found) {
     place p = {install_header_size, install_header_size, true};  // the first record follows the header at once
     met_file m;
@@ -397,7 +452,7 @@ bool read_entries(const files_source *src, stream *s, name_table *n, bool checke
         if (!take_summed(s, src->f->entry_size, &bytes, crc)) return false;
         if (*files != result_ok) continue;
         *failed = i;
-        payload_result r = check_file(src, bytes, &p, &m);
+        payload_result r = check_file(src, bytes, &p, t, i, &m);
         if (r == result_ok) r = meet(src, n, &m, i, i >= n->capacity);
         if (r != result_ok) {
             *files = r;
@@ -428,15 +483,18 @@ void trailer_start(trailer_input *t, int16_t handle, payload_input *shared) {
     t->at = 0;
     t->held = 0;
     t->failed = false;
+    t->window = t->small;
+    t->window_size = sizeof t->small;
+    t->whole = false;
 }
 
 void trailer_close(trailer_input *t) {
     if (t->handle != -1) _close(t->handle);
     t->handle = -1;
-    if (held_whole) free(window);
-    window = small_window;
-    window_size = small_window_size;
-    held_whole = false;
+    if (t->whole) free(t->window);
+    t->window = t->small;
+    t->window_size = sizeof t->small;
+    t->whole = false;
     t->held = 0;
 }
 
@@ -470,9 +528,11 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
     files_source src = {t, facts, in, where->payload_start};
     uint8_t *heap = 0;
     // Only a head that fits the trailer's length says how many names there are.
-    name_table n = names_memory(checked ? facts->count : 0, scratch, scratch_size, &heap);
+    name_table n = names_memory(t, checked ? facts->count : 0, scratch, scratch_size, &heap);
     payload_result files = result_ok;
-    bool whole = read_entries(&src, &s, &n, checked, &crc, &files, failed, found) &&
+    tree folders;
+    tree_start(&folders, where->folders);
+    bool whole = read_entries(&src, &s, &n, &folders, checked, &crc, &files, failed, found) &&
                  sum_through(&s, checked ? entry_at(facts, facts->count) : start + trailer_head_size, check_at, &crc) &&
                  stream_take(&s, trailer_check_size, &bytes);
     if (!whole || crc != get_u32(bytes)) {
@@ -483,7 +543,8 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
     }
     // Names beyond what one table holds are met again in later passes.
     for (uint32_t first = n.capacity; checked && files == result_ok && first < facts->count; first += n.capacity)
-        files = names_from(&src, &n, first, scratch, scratch_size / 2u, failed);
+        files = names_from(&src, &n, where->folders, first, scratch, scratch_size / 2u, failed);
+    facts->deepest = folders.deepest;
     free(heap);
     if (fits != result_ok) *checksums = checksums_none;
     if (fits != result_ok || !checked) return fits;
@@ -498,14 +559,14 @@ bool trailer_entry_get(trailer_input *t, const trailer_facts *f, uint32_t index,
         // A window of whole entries from this one on: entries asked for in order are
         // read front to back, each read beginning where the last one ended.
         uint32_t left = (f->count - index) * f->entry_size;
-        uint32_t n = window_size / f->entry_size * f->entry_size;
+        uint32_t n = t->window_size / f->entry_size * f->entry_size;
         if (n > left) n = left;
         t->held = 0;
-        if (held_whole || !trailer_read(t, at, window, n)) return false;
+        if (t->whole || !trailer_read(t, at, t->window, n)) return false;
         t->at = at;
         t->held = n;
     }
-    parse_entry(f, window + (at - t->at), entry);
+    parse_entry(f, t->window + (at - t->at), entry);
     return true;
 }
 

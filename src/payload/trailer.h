@@ -76,6 +76,7 @@ struct trailer_facts {
     uint32_t count;       // files
     uint32_t header_crc;  // of the 88-byte install header
     uint32_t end_crc;     // of the terminating record
+    uint8_t deepest;      // characters of the longest folder path (0: no folders)
 };
 
 // One file's entry.
@@ -94,6 +95,13 @@ struct trailer_input {
     int32_t at;              // file offset of the window's first byte
     uint32_t held;           // bytes of the window that hold the file from `at` on
     bool failed;             // a read or a seek failed
+    // The window: the whole trailer from the heap where the target holds it (whole),
+    // else `small`, an entry at a time (DOS's data segment has room for no more; DOS
+    // serves the next from its sector buffer).
+    uint8_t *window;
+    uint32_t window_size;
+    bool whole;
+    uint8_t small[trailer_entry_size_max];
 };
 
 // What the installer file carries of checksums.
@@ -110,6 +118,7 @@ struct trailer_place {
     bool beyond;             // the file is longer than a 32-bit position reaches
     bool located;            // the locator puts the trailer at `locator_trailer`
     int32_t locator_trailer;
+    bool folders;            // the header says that the records may hold folders
 };
 
 // Starts the trailer's reading on `handle` (-1 when the second open failed: then
@@ -124,7 +133,9 @@ void trailer_start(trailer_input *t, int16_t handle, payload_input *shared);
 // record in its place. A version 2 trailer's copies are all it reads; for version 1
 // the records are read where they lie, through `in`, and each must match its CRC-32.
 // One pass front to back does it all where the names fit one table (always on the
-// host; up to 512 files on DOS).
+// host; up to 256 files on DOS). With folders (where->folders) a folder's record must
+// follow the one before in depth and keep its path within 63 characters; names are
+// compared within their folder; facts->deepest is the longest folder path.
 // Returns result_ok with *facts filled and *checksums checksums_in_use for a sound
 // trailer of a version this reader knows, checksums_later for one of a later version,
 // checksums_none where there is none; or the damage of the trailer itself

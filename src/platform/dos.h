@@ -34,7 +34,7 @@ struct dfree {
 // Access modes for _open, attributes for _creat, origins for lseek (the DOS values;
 // named apart from the C library's macros so both can be seen in one file).
 enum { access_read = 1, access_write = 2, access_read_write = 4 };
-enum { attribute_read_only = 0x01, attribute_archive = 0x20 };
+enum { attribute_read_only = 0x01, attribute_directory = 0x10, attribute_archive = 0x20 };
 enum { seek_start = 0, seek_current = 1, seek_end = 2 };
 
 // What _creat returns for a name that DOS opens as a character device, not a file (a
@@ -61,6 +61,12 @@ int16_t getdisk(void);                                   // 19h; 0 is A
 int16_t setdisk(int16_t drive);                          // 0Eh; returns the drive count
 int16_t chdir(const char *path);                         // 3Bh
 int16_t mkdir(const char *path);                         // 39h
+// The current directory of `drive` (0 the current drive, 1 is A) in 64 bytes, without
+// drive and leading backslash ("GAMES\VEXO", "" at the root): 0, or -1.
+int16_t getcurdir(int16_t drive, char *directory);       // 47h
+// With func 0, the path's attributes (attribute_directory for a folder), or -1 when
+// there is nothing of that name.
+int16_t _chmod(const char *path, int16_t func);          // 43h
 void getdfree(uint8_t drive, struct dfree *table);       // 36h; 0 current, 1 is A
 
 void *malloc(size_t size);

@@ -99,14 +99,17 @@ dos_path_fault fault_at(const char *path, int i, int component) {
     return dos_path_ok;
 }
 
-// Where the directory part of a path (after "X:" and one leading backslash, without
-// a trailing backslash) grows past what DOS can make current; -1 when it fits. A
-// relative path is measured alone: the current directory it starts from only adds.
-int too_deep_at(const char *path, int length) {
+// Where the directory part of a path begins: after "X:" and one leading backslash.
+int directories_start(const char *path) {
     int start = dos_path_has_drive(path) ? 2 : 0;
-    if (path[start] == '\\') ++start;
-    int end = length > start && path[length - 1] == '\\' ? length - 1 : length;
-    return end - start > dos_path_max_directory ? start + dos_path_max_directory : -1;
+    return path[start] == '\\' ? start + 1 : start;
+}
+
+// Where the directory part of a path grows past what DOS can make current; -1 when
+// it fits.
+int too_deep_at(const char *path) {
+    return dos_path_directories_length(path) > dos_path_max_directory ? directories_start(path) + dos_path_max_directory
+                                                                      : -1;
 }
 
 }  // namespace
@@ -134,12 +137,20 @@ dos_path_fault dos_path_check(const char *path, int *at) {
         if (at) *at = i;
         return fault;
     }
-    int deep = too_deep_at(path, length);
+    int deep = too_deep_at(path);
     if (deep < 0) return dos_path_ok;
     if (at) *at = deep;
     return dos_path_too_deep;
 }
 
 bool dos_path_has_drive(const char *path) { return path[0] && path[1] == ':'; }
+
+int dos_path_directories_length(const char *path) {
+    int length = 0;
+    while (path[length]) ++length;
+    int start = directories_start(path);
+    int end = length > start && path[length - 1] == '\\' ? length - 1 : length;
+    return end > start ? end - start : 0;
+}
 
 }  // namespace vexo

@@ -99,6 +99,12 @@ dos_path_fault dos_path_check(const char *path, int *at);
 // True when the path starts with a drive, "X:".
 bool dos_path_has_drive(const char *path);
 
+// Characters the directory part of a path takes (after "X:" and one leading
+// backslash, without a trailing backslash): what DOS's current directory holds once
+// it is made current. A relative path is measured alone: the current directory it
+// starts from only adds.
+int dos_path_directories_length(const char *path);
+
 }  // namespace vexo
 
 #endif

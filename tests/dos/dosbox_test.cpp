@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// Whole installations in DOSBox: the real DOS SETUP.EXE around the sample product,
-// keys typed by KEYFEED.COM only when the installer asks for one, the text screen
-// saved at each of those waits and once more after the installer ended, the exit
-// status caught by an "if errorlevel" chain, the installed files read on the folder
-// that DOSBox mounts as drive C; CRITERR.COM makes a drive fail with DOS's critical
-// errors. (DOSBox 0.74 does not keep file dates: the host tests check those.)
+// Whole installations in DOSBox: the real DOS SETUP.EXE around the sample product (or
+// a product with folders), keys typed by KEYFEED.COM only when the installer asks for
+// one, the text screen saved at each of those waits and once more after the installer
+// ended, the exit status caught by an "if errorlevel" chain, the installed files read
+// on the folder that DOSBox mounts as drive C (or from a floppy image, by mtools);
+// CRITERR.COM makes a drive fail with DOS's critical errors. (DOSBox 0.74 does not keep file dates: the host tests check those.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "support/damaged_installers.h"
 #include "support/screens.h"
 #include "support/test_support.h"
+#include "support/tree_products.h"
 
 namespace {
 
@@ -123,6 +125,7 @@ const Page directory_page = page_of(vexo_test::directory_screen("C:\\VEXO"));
 const Page directory_warning_page = page_of(vexo_test::directory_warning_screen());
 const Page confirm_page = page_of(vexo_test::confirm_screen());
 const Page final_page = page_of(vexo_test::final_screen());
+const Page depth_warning_page = page_of(vexo_test::depth_warning_screen());
 
 // The batch that writes the exit status of the program before it to C:\STATUS.TXT.
 std::string status_batch() {
@@ -298,6 +301,61 @@ TEST(DosInstaller, InstallsTheSampleProduct) {
     expect_shut_down(out);
 }
 
+// The folder `image` holds beneath `folder` (mtools), copied out to `to`.
+void copy_out_of_image(const std::string &image, const std::string &folder, const std::string &to) {
+    std::filesystem::create_directories(to);
+    vexo_test::Run r = vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-s", "-n", "-i", image,
+                                       "::" + folder, to});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The product of three levels and 100 files whose deepest folder takes the current
+// directory to exactly 63 characters beneath the default destination, installed on
+// drive C (a host folder) and on a 1.44 MB floppy image: every file byte for byte in
+// its folder, the empty folders made. With the destination typed one character
+// longer first, the depth warning comes; Enter there edits the destination again
+// from the default, which then installs.
+TEST(DosInstaller, InstallsATreeWithItsDeepestFolderAt63Characters) {
+    const struct {
+        const char *name;
+        char drive;
+        bool too_long;
+    } cases[] = {{"onto C:", 'C', false}, {"onto a floppy", 'D', false}, {"one character too long first", 'C', true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dos dos;
+        std::string product = dos.tmp / "product", image = dos.tmp / "disk.img";
+        vexo_test::write_tree_product(product);
+        const std::string destination = std::string(1, c.drive) + ":\\" + vexo_test::tree_destination;
+        build_installer(dos, product, {"--default-dir", destination, "--method", "auto"});
+        if (c.drive == 'D') {
+            ASSERT_EQ(vexo_test::run({"/usr/sbin/mkfs.fat", "-C", image, "1440"}).status, 0);
+            ::chmod(image.c_str(), 0666);
+            dos.before_start = {"imgmount d " + image + " -t floppy"};
+        }
+        std::vector<Key> keys = {enter, enter, enter, esc};
+        if (c.too_long) keys = {enter, typed('s'), enter, enter, enter, enter, esc};
+        Outcome out = dos.run("SETUP.EXE", keys);
+        EXPECT_EQ(out.status, 0);
+        ASSERT_EQ(out.waits.size(), keys.size());
+        if (c.too_long) {
+            EXPECT_EQ(out.waits[2].window_row(8), "  " + destination + "S");
+            expect_page(out.waits[3], depth_warning_page, "depth warning");
+            expect_page(out.waits[4], page_of(vexo_test::directory_screen(destination)), "directory again");
+            // The longer destination was refused before any of it was made.
+            EXPECT_FALSE(std::filesystem::exists(dos.c + "/GAMES/ARCADE/VEXO/FOLDERS"));
+        }
+        expect_page(out.waits.back(), final_page, "final");
+        if (c.drive == 'D') {
+            copy_out_of_image(image, "GAMES", dos.tmp / "copied");
+            vexo_test::expect_same_tree(product, dos.tmp / "copied/GAMES/ARCADE/VEXO/FOLDER");
+        } else {
+            vexo_test::expect_same_tree(product, dos.c + "/GAMES/ARCADE/VEXO/FOLDER");
+        }
+        expect_shut_down(out);
+    }
+}
+
 // Esc on each screen ends the installation at once with status 0.
 struct EscCase {
     const char *screen;
@@ -341,18 +399,28 @@ INSTANTIATE_TEST_SUITE_P(
         EscCase{"confirmation", {enter, enter, esc}, confirm_page[2], true}),
     [](const testing::TestParamInfo<EscCase> &i) { return std::string(i.param.screen); });
 
+// The copy loop asks after each file whether a key waits: the Esc is there at the
+// second question, after the sample's second file, or after the small tree's second
+// file, the first inside DATA (the folder's record asks nothing).
 TEST(DosInstaller, EscTypedDuringTheCopyingStopsAfterThatFile) {
-    Dos dos;
-    std::string product = make_product(dos.tmp);
-    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
-    // The copy loop asks after each file whether a key waits: the Esc is there at the
-    // second question.
-    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, typed_ahead(esc, 1)});
-    EXPECT_EQ(out.status, 0);
-    expect_installed(product, dos.c + "/VEXO", {"CONFIG.EXE", "README.TXT"});
-    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.DAT"));
-    EXPECT_FALSE(file_exists(dos.c + "/VEXO/VEXO.EXE"));
-    expect_shut_down(out);
+    for (bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "inside a subfolder" : "the sample");
+        Dos dos;
+        std::string product = dos.tmp / "product";
+        if (tree) vexo_test::write_small_tree(product);
+        else product = make_product(dos.tmp);
+        build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+        Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, typed_ahead(esc, 1)});
+        EXPECT_EQ(out.status, 0);
+        const std::set<std::string> kept = tree ? std::set<std::string>{"DATA", "DATA/LEVEL1.DAT", "README.TXT"}
+                                                : std::set<std::string>{"CONFIG.EXE", "README.TXT"};
+        EXPECT_EQ(vexo_test::listing(dos.c + "/VEXO"), kept);
+        for (const std::string &path : kept)
+            if (path != "DATA") {
+                EXPECT_EQ(read_file(dos.c + "/VEXO/" + path), read_file(product + "/" + path)) << path;
+            }
+        expect_shut_down(out);
+    }
 }
 
 TEST(DosInstaller, RedirectedInputDoesNotStopTheCopying) {
@@ -384,6 +452,7 @@ struct BreakCase {
     std::vector<std::string> build_options = {};  // besides the destination C:\VEXO
     const char *c_options = "";                   // of drive C's mount
     bool device_record = false;  // the product has EMMXXXX0, which the copying fails on
+    const char *big_folder = "";  // BIG.DAT lies in this folder, behind the sample's files
 };
 
 void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
@@ -401,7 +470,8 @@ TEST_P(BreakPressed, StopsAsEscDoes) {
     if (t.big_file) {
         std::string big;
         for (uint32_t i = 0, x = 1; i < 716800; ++i) big += (char)((x = x * 1103515245u + 12345u) >> 24);
-        write_file(product + "/BIG.DAT", big);
+        std::filesystem::create_directories(product + "/" + t.big_folder);
+        write_file(product + "/" + t.big_folder + "/BIG.DAT", big);
         options.insert(options.end(), {"--method", "store"});
     }
     if (t.device_record) write_file(product + "/EMMXXXX0", "not for the device\r\n");
@@ -412,7 +482,12 @@ TEST_P(BreakPressed, StopsAsEscDoes) {
     if (t.installed == std::vector<std::string>{"-"}) {
         EXPECT_FALSE(std::filesystem::exists(dos.c + "/VEXO"));
     } else {
-        EXPECT_EQ(product_names(dos.c + "/VEXO"), t.installed);
+        std::vector<std::string> names = product_names(dos.c + "/VEXO");
+        if (*t.big_folder) {  // made, and left without the file removed from it
+            EXPECT_TRUE(std::filesystem::is_empty(dos.c + "/VEXO/" + t.big_folder));
+            names.erase(std::remove(names.begin(), names.end(), t.big_folder), names.end());
+        }
+        EXPECT_EQ(names, t.installed);
         expect_installed(product, dos.c + "/VEXO", t.installed);
     }
     EXPECT_EQ(out.end.row(1), "") << "DOS's echo of the break on the wiped screen";
@@ -455,7 +530,12 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ctrl_break_inside_a_file_break_on", " B", {enter, enter, enter, at_write_21(ctrl_break)}, true,
                   {}},
         BreakCase{"dos_break_flag_inside_a_file_break_on", " B", {enter, enter, enter, at_write_21(dos_break_flag)},
-                  true, {}}),
+                  true, {}},
+        // DATA\BIG.DAT, behind the sample's files (their few writes among the 21).
+        BreakCase{"ctrl_c_inside_a_file_in_a_subfolder", "", {enter, enter, enter, at_write_21(ctrl_c)}, true,
+                  all_files, 0, {}, "", false, "DATA"},
+        BreakCase{"ctrl_break_inside_a_file_in_a_subfolder_break_on", " B",
+                  {enter, enter, enter, at_write_21(ctrl_break)}, true, all_files, 0, {}, "", false, "DATA"}),
     [](const testing::TestParamInfo<BreakCase> &i) { return std::string(i.param.name); });
 
 // The wipes' pauses (104 of 10 ms: a second each) with the BIOS's wait call working,
@@ -653,35 +733,89 @@ TEST(DosInstaller, RecordNamedAfterADriversDeviceIsDamage) {
     expect_shut_down(out);
 }
 
+// A 360 KB floppy image (353 KB free) filled up to 5 KB: a file of 23 KB does not
+// fit, the sample's VEXO.DAT or DATA\B.DAT in the middle of a subfolder. The warning
+// names it, the part of it written is removed, the files before it stay.
 TEST(DosInstaller, FullDiskStopsTheInstallation) {
+    const struct {
+        const char *name;
+        bool subfolder;  // the product README.TXT, DATA\A.TXT, DATA\B.DAT, DATA\C.TXT
+        const char *failed, *before;  // the file that does not fit, one in front of it
+        const char *shown;            // the failed file as the warning names it
+    } cases[] = {{"the sample", false, "VEXO.DAT", "README.TXT", "VEXO.DAT"},
+                 {"in a subfolder", true, "DATA/B.DAT", "DATA/A.TXT", "DATA\\B.DAT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dos dos;
+        std::string product = dos.tmp / "product";
+        if (c.subfolder) {
+            std::filesystem::create_directories(product + "/DATA");
+            std::string noise;
+            for (uint32_t i = 0, x = 5; i < 23 * 1024; ++i) noise += (char)((x = x * 1103515245u + 12345u) >> 24);
+            write_file(product + "/README.TXT", "the product\r\n");
+            write_file(product + "/DATA/A.TXT", "alpha\r\n");
+            write_file(product + "/DATA/B.DAT", noise);
+            write_file(product + "/DATA/C.TXT", "charlie\r\n");
+        } else {
+            product = make_product(dos.tmp);
+        }
+        build_installer(dos, product, {"--default-dir", "D:\\"});
+        std::string image = dos.tmp / "disk.img";
+        // mkfs.fat lives in /usr/sbin, which an ordinary user's PATH lacks.
+        ASSERT_EQ(vexo_test::run({"/usr/sbin/mkfs.fat", "-C", image, "360"}).status, 0);
+        write_file(dos.tmp / "FILLER.BIN", std::string(348 * 1024, 'x'));
+        ASSERT_EQ(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-i", image,
+                                  dos.tmp / "FILLER.BIN", "::FILLER.BIN"}).status, 0);
+        ::chmod(image.c_str(), 0666);
+        dos.before_start = {"imgmount d " + image + " -t floppy"};
+        // Welcome, directory, the space warning (Enter: go on), confirmation, failure.
+        Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter, enter});
+        EXPECT_EQ(out.status, 3);
+        ASSERT_EQ(out.waits.size(), 5u);
+        EXPECT_EQ(out.waits[2].window_row(3), warning_heading);
+        expect_page(out.waits[4], {{3, warning_heading},
+                                   {5, std::string("  The file ") + c.shown + " could not be written"},
+                                   {6, "  in full: the disk may be full or not ready."},
+                                   {7, "  The installation has been stopped."},
+                                   {9, "  Press Enter or ESC to end installation."}},
+                    "failure");
+        auto on_image = [&](const std::string &path) {
+            return vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image, "::" + path});
+        };
+        EXPECT_EQ(on_image(c.before).out, read_file(product + "/" + c.before));
+        // The half-written file was removed.
+        EXPECT_NE(on_image(c.failed).status, 0);
+        if (c.subfolder) {
+            EXPECT_NE(on_image("DATA/C.TXT").status, 0);
+        }
+        expect_shut_down(out);
+    }
+}
+
+// A file where the product's folder DATA goes: "The folder DATA could not be
+// created.", status 3; that file keeps its bytes, the file in front of the folder is
+// installed and nothing behind it.
+TEST(DosInstaller, FileWhereAFolderGoesStopsTheInstallation) {
     Dos dos;
-    std::string product = make_product(dos.tmp);
-    build_installer(dos, product, {"--default-dir", "D:\\"});
-    // A 360 KB floppy image (353 KB free) filled up to 5 KB: VEXO.DAT (23 KB) does not fit.
-    std::string image = dos.tmp / "disk.img";
-    // mkfs.fat lives in /usr/sbin, which an ordinary user's PATH lacks.
-    ASSERT_EQ(vexo_test::run({"/usr/sbin/mkfs.fat", "-C", image, "360"}).status, 0);
-    write_file(dos.tmp / "FILLER.BIN", std::string(348 * 1024, 'x'));
-    ASSERT_EQ(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mcopy", "-i", image,
-                              dos.tmp / "FILLER.BIN", "::FILLER.BIN"}).status, 0);
-    ::chmod(image.c_str(), 0666);
-    dos.before_start = {"imgmount d " + image + " -t floppy"};
-    // Welcome, directory, the space warning (Enter: go on), confirmation, failure.
-    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter, enter});
+    std::string product = dos.tmp / "product";
+    vexo_test::write_small_tree(product);
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    std::string dest = dos.c + "/VEXO";
+    std::filesystem::create_directory(dest);
+    ::chmod(dest.c_str(), 0777);
+    write_file(dest + "/DATA", "not a folder\r\n");
+    ::chmod((dest + "/DATA").c_str(), 0666);
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
     EXPECT_EQ(out.status, 3);
-    ASSERT_EQ(out.waits.size(), 5u);
-    EXPECT_EQ(out.waits[2].window_row(3), warning_heading);
-    expect_page(out.waits[4], {{3, warning_heading},
-                               {5, "  The file VEXO.DAT could not be written"},
-                               {6, "  in full: the disk may be full or not ready."},
-                               {7, "  The installation has been stopped."},
-                               {9, "  Press Enter or ESC to end installation."}},
+    ASSERT_EQ(out.waits.size(), 4u);
+    expect_page(out.waits[3], {{3, warning_heading},
+                               {5, "  The folder DATA could not be created."},
+                               {6, "  The installation has been stopped."},
+                               {8, "  Press Enter or ESC to end installation."}},
                 "failure");
-    vexo_test::Run listing = vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i",
-                                             image, "::README.TXT"});
-    EXPECT_EQ(listing.out, read_file(product + "/README.TXT"));
-    // The half-written VEXO.DAT was removed.
-    EXPECT_NE(vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image, "::VEXO.DAT"}).status, 0);
+    EXPECT_EQ(read_file(dest + "/DATA"), "not a folder\r\n");
+    EXPECT_EQ(vexo_test::listing(dest), (std::set<std::string>{"DATA", "README.TXT"}));
+    EXPECT_EQ(read_file(dest + "/README.TXT"), read_file(product + "/README.TXT"));
     expect_shut_down(out);
 }
 
@@ -830,7 +964,9 @@ TEST_P(DamagedInstallerOnDos, ShowsWhatBecameOfIt) {
     const vexo_test::damage_case &c = GetParam();
     ASSERT_TRUE(c.outcome == vexo_test::seen::damaged || c.outcome == vexo_test::seen::installs);
     Dos dos;
-    std::string product = make_product(dos.tmp);
+    std::string product = dos.tmp / "product";
+    if (c.folders) vexo_test::write_small_tree(product);
+    else product = make_product(dos.tmp);
     build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
     std::string bytes = read_file(dos.c + "/SETUP.EXE");
     if (c.damage) c.damage(&bytes);
@@ -841,8 +977,7 @@ TEST_P(DamagedInstallerOnDos, ShowsWhatBecameOfIt) {
         ASSERT_EQ(out.waits.size(), 4u);
         expect_page(out.waits[0], welcome_page, "welcome");
         expect_page(out.waits[3], final_page, "final");
-        EXPECT_EQ(product_names(dos.c + "/VEXO"), product_names(product));
-        expect_installed(product, dos.c + "/VEXO", product_names(product));
+        vexo_test::expect_same_tree(product, dos.c + "/VEXO");
         expect_shut_down(out);
         return;
     }

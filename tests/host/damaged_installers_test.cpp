@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // The table of damaged installers (support/damaged_installers.h) through vexo-setup on
-// a real terminal (tmux, 80 x 25): an installer of the sample product whose program
-// in front carries the locator, damaged as the row says, with drive C on a fresh
+// a real terminal (tmux, 80 x 25): an installer of the sample product (or of the
+// small tree with folders) whose program in front carries the locator, damaged as the row says, with drive C on a fresh
 // folder. Damage and read errors are shown before the welcome screen and nothing is
 // installed; bytes behind the installer's end and a trailer of a later version change
 // nothing; damaged data stops the copying at its file. And every read and seek of the
@@ -19,6 +19,7 @@
 #include "support/screens.h"
 #include "support/test_support.h"
 #include "support/tmux.h"
+#include "support/tree_products.h"
 
 using vexo_test::damage_case;
 using vexo_test::seen;
@@ -33,13 +34,19 @@ const char *const sample_files[] = {"CONFIG.EXE", "README.TXT", "VEXO.DAT", "VEX
 
 
 
-// dir/SETUP.EXE: the sample product behind a program of 40,000 bytes whose 64-byte
-// header keeps the locator's place, as the DOS SETUP.EXE's does (the host runs the
-// installer's own code whatever the program is); damaged as `c` says.
+// dir/SETUP.EXE: the sample product (or the small tree, in dir/product) behind a
+// program of 40,000 bytes whose 64-byte header keeps the locator's place, as the DOS
+// SETUP.EXE's does (the host runs the installer's own code whatever the program is);
+// damaged as `c` says.
 void build_damaged(const TempDir &dir, const damage_case &c) {
     vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub(0, 40000, 64));
+    std::string product = vexo_test::source_path("samples/product");
+    if (c.folders) {
+        product = dir / "product";
+        vexo_test::write_small_tree(product);
+    }
     auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub", dir / "stub.exe",
-                             vexo_test::source_path("samples/product")});
+                             product});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string bytes = vexo_test::read_file(dir / "SETUP.EXE");
     if (c.damage) c.damage(&bytes);
@@ -103,7 +110,9 @@ TEST_P(DamagedInstaller, ShowsWhatBecameOfIt) {
         if (c.outcome == seen::installs) {
             ASSERT_TRUE(at(t, window_row_of(vexo_test::final_screen(), 3), "Escape"));
             EXPECT_EQ(t.wait_exit(), 0);
-            for (const char *name : sample_files)
+            if (c.folders) vexo_test::expect_same_tree(dir / "product", dir / "c/VEXO");
+            else
+                for (const char *name : sample_files)
                 EXPECT_EQ(vexo_test::read_file(dir / ("c/VEXO/" + std::string(name))),
                           vexo_test::read_file(vexo_test::source_path("samples/product/") + name))
                     << name;

@@ -22,6 +22,7 @@
 #include "support/screens.h"
 #include "support/test_support.h"
 #include "support/tmux.h"
+#include "support/tree_products.h"
 
 using vexo_test::TempDir;
 using vexo_test::listing;
@@ -64,14 +65,15 @@ int install_and_skip_config(const Tmux &t) {
     return t.wait_exit();
 }
 
-// dir/SETUP.EXE from samples/product (with a bare MZ header as the program part: the
-// host runs the installer's own code), and an empty dir/c for drive C.
-void build_sample(const TempDir &dir, const std::vector<std::string> &options = {}) {
+// dir/SETUP.EXE from samples/product, or from `product` (with a bare MZ header as the
+// program part: the host runs the installer's own code), and an empty dir/c for drive C.
+void build_sample(const TempDir &dir, const std::vector<std::string> &options = {},
+                  const std::string &product = vexo_test::source_path("samples/product")) {
     vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
     std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE",
                                      "--stub", dir / "stub.exe"};
     argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(vexo_test::source_path("samples/product"));
+    argv.push_back(product);
     auto r = vexo_test::run(argv);
     ASSERT_EQ(r.status, 0) << r.err;
     std::filesystem::create_directories(dir / "c");
@@ -127,6 +129,40 @@ TEST(InstallTerminal, EditedDirectory) {
     expect_installed(dir, "GAMES/VEXO");
 }
 
+// The product of three levels and 100 files whose deepest folder takes the current
+// directory to exactly 63 characters beneath the default destination: every file
+// installed byte for byte in its folder, the empty folders made. With the destination
+// typed one character longer first, the depth warning comes; Enter there edits the
+// destination again from the default, which then installs.
+TEST(InstallTerminal, TreeWithItsDeepestFolderAt63Characters) {
+    for (bool too_long : {false, true}) {
+        SCOPED_TRACE(too_long ? "one character too long first" : "the default");
+        TempDir dir;
+        vexo_test::write_tree_product(dir / "product");
+        const std::string destination = std::string("C:\\") + vexo_test::tree_destination;
+        build_sample(dir, {"--default-dir", destination, "--method", "auto"}, dir / "product");
+        Tmux t(setup_command(dir), 80, 25);
+        ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+        ASSERT_TRUE(press(t, "Enter", directory_shown));
+        ASSERT_TRUE(t.wait_for("  " + destination)) << t.text();
+        if (too_long) {
+            t.type("s");
+            ASSERT_TRUE(t.wait_for(destination + "S")) << t.text();
+            const vexo_test::window_rows warning = vexo_test::depth_warning_screen();
+            ASSERT_TRUE(press(t, "Enter", window_row_of(warning, 5)));
+            for (int row = 1; row <= 15; ++row) EXPECT_EQ(window_row(t, row), window_row_of(warning, row)) << row;
+            ASSERT_TRUE(press(t, "Enter", directory_shown));
+            ASSERT_TRUE(t.wait_for("  " + destination + " ")) << t.text();
+            EXPECT_EQ(window_row(t, 8), window_row_of(vexo_test::directory_screen(destination), 8));
+        }
+        t.keys({"Enter"});
+        EXPECT_EQ(install_and_skip_config(t), 0);
+        vexo_test::expect_same_tree(dir / "product", dir / "c/GAMES/ARCADE/VEXO/FOLDER");
+        // The longer destination was refused before any of it was made.
+        EXPECT_FALSE(std::filesystem::exists(dir / "c/GAMES/ARCADE/VEXO/FOLDERS"));
+    }
+}
+
 // A path the preparation refuses: the warning, then the default again; Esc there
 // leaves drive C untouched.
 TEST(InstallTerminal, FailedPreparation) {
@@ -149,12 +185,12 @@ TEST(InstallTerminal, FailedPreparation) {
 }
 
 // The command that runs the installer with drive C on a tmpfs of `size` in a private
-// mount namespace and then lists C:\VEXO into dir/listing; "" where no such namespace
-// can be had here.
-std::string on_small_drive(const TempDir &dir, const std::string &size) {
+// mount namespace and then lists C:\VEXO (or the folder `listed` of drive C) into
+// dir/listing; "" where no such namespace can be had here.
+std::string on_small_drive(const TempDir &dir, const std::string &size, const std::string &listed = "VEXO") {
     std::string mount = "mount -t tmpfs -o size=" + size + " vexo " + quote(dir / "c");
     if (vexo_test::run({"/bin/sh", "-c", "unshare -rm sh -c " + quote(mount)}).status != 0) return "";
-    std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / "c/VEXO") +
+    std::string inner = mount + " && " + setup_command(dir) + "; s=$?; ls " + quote(dir / ("c/" + listed)) +
                         " > " + quote(dir / "listing") + "; exit $s";
     return "unshare -rm sh -c " + quote(inner);
 }
@@ -178,24 +214,49 @@ TEST(InstallTerminal, SpaceWarning) {
     EXPECT_EQ(vexo_test::read_file(dir / "listing"), "CONFIG.EXE\nREADME.TXT\nVEXO.DAT\nVEXO.EXE\n");
 }
 
-// Drive C on a 16 KB tmpfs: VEXO.DAT (23 KB) does not fit. The warning names it, the
-// status is 3, and the part of it that was written is removed; the files before stay.
+// Drive C on a 16 KB tmpfs: a file of 23 KB does not fit, VEXO.DAT of the sample or
+// DATA\B.DAT in the middle of a subfolder. The warning names it, the status is 3, and
+// the part of it that was written is removed; the files before it stay.
 TEST(InstallTerminal, FullDiskLeavesNoHalfWrittenFile) {
-    TempDir dir;
-    build_sample(dir);
-    std::string command = on_small_drive(dir, "16k");
-    if (command.empty()) GTEST_SKIP() << "no private mount namespace here for a small drive";
-    Tmux t(command, 80, 25);
-    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
-    ASSERT_TRUE(press(t, "Enter", directory_shown));
-    t.keys({"Enter"});  // the space warning (25 KB needed), then Enter goes on
-    ASSERT_TRUE(t.wait_for("WARNING !")) << t.text();
-    ASSERT_TRUE(press(t, "Enter", confirm_shown));
-    ASSERT_TRUE(press(t, "Enter", "could not be written")) << t.text();
-    EXPECT_EQ(window_row(t, 5), "  The file VEXO.DAT could not be written");
-    t.keys({"Enter"});
-    EXPECT_EQ(t.wait_exit(), 3);
-    EXPECT_EQ(vexo_test::read_file(dir / "listing"), "CONFIG.EXE\nREADME.TXT\n");
+    const struct {
+        const char *name;
+        bool subfolder;      // the product README.TXT, DATA\A.TXT, DATA\B.DAT, DATA\C.TXT
+        const char *listed;  // the folder listed afterwards
+        const char *warning, *left;
+    } cases[] = {
+        {"the sample", false, "VEXO", "  The file VEXO.DAT could not be written", "CONFIG.EXE\nREADME.TXT\n"},
+        {"in a subfolder", true, "VEXO/DATA", "  The file DATA\\B.DAT could not be written", "A.TXT\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.subfolder) {
+            std::string noise(23 * 1024, '\0');
+            std::mt19937 random(3);
+            for (char &b : noise) b = (char)(random() & 0xFF);
+            std::filesystem::create_directories(dir / "product/DATA");
+            vexo_test::write_file(dir / "product/README.TXT", "the product");
+            vexo_test::write_file(dir / "product/DATA/A.TXT", "alpha");
+            vexo_test::write_file(dir / "product/DATA/B.DAT", noise);
+            vexo_test::write_file(dir / "product/DATA/C.TXT", "charlie");
+            build_sample(dir, {}, dir / "product");
+        } else {
+            build_sample(dir);
+        }
+        std::string command = on_small_drive(dir, "16k", c.listed);
+        if (command.empty()) GTEST_SKIP() << "no private mount namespace here for a small drive";
+        Tmux t(command, 80, 25);
+        ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+        ASSERT_TRUE(press(t, "Enter", directory_shown));
+        t.keys({"Enter"});  // the space warning (over 16 KB needed), then Enter goes on
+        ASSERT_TRUE(t.wait_for("WARNING !")) << t.text();
+        ASSERT_TRUE(press(t, "Enter", confirm_shown));
+        ASSERT_TRUE(press(t, "Enter", "could not be written")) << t.text();
+        EXPECT_EQ(window_row(t, 5), c.warning);
+        t.keys({"Enter"});
+        EXPECT_EQ(t.wait_exit(), 3);
+        EXPECT_EQ(vexo_test::read_file(dir / "listing"), c.left);
+    }
 }
 
 // Enter on the final screen: CONFIG.EXE runs in the destination with no arguments,
@@ -259,6 +320,30 @@ TEST(InstallTerminal, ProductFileNamedLikeTheInstallerInItsOwnFolder) {
     EXPECT_EQ(t.wait_exit(), 3);
     EXPECT_TRUE(vexo_test::read_file(installer) == before) << "the installer file changed";
     EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/A.TXT", "VEXO/SETUP.EXE"}));
+}
+
+// A file where the product's folder DATA goes: "The folder DATA could not be
+// created.", status 3; that file keeps its bytes, the file in front of the folder is
+// installed and nothing behind it.
+TEST(InstallTerminal, FileWhereAFolderGoesStopsTheInstallation) {
+    TempDir dir;
+    vexo_test::write_small_tree(dir / "product");
+    build_sample(dir, {}, dir / "product");
+    std::filesystem::create_directories(dir / "c/VEXO");
+    vexo_test::write_file(dir / "c/VEXO/DATA", "not a folder");
+    Tmux t(setup_command(dir), 80, 25);
+    ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+    ASSERT_TRUE(press(t, "Enter", directory_shown));
+    ASSERT_TRUE(press(t, "Enter", confirm_shown));
+    ASSERT_TRUE(press(t, "Enter", "could not be created")) << t.text();
+    EXPECT_EQ(window_row(t, 3), vexo_test::warning_heading);
+    EXPECT_EQ(window_row(t, 5), "  The folder DATA could not be created.");
+    EXPECT_EQ(window_row(t, 6), "  The installation has been stopped.");
+    t.keys({"Enter"});
+    EXPECT_EQ(t.wait_exit(), 3);
+    EXPECT_EQ(vexo_test::read_file(dir / "c/VEXO/DATA"), "not a folder");
+    EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/DATA", "VEXO/README.TXT"}));
+    EXPECT_EQ(vexo_test::read_file(dir / "c/VEXO/README.TXT"), "the product\r\n");
 }
 
 // True once process `pid` has ended (gone, or a zombie that nobody reaps here).
@@ -353,16 +438,18 @@ TEST(InstallTerminal, NameOfABigFileShowsWhileItIsUnpacked) {
 }
 
 
-// A product of A.TXT, BIG.DAT (2 MB of stored noise: 128 writes) and Z.TXT as
-// dir/SETUP.EXE, and an empty dir/c for drive C.
-void build_slow_product(const TempDir &dir) {
-    std::filesystem::create_directories(dir / "product");
+// A product of A.TXT, BIG.DAT (2 MB of stored noise: 128 writes) and Z.TXT, in the
+// folder `folder` of the product where one is given, as dir/SETUP.EXE, and an empty
+// dir/c for drive C.
+void build_slow_product(const TempDir &dir, const std::string &folder = "") {
+    const std::string product = folder.empty() ? dir / "product" : dir / ("product/" + folder);
+    std::filesystem::create_directories(product);
     std::mt19937 noise(7);
     std::string big(2 << 20, '\0');
     for (char &c : big) c = (char)(noise() & 0xFF);
-    vexo_test::write_file(dir / "product/A.TXT", "alpha");
-    vexo_test::write_file(dir / "product/BIG.DAT", big);
-    vexo_test::write_file(dir / "product/Z.TXT", "zulu");
+    vexo_test::write_file(product + "/A.TXT", "alpha");
+    vexo_test::write_file(product + "/BIG.DAT", big);
+    vexo_test::write_file(product + "/Z.TXT", "zulu");
     vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
     auto r = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub", dir / "stub.exe",
                              "--method", "store", dir / "product"});
@@ -370,14 +457,16 @@ void build_slow_product(const TempDir &dir) {
     std::filesystem::create_directories(dir / "c");
 }
 
-// The installer with drive C on dir/c, each of its writes to C:\VEXO\BIG.DAT slowed
-// by 20 ms (strace), its process id (kept across the exec) in dir/pid. The leak
-// check of a sanitizer build cannot run under ptrace: it is left out there.
-std::string slowed_setup_command(const TempDir &dir) {
+// The installer with drive C on dir/c, each of its writes to C:\VEXO\BIG.DAT (in
+// the folder `folder` of C:\VEXO where one is given) slowed by 20 ms (strace), its
+// process id (kept across the exec) in dir/pid. The leak check of a sanitizer build
+// cannot run under ptrace: it is left out there.
+std::string slowed_setup_command(const TempDir &dir, const std::string &folder = "") {
     std::string run = "echo $$ > pid; ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec " +
                       quote(vexo_test::vexo_setup_path()) + " --drive " +
                       quote("C=" + (dir / "c")) + " SETUP.EXE";
-    std::string big = std::filesystem::weakly_canonical(dir / "c").string() + "/VEXO/BIG.DAT";
+    std::string big = std::filesystem::weakly_canonical(dir / "c").string() + "/VEXO/" +
+                      (folder.empty() ? "" : folder + "/") + "BIG.DAT";
     return "cd " + quote(dir.path()) + " && strace -f -qq -o /dev/null -P " + quote(big) +
            " -e trace=write -e inject=write:delay_exit=20000 sh -c " + quote(run);
 }
@@ -388,19 +477,21 @@ bool begun(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
-// Enter on each screen up to the copy, then waits until BIG.DAT is being written;
-// the installer's process id, or 0 (with a failure) when that did not come.
-int install_until_big_file(const Tmux &t, const TempDir &dir) {
+// Enter on each screen up to the copy, then waits until BIG.DAT (in C:\VEXO's folder
+// `folder` where one is given) is being written; the installer's process id, or 0
+// (with a failure) when that did not come.
+int install_until_big_file(const Tmux &t, const TempDir &dir, const std::string &folder = "") {
+    const std::string big = dir / ("c/VEXO/" + (folder.empty() ? "" : folder + "/") + "BIG.DAT");
     if (!t.wait_for(welcome_shown, 20) || !press(t, "Enter", directory_shown)) return 0;
     t.keys({"Enter"});
     if (!t.wait_for(confirm_shown, 20)) return 0;
     t.keys({"Enter"});
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!begun(dir / "c/VEXO/BIG.DAT") && std::chrono::steady_clock::now() < deadline)
+    while (!begun(big) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     int pid = 0;
     std::ifstream(dir / "pid") >> pid;
-    if (begun(dir / "c/VEXO/BIG.DAT") && pid > 0) return pid;
+    if (begun(big) && pid > 0) return pid;
     ADD_FAILURE() << "BIG.DAT was not begun:\n" << t.text();
     return 0;
 }
@@ -433,23 +524,34 @@ TEST(InstallTerminal, HardLinksInTheDestinationAreReplacedNotWrittenThrough) {
     }
 }
 
-// A signal while BIG.DAT is written, or the terminal gone (the tmux server killed):
-// BIG.DAT is removed, A.TXT before it stays, Z.TXT is never begun, and the installer
-// ends by the signal.
+// A signal while BIG.DAT is written, the terminal gone (the tmux server killed), or
+// Ctrl-C typed (SIGINT from the terminal) while DATA\BIG.DAT is written: BIG.DAT is
+// removed, A.TXT before it stays, Z.TXT is never begun, and the installer ends by the
+// signal. Esc typed there instead stops the installation once BIG.DAT is done, with
+// status 0, as Esc between two files does anywhere.
 TEST(InstallTerminal, SignalWhileAFileIsWrittenRemovesIt) {
     if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     struct {
         const char *name;
-        int sig;  // 0: the terminal goes away
-    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"a lost terminal", 0}};
+        int sig;                // the signal it ends by; 0: the terminal goes away, or Esc
+        const char *key = "";   // typed instead of a signal sent
+        const char *folder = "";  // of A.TXT, BIG.DAT and Z.TXT
+    } cases[] = {{"SIGTERM", SIGTERM},
+                 {"SIGINT", SIGINT},
+                 {"SIGHUP", SIGHUP},
+                 {"a lost terminal", 0},
+                 {"Ctrl-C typed, inside a subfolder", SIGINT, "C-c", "DATA"},
+                 {"Esc typed, inside a subfolder", 0, "Escape", "DATA"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        build_slow_product(dir);
-        Tmux t(slowed_setup_command(dir), 80, 25);
-        int pid = install_until_big_file(t, dir);
+        build_slow_product(dir, c.folder);
+        // The pane's shell outlives a Ctrl-C typed to its process group, to note the status.
+        Tmux t("trap true INT; " + slowed_setup_command(dir, c.folder), 80, 25);
+        int pid = install_until_big_file(t, dir, c.folder);
         if (pid == 0) continue;
-        if (c.sig) kill(pid, c.sig);
+        if (*c.key) t.keys({c.key});
+        else if (c.sig) kill(pid, c.sig);
         else t.kill_server();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
@@ -459,7 +561,15 @@ TEST(InstallTerminal, SignalWhileAFileIsWrittenRemovesIt) {
         if (c.sig) {
             EXPECT_EQ(t.wait_exit(), 128 + c.sig);
         }
-        EXPECT_EQ(listing(dir / "c"), (std::set<std::string>{"VEXO", "VEXO/A.TXT"}));
+        const std::string folder = *c.folder ? std::string("VEXO/") + c.folder : "VEXO";
+        std::set<std::string> left = {"VEXO", folder, folder + "/A.TXT"};
+        if (*c.key && !c.sig) {
+            EXPECT_EQ(t.wait_exit(), 0);
+            left.insert(folder + "/BIG.DAT");
+            EXPECT_TRUE(vexo_test::read_file(dir / ("c/" + folder + "/BIG.DAT")) ==
+                        vexo_test::read_file(dir / ("product/" + std::string(c.folder) + "/BIG.DAT")));
+        }
+        EXPECT_EQ(listing(dir / "c"), left);
     }
 }
 

@@ -60,6 +60,12 @@ void set_mtime(const std::string &path, int year, int month, int day, int hour, 
     utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// Writes a file, making the folders it lies in.
+void write_in_tree(const std::string &path, const std::string &data) {
+    fs::create_directories(fs::path(path).parent_path());
+    vexo_test::write_file(path, data);
+}
+
 time_t mtime_of(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
@@ -84,6 +90,15 @@ protected:
         return vexo_test::run(env, dir.path());
     }
     void add(const std::string &name, const std::string &data) { vexo_test::write_file(product + "/" + name, data); }
+    // Whether build's temporary output (SETUP.EXE.XXXXXX) appears in dir within 10 s.
+    bool temporary_output_appears() {
+        for (int i = 0; i < 2000; ++i) {
+            for (auto &e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind("SETUP.EXE.", 0) == 0) return true;
+            usleep(5000);
+        }
+        return false;
+    }
     std::vector<std::string> names_in(const std::string &folder) {
         std::vector<std::string> names;
         for (auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
@@ -253,7 +268,19 @@ TEST_F(Mkinstall, Refusals) {
         const char *message;
         std::string output = "";  // "": out
     } cases[] = {
-        {"a subdirectory", [](const std::string &p) { fs::create_directory(p + "/SUB"); }, {}, "SUB: is a subfolder; an installer holds files only"},
+        {"a folder with no 8.3 name", [](const std::string &p) { write_in_tree(p + "/SUB/Long Folder/B.TXT", "x"); }, {}, "SUB/Long Folder: not a DOS 8.3 name (its name before the extension must have 1 to 8 characters); try LONGFOLD, or name its files in a manifest"},
+        {"a manifest's folder with no 8.3 name", [](const std::string &p) { vexo_test::write_file(p + "/M.MFT", "Data\\Levels.Many\\A.TXT  A.TXT\n"); }, {"--manifest", "product/M.MFT"}, "M.MFT:1: \"Data\\Levels.Many\": not a DOS 8.3 name (its extension must have 1 to 3 characters); try Data\\LEVELS.MAN\n"},
+        {"a manifest's path with an empty name", [](const std::string &p) { vexo_test::write_file(p + "/M.MFT", "\\DATA\\A.TXT  A.TXT\n"); }, {"--manifest", "product/M.MFT"}, "M.MFT:1: \"\\DATA\\A.TXT\": has an empty name"},
+        {"a manifest's path with ..", [](const std::string &p) { vexo_test::write_file(p + "/M.MFT", "DATA\\..\\A.TXT  A.TXT\n"); }, {"--manifest", "product/M.MFT"}, "M.MFT:1: \"DATA\\..\": not a DOS 8.3 name (it names the current or the parent directory)\n"},
+        {"a manifest's path with a drive", [](const std::string &p) { vexo_test::write_file(p + "/M.MFT", "C:\\A.TXT  A.TXT\n"); }, {"--manifest", "product/M.MFT"}, "M.MFT:1: \"C:\\A.TXT\": names a drive; a manifest names paths beneath the destination"},
+        {"a manifest's path with a slash", [](const std::string &p) { vexo_test::write_file(p + "/M.MFT", "DATA/A.TXT  A.TXT\n"); }, {"--manifest", "product/M.MFT"}, "M.MFT:1: \"DATA/A.TXT\": holds a slash; DOS paths use backslashes"},
+        // As DOS compares names: the folder data.txt and the file A.TXT's neighbour DATA.TXT.
+        {"a file and a folder of one name", [](const std::string &p) { vexo_test::write_file(p + "/DATA.TXT", "x"); write_in_tree(p + "/data.txt/B.TXT", "x"); }, {}, "/DATA.TXT: a folder and a file both become DATA.TXT; try DATA~1.TXT, or name it in a manifest"},
+        {"a manifest's file and a tree's folder", [](const std::string &p) { vexo_test::write_file(p + "/M.MFT", "SUB\\B.TXT  A.TXT\n"); write_in_tree(p + "/sub/b.txt/C.TXT", "x"); }, {"--manifest", "product/M.MFT"}, "/sub/b.txt and product/M.MFT:1: \"SUB\\B.TXT\": a folder and a file both become SUB\\B.TXT; try SUB\\B~1.TXT\n"},
+        {"a link in a subfolder", [](const std::string &p) { write_in_tree(p + "/SUB/B.TXT", "x"); ASSERT_EQ(symlink("B.TXT", (p + "/SUB/LINK.TXT").c_str()), 0); }, {}, "/SUB/LINK.TXT: is a symbolic link; build follows no links (put the file or folder it names in its place)"},
+        {"a link to a folder", [](const std::string &p) { ASSERT_EQ(symlink("/tmp", (p + "/TMP").c_str()), 0); }, {}, "/TMP: is a symbolic link; build follows no links"},
+        {"a link given as a SOURCE", [](const std::string &p) { ASSERT_EQ(symlink("A.TXT", (p + "/L.TXT").c_str()), 0); }, {"product/L.TXT"}, "mkinstall: product/L.TXT: is a symbolic link; build follows no links"},
+        {"a folder path of 64 characters", [](const std::string &p) { write_in_tree(p + "/FOLDER01/FOLDER02/FOLDER03/FOLDER04/FOLDER05/FOLDER06/FOLDER07/X/B.TXT", "x"); }, {"--default-dir", "C:\\"}, "/FOLDER07/X: its path beneath the destination, FOLDER01\\FOLDER02\\FOLDER03\\FOLDER04\\FOLDER05\\FOLDER06\\FOLDER07\\X, has 64 characters, more than the 63 DOS keeps of a current directory\n"},
         {"a long name", [](const std::string &p) { vexo_test::write_file(p + "/LONGFILENAME.TXT", "x"); }, {}, "LONGFILENAME.TXT: not a DOS 8.3 name (its name before the extension must have 1 to 8 characters); try LONGFILE.TXT, or name it in a manifest"},
         {"a long extension", [](const std::string &p) { vexo_test::write_file(p + "/A.TEXT", "x"); }, {}, "A.TEXT: not a DOS 8.3 name (its extension must have 1 to 3 characters); try A.TEX,"},
         {"two dots", [](const std::string &p) { vexo_test::write_file(p + "/A.B.C", "x"); }, {}, "A.B.C: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); try AB.C,"},
@@ -262,7 +289,7 @@ TEST_F(Mkinstall, Refusals) {
         {"a device", [](const std::string &p) { vexo_test::write_file(p + "/con.txt", "x"); }, {}, "con.txt: not a DOS 8.3 name (its name is that of a DOS device); try CON_.TXT,"},
         {"another device", [](const std::string &p) { vexo_test::write_file(p + "/COM1", "x"); }, {}, "COM1: not a DOS 8.3 name (its name is that of a DOS device); try COM1_,"},
         {"no letter left to make a name of", [](const std::string &p) { vexo_test::write_file(p + "/+++", "x"); }, {}, "+++: not a DOS 8.3 name (its name holds a character that DOS file names cannot have); name it in a manifest"},
-        {"a link to nothing", [](const std::string &p) { ASSERT_EQ(symlink("/nonexistent", (p + "/GONE.TXT").c_str()), 0); }, {}, "GONE.TXT: cannot be read: No such file or directory"},
+        {"a link to nothing", [](const std::string &p) { ASSERT_EQ(symlink("/nonexistent", (p + "/GONE.TXT").c_str()), 0); }, {}, "GONE.TXT: is a symbolic link; build follows no links"},
         {"an empty file", [](const std::string &p) { vexo_test::write_file(p + "/EMPTY.TXT", ""); }, {}, "EMPTY.TXT: is empty"},
         {"a file of 2 GiB", [](const std::string &p) { vexo_test::write_file(p + "/HUGE.DAT", ""); ASSERT_EQ(truncate((p + "/HUGE.DAT").c_str(), 1LL << 31), 0); }, {}, "HUGE.DAT: is 2 GiB or larger"},
         {"a refused character in the directory", nullptr, {"--default-dir", "C:\\A*B"}, "mkinstall: --default-dir: 'C:\\A*B': it holds the character *\n"},
@@ -391,6 +418,151 @@ TEST_F(Mkinstall, PayloadUpToTheTerminatingRecordIsAsBefore) {
     snprintf(line, sizeof line, "B.BIN              1000  stored       1000  %08X  2024-02-29 13:45:58", crcs[1]);
     EXPECT_NE(l.out.find(line), std::string::npos) << l.out;
     EXPECT_NE(mk({"test", out}).out.find("2 files ok, each checked against its CRC-32"), std::string::npos);
+}
+
+// A product with folders: a tree of three levels with an empty folder, mixed with a
+// manifest's paths, is one installer of the second magic whose records come in the
+// tree's pre-order (each folder's record, its files, then its folders), folders of one
+// name from both merged, each folder's record its depth and date with no data behind
+// it, and the trailer holding a copy of every record. Read from the bytes themselves.
+TEST_F(Mkinstall, ProductWithFolders) {
+    add("A.TXT", "alpha");
+    write_in_tree(product + "/data/B.DAT", "bravo");
+    write_in_tree(product + "/data/Levels/C.LVL", "charlie");
+    fs::create_directory(product + "/EMPTY");
+    write_in_tree(dir / "extra/d.lvl", "delta");
+    write_in_tree(dir / "extra/s.wav", "sierra");
+    write_in_tree(dir / "extra/readme", "readme");
+    // The manifest's lines come first, in their order; its DATA\LEVELS is the tree's.
+    vexo_test::write_file(dir / "files.mft", "README.TXT  extra/readme\n"
+                                             "data\\LEVELS\\D.LVL  extra/d.lvl\n"
+                                             "SOUND\\S.WAV  extra/s.wav\n");
+    for (const char *f : {"product/A.TXT", "product/data/B.DAT", "product/data/Levels/C.LVL", "extra/d.lvl", "extra/s.wav", "extra/readme"})
+        set_mtime(dir / f, 2024, 2, 29, 13, 45, 58);
+    set_mtime(product + "/data", 2001, 2, 3, 4, 5, 6);
+    set_mtime(product + "/data/Levels", 2002, 3, 4, 5, 6, 8);
+    set_mtime(product + "/EMPTY", 2003, 4, 5, 6, 7, 10);
+    set_mtime(dir / "files.mft", 1999, 12, 31, 23, 59, 58);  // the date of the folder it alone implies
+    vexo_test::Run b = mk({"build", "-v", "-o", out, "--stub", stub, "--method", "store", "--manifest", dir / "files.mft", product});
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_NE(b.out.find("DATA\\LEVELS\\C.LVL\n"), std::string::npos) << b.out;  // -v names each file by its path
+
+    auto stamp = [](int y, int mo, int d, int h, int mi, int s) {
+        return std::make_pair((uint16_t)(h << 11 | mi << 5 | s / 2), (uint16_t)((y - 1980) << 9 | mo << 5 | d));
+    };
+    auto file = stamp(2024, 2, 29, 13, 45, 58);
+    struct expected_record {
+        std::string name;
+        int32_t size;  // a folder's: its depth
+        bool folder;
+        std::pair<uint16_t, uint16_t> stamp;
+        std::string data;
+    } records[] = {
+        {"README.TXT", 6, false, file, "readme"},
+        {"A.TXT", 5, false, file, "alpha"},
+        {"DATA", 1, true, stamp(2001, 2, 3, 4, 5, 6), ""},
+        {"B.DAT", 5, false, file, "bravo"},
+        {"LEVELS", 2, true, stamp(2002, 3, 4, 5, 6, 8), ""},
+        {"D.LVL", 5, false, file, "delta"},
+        {"C.LVL", 7, false, file, "charlie"},
+        {"SOUND", 1, true, stamp(1999, 12, 31, 23, 59, 58), ""},
+        {"S.WAV", 6, false, file, "sierra"},
+        {"EMPTY", 1, true, stamp(2003, 4, 5, 6, 7, 10), ""},
+    };
+    std::string o = vexo_test::read_file(out), expected;
+    put_u16(&expected, 0x1959);
+    put_u16(&expected, 0x6432);
+    put_u32(&expected, 1 + 4 * 4);  // KB: the files' total rounded up, and a cluster a folder
+    expected += std::string("C:\\VEXO").append(80 - 7, '\0');
+    std::vector<size_t> at;
+    for (const expected_record &r : records) {
+        at.push_back(expected.size());
+        expected += record(r.size, r.name, r.folder ? 0x80 : 0, r.stamp.first, r.stamp.second) + r.data;
+    }
+    expected += end_record();
+    size_t payload = u16(o, 24), trailer = payload + expected.size();
+    EXPECT_TRUE(o.substr(payload, expected.size()) == expected);
+    // The trailer: an entry for every record, folders' with CRC-32 0, each a copy of
+    // the record where its offset says.
+    ASSERT_EQ(o.substr(trailer, 8), "VEXO-CRC");
+    EXPECT_EQ(u16(o, trailer + 8), 2);
+    ASSERT_EQ(u32(o, trailer + 10), std::size(records));
+    EXPECT_EQ(u32(o, trailer + 14), expected.size());
+    for (size_t i = 0; i < std::size(records); ++i) {
+        SCOPED_TRACE(records[i].name);
+        size_t entry = trailer + 26 + i * vexo::trailer_v2_entry_size;
+        EXPECT_EQ(u32(o, entry), at[i]);
+        const std::string &data = records[i].data;
+        EXPECT_EQ(u32(o, entry + 4), vexo::crc32_add(0, (const uint8_t *)data.data(), (uint32_t)data.size()));
+        EXPECT_TRUE(o.substr(entry + 8, 22) == expected.substr(at[i], 22));
+    }
+    EXPECT_EQ(o.size(), trailer + 42 + std::size(records) * vexo::trailer_v2_entry_size);
+
+    // Coded on threads, the records keep their order, each where its entry says.
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", "lzw", "--jobs", "3", "--manifest", dir / "files.mft", product}).status, 0);
+    o = vexo_test::read_file(out);
+    size_t end = o.size() - u32(o, o.size() - 12);
+    ASSERT_EQ(u32(o, end + 10), std::size(records));
+    for (size_t i = 0; i < std::size(records); ++i) {
+        SCOPED_TRACE(records[i].name);
+        size_t entry = end + 26 + i * vexo::trailer_v2_entry_size, record_at = payload + u32(o, entry);
+        EXPECT_TRUE(o.substr(record_at, 22) == o.substr(entry + 8, 22));
+        EXPECT_EQ(o.substr(record_at + 4, records[i].name.size() + 1), records[i].name + std::string(1, '\0'));
+        EXPECT_EQ((uint8_t)o[record_at + 17], records[i].folder ? 0x80 : 1);
+        if (records[i].folder && i + 1 < std::size(records)) {  // nothing behind a folder's record
+            EXPECT_EQ(u32(o, entry + vexo::trailer_v2_entry_size), u32(o, entry) + 22);
+        }
+    }
+
+    // --date dates the folders too; SOURCE_DATE_EPOCH clamps theirs as it does files'.
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--date", "1994-06-01 10:00:00", "--manifest", dir / "files.mft", product}).status, 0);
+    o = vexo_test::read_file(out);
+    auto ten = stamp(1994, 6, 1, 10, 0, 0);
+    EXPECT_EQ(u16(o, payload + 88 + 22 + 6 + 22 + 5 + vexo::file_record_time), ten.first);  // DATA
+    EXPECT_EQ(u16(o, payload + 88 + 22 + 6 + 22 + 5 + vexo::file_record_date), ten.second);
+    ASSERT_EQ(mk_env({"TZ=UTC", "SOURCE_DATE_EPOCH=946684800"}, {"build", "-o", out, "--stub", stub, "--method", "store", product}).status, 0);
+    o = vexo_test::read_file(out);
+    size_t empty_record = payload + 88 + 22 + 5;  // behind A.TXT: host names in byte order, EMPTY before data
+    EXPECT_EQ(o.substr(empty_record + 4, 6), "EMPTY" + std::string(1, '\0'));
+    EXPECT_EQ(u16(o, empty_record + vexo::file_record_time), stamp(2000, 1, 1, 0, 0, 0).first) << "clamped to 2000-01-01";
+    EXPECT_EQ(u16(o, empty_record + vexo::file_record_date), stamp(2000, 1, 1, 0, 0, 0).second);
+}
+
+// The deepest folder's path beneath the destination may take DOS's 63 characters of a
+// current directory, and together with the default directory's (after the drive and
+// first backslash, and a backslash between) no more: else the build is refused, a
+// usage error that names both.
+TEST_F(Mkinstall, DeepestFolderAndTheDefaultDirectory) {
+    const std::string deep53 = "FOLDER01/FOLDER02/FOLDER03/FOLDER04/FOLDER05/FOLDER06";  // 53 characters
+    struct {
+        const char *name;
+        std::string path;  // of the deepest folder, with slashes
+        const char *default_dir;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"63 characters beneath the root", deep53 + "/FOLDER7/X", "C:\\", 0, ""},
+        {"64 characters beneath the root", deep53 + "/FOLDER7/XY", "C:\\", 1, "/FOLDER7/XY: its path beneath the destination, FOLDER01\\FOLDER02\\FOLDER03\\FOLDER04\\FOLDER05\\FOLDER06\\FOLDER7\\XY, has 64 characters, more than the 63 DOS keeps of a current directory\n"},
+        {"58 and C:\\VEXO: 63", deep53 + "/FOLD", "C:\\VEXO", 0, ""},
+        {"59 and C:\\VEXO: 64", deep53 + "/FOLDE", "C:\\VEXO\\", 2,
+         "mkinstall: --default-dir: 'C:\\VEXO\\': leaves no room for the product's deepest folder FOLDER01\\FOLDER02\\FOLDER03\\FOLDER04\\FOLDER05\\FOLDER06\\FOLDE: together they take 64 characters, more than the 63 DOS keeps of a current directory (drive and first backslash not counted)\n"},
+        {"a relative default directory", deep53 + "/FOLDER7", "AB", 2, "'AB': leaves no room for the product's deepest folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product);
+        fs::remove(out);
+        fs::create_directories(product + "/" + c.path);
+        add("CONFIG.EXE", "MZ");
+        vexo_test::Run r = mk({"build", "-o", out, "--stub", stub, "--default-dir", c.default_dir, product});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 // Damage that only the integrity trailer shows: test names the file and how; extract
@@ -650,13 +822,7 @@ TEST_F(Mkinstall, SourceSwappedAfterTheLook) {
                                 "build", "-o", out, "--stub", stub, source});
         });
         // The temporary output appears once every source has been looked at.
-        bool writing = false;
-        for (int i = 0; i < 2000 && !writing; ++i) {
-            for (auto &e : fs::directory_iterator(dir.path()))
-                writing = writing || e.path().filename().string().rfind("SETUP.EXE.", 0) == 0;
-            if (!writing) usleep(5000);
-        }
-        EXPECT_TRUE(writing);
+        EXPECT_TRUE(temporary_output_appears());
         fs::remove(source);
         c.swap();
         build.join();
@@ -682,13 +848,7 @@ TEST_F(Mkinstall, SourceGrowingWhileItIsRead) {
     });
     // The temporary output appears once every source has been looked at; the first
     // read follows at once.
-    bool writing = false;
-    for (int i = 0; i < 2000 && !writing; ++i) {
-        for (auto &e : fs::directory_iterator(dir.path()))
-            writing = writing || e.path().filename().string().rfind("SETUP.EXE.", 0) == 0;
-        if (!writing) usleep(5000);
-    }
-    EXPECT_TRUE(writing);
+    EXPECT_TRUE(temporary_output_appears());
     usleep(100000);
     {
         std::ofstream grow(source, std::ios::binary | std::ios::app);
@@ -826,7 +986,7 @@ TEST_F(Mkinstall, ProductWithoutConfig) {
 
 // -v lists each file as it is done, one a line on standard output (on stderr when
 // the files' bytes go there), only the files asked for; -q says nothing but problems,
-// not even test's verdict.
+// not even test's verdict or a warning.
 TEST_F(Mkinstall, ListingAndQuiet) {
     add("A.TXT", "alpha");
     add("B.TXT", text_bytes(100000, 3));
@@ -846,6 +1006,8 @@ TEST_F(Mkinstall, ListingAndQuiet) {
         {{"test", "-q", out}, "", "", true},
         {{"extract", "--quiet", "--overwrite", out, x}, "", "", true},
         {{"test", "-q", "-v", out}, "", "mkinstall: --verbose excludes --quiet\nRun 'mkinstall test --help' for usage.\n", true},
+        // A warning is no error: -q keeps it back too (a product without CONFIG.EXE).
+        {{"build", "-q", "-o", dir / "Q.EXE", "--stub", stub, product + "/A.TXT"}, "", "", true},
     };
     for (const auto &c : cases) {
         std::string line;
@@ -1101,6 +1263,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
     add("Notes.TXT", "n");
     add("NOTES.txt", "n");
     fs::create_directory(product + "/SUB");
+    fs::create_directory(product + "/Sub Folder");
     ASSERT_EQ(symlink("/nonexistent", (product + "/GONE.TXT").c_str()), 0);
     vexo_test::write_file(dir / "bad.mft",
                           "readme.markdown  product/README.MAR\n"
@@ -1130,8 +1293,8 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
              "mkinstall: " + product + "/aux.txt: not a DOS 8.3 name (its name is that of a DOS device); try AUX_.TXT, or name it in a manifest\n",
              "mkinstall: " + product + "/EMPTY.TXT: is empty; an installer cannot hold an empty file\n",
              "mkinstall: " + product + "/NOTES.txt and " + product + "/Notes.TXT: both become NOTES.TXT; try NOTES~1.TXT, or name it in a manifest\n",
-             "mkinstall: " + product + "/SUB: is a subfolder; an installer holds files only",
-             "mkinstall: " + product + "/GONE.TXT: cannot be read: No such file or directory\n",
+             "mkinstall: " + product + "/Sub Folder: not a DOS 8.3 name (its name before the extension must have 1 to 8 characters); try SUBFOLDE, or name its files in a manifest\n",
+             "mkinstall: " + product + "/GONE.TXT: is a symbolic link; build follows no links (put the file or folder it names in its place)\n",
              std::string("mkinstall: 15 problems; no installer was written\n"),
          }) {
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nnot in:\n" << r.err;
@@ -1337,7 +1500,7 @@ TEST(PayloadResults, EachHasMkinstallsWords) {
         lowest = std::min(lowest, atoi(header.c_str() + value + 1));
     }
     EXPECT_LE(lowest, (int)vexo::result_trailer_missing);  // the header was read
-    for (int r = vexo::result_ok; r >= lowest; --r) {
+    for (int r = vexo::result_folder; r >= lowest; --r) {
         const char *words = mkinstall::payload_result_words((vexo::payload_result)r);
         EXPECT_TRUE(words && *words) << "result " << r << " has no words in tools/mkinstall/inspect.cpp";
     }

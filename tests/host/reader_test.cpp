@@ -197,8 +197,8 @@ std::vector<placed_file> many_files(int count) {
 // The trailer as DOS reads it (no heap: the host's fails), and as the host does,
 // held whole. Read through half the transfer buffer, 8,192 bytes (272 entries of
 // version 2, 680 of version 1) at a time, with the names' table in the other half
-// (512 names a pass): with 273 files a piece's end splits an entry, with 1,100 the
-// names take three passes; a few entries at a time for the walk.
+// (256 names a pass): with 273 files a piece's end splits an entry, with 1,100 the
+// names take five passes; an entry at a time for the walk.
 TEST(Reader, TrailersLongerThanAPiece) {
     for (bool held : {false, true}) {
         for (uint16_t version : {vexo::trailer_version_records, vexo::trailer_version_copies}) {

@@ -74,6 +74,74 @@ edit forge(size_t index, std::function<void(std::string *, size_t)> change, bool
 edit forged_name(size_t index, const std::string &name) {
     return forge(index, [name](std::string *b, size_t record) { set_name(b, record, name); });
 }
+edit forged_depth(size_t index, uint32_t depth) {
+    return forge(index, [depth](std::string *b, size_t record) { set_u32(b, record + vexo::file_record_data_size, depth); });
+}
+
+// The records, each with its data, in the order `order` gives (by index, every one
+// once), and the trailer's entries with them, each offset made true again: every
+// CRC-32 matches, and only the order of the records is forged.
+edit reordered(std::vector<size_t> order) {
+    return [order](std::string *b) {
+        const size_t entry = vexo::trailer_v2_entry_size;
+        installer_layout l = layout_of(*b);
+        size_t end = l.trailer - vexo::file_record_size;  // the terminating record
+        std::vector<std::string> spans, entries;
+        for (size_t i = 0; i < l.records.size(); ++i) {
+            size_t next = i + 1 < l.records.size() ? l.records[i + 1] : end;
+            spans.push_back(b->substr(l.records[i], next - l.records[i]));
+            entries.push_back(b->substr(l.trailer + vexo::trailer_head_size + i * entry, entry));
+        }
+        std::string payload, table;
+        for (size_t i : order) {
+            set_u32(&entries[i], vexo::trailer_v2_record_offset, (uint32_t)(l.records[0] + payload.size() - l.payload));
+            table += entries[i];
+            payload += spans[i];
+        }
+        b->replace(l.records[0], payload.size(), payload);
+        b->replace(l.trailer + vexo::trailer_head_size, table.size(), table);
+        reseal(b);
+    };
+}
+
+// Every edit of `edits`, in turn.
+edit all_of(std::vector<edit> edits) {
+    return [edits](std::string *b) {
+        for (const edit &e : edits) e(b);
+    };
+}
+
+// The rows of the small tree's installer (its records: 0 README.TXT, 1 DATA, 2
+// LEVEL1.DAT, 3 DATA\README.TXT, 4 SUB, 5 X.TXT, 6 L3, 7 L4, 8 L5, 9 DEEP.TXT, 10
+// EMPTY): sound, and with folder records forged, every CRC-32 made to match, which
+// the check before the welcome screen refuses from the trailer's copies alone.
+void add_folder_cases(std::vector<damage_case> *c) {
+    auto row = [c](std::string name, edit e, seen outcome) {
+        c->push_back({std::move(name), std::move(e), outcome, true});
+        c->back().folders = true;
+    };
+    row("folders_nothing_wrong", nullptr, seen::installs);
+    // Names that lead out of the destination, or to a device.
+    const std::pair<const char *, std::string> names[] = {
+        {"dot_dot", ".."}, {"dot", "."}, {"con", "CON"}, {"backslash", "\\"}, {"a_drive", "C:"},
+        {"a_path", "A\\B"}, {"the_name_of_a_file_beside_it", "README.TXT"},
+    };
+    for (const auto &n : names) row(std::string("a_forged_folder_name_") + n.first, forged_name(1, n.second), seen::damaged);
+    row("a_folder_whose_depth_jumps", forged_depth(4, 3), seen::damaged);  // SUB at 3, inside DATA at 1
+    row("a_folder_of_depth_0", forged_depth(10, 0), seen::damaged);
+    // DATA's record behind its files: they would lie in the destination, where a
+    // README.TXT is already.
+    row("a_folder_after_its_files", reordered({0, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10}), seen::damaged);
+    row("a_subfolder_before_its_folder", reordered({0, 4, 1, 2, 3, 5, 6, 7, 8, 9, 10}), seen::damaged);
+    // DATA\SUB\L3\L4\L5 with names of 12 characters: 64 characters.
+    std::vector<edit> long_names;
+    for (size_t folder : {1, 4, 6, 7, 8}) long_names.push_back(forged_name(folder, "FOLDER0" + std::to_string(folder) + ".DIR"));
+    row("a_folder_path_over_63_characters", all_of(long_names), seen::damaged);
+    row("a_file_forged_into_a_folder", forge(2, [](std::string *b, size_t record) {
+            (*b)[record + vexo::file_record_compressed] = (char)vexo::record_folder;
+        }),
+        seen::damaged);
+}
 
 std::vector<damage_case> make_cases() {
     const size_t version = vexo::trailer_head_version, count = vexo::trailer_head_count;
@@ -165,6 +233,7 @@ std::vector<damage_case> make_cases() {
     c.push_back({"a_copy_that_differs_from_its_record",
                  forge(1, [](std::string *b, size_t record) { set_name(b, record, "OTHER.TXT"); }, true), seen::stopped,
                  false, "", 1});
+    add_folder_cases(&c);
     // Without the locator (its magic gone, as in an installer from an older builder)
     // the trailer still checks the payload.
     c.push_back({"no_locator", [](std::string *b) { (*b)[vexo::locator_at] = 0; }, seen::installs});

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // The table of damaged installers that both targets are tried with: an installer of
-// the sample product cut, lengthened, flipped or with its trailer rewritten, or read
-// with a failing read, and what a user must see of each. vexo-setup runs every row
+// the sample product (or of a small tree with folders) cut, lengthened, flipped or
+// with its trailer rewritten, or read with a failing read, and what a user must see
+// of each. vexo-setup runs every row
 // (tests/host/damaged_installers_test.cpp); SETUP.EXE in DOSBox the rows marked for it.
 #ifndef VEXO_TESTS_DAMAGED_INSTALLERS_H
 #define VEXO_TESTS_DAMAGED_INSTALLERS_H
@@ -22,7 +23,7 @@ struct installer_layout {
     size_t payload = 0;           // the install header's first byte
     size_t trailer = 0;           // the trailer's first byte, right after the terminating record
     size_t check = 0;             // the trailer's own CRC-32
-    std::vector<size_t> records;  // each file's record
+    std::vector<size_t> records;  // each file's (and folder's) record
 };
 installer_layout layout_of(const std::string &bytes);
 
@@ -44,6 +45,9 @@ struct damage_case {
     bool on_dos;
     std::string inject;  // a read error: strace's -e inject= for the installer file's syscalls
     size_t stops_at = 2;  // seen::stopped: the damaged file (0 for the first); those in front stay
+    // The installer is built from the small tree (support/tree_products.h) with its
+    // folders, not from the sample product.
+    bool folders = false;
 
     damage_case(std::string n, std::function<void(std::string *)> d, seen o, bool dos = false, std::string i = "",
                 size_t stops = 2)

@@ -42,6 +42,18 @@ window_rows directory_warning_screen() {
             "", "", "", "", "", ""};
 }
 
+window_rows depth_warning_screen() {
+    return {"", "",
+            warning_heading,
+            "",
+            "  The directory name is too long for the",
+            "  product's folders.",
+            "",
+            "  Press Enter to edit directory or ESC to abort",
+            "  installation.",
+            "", "", "", "", "", ""};
+}
+
 window_rows space_warning_screen(const std::string &required, const std::string &available) {
     return {"", "",
             warning_heading,

@@ -21,6 +21,8 @@ window_rows welcome_screen();
 // The directory screen with `field` in its edit field.
 window_rows directory_screen(const std::string &field);
 window_rows directory_warning_screen();
+// The warning that the destination leaves no room for the product's deepest folder.
+window_rows depth_warning_screen();
 // The space warning for `required` KB and `available` KB free.
 window_rows space_warning_screen(const std::string &required, const std::string &available);
 window_rows confirm_screen();

@@ -17,11 +17,8 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <map>
-#include <set>
 
 #include "embedded_stub.h"
-#include "inspect.h"
 #include "locator_write.h"
 #include "lzw_pipeline.h"
 #include "manifest.h"
@@ -33,6 +30,7 @@
 #include "platform/host/host.h"
 #include "platform/little_endian.h"
 #include "printable_path.h"
+#include "product.h"
 #include "progress.h"
 #include "stub.h"
 #include "trailer_write.h"
@@ -42,20 +40,6 @@ namespace fs = std::filesystem;
 namespace mkinstall {
 
 namespace {
-
-// One file to install.
-struct product_file {
-    std::string path;        // host path
-    std::string where;       // what a message about the file names
-    std::string wanted;      // what its DOS name is made from: a manifest's name, or the host name
-    std::string name_where;  // what a message about its name names
-    bool named = false;      // named in a manifest
-    std::string name;        // DOS name in the record; "" when `wanted` is none
-    std::string name_why;    // why not, then
-    int64_t size = 0;        // bytes when it was looked at
-    dos_stamp stamp{};
-    coding method = coding::automatic;
-};
 
 // What a build found wrong with its inputs, a message each.
 using problem_list = std::vector<std::string>;
@@ -67,149 +51,6 @@ struct refusal {
 
 // The refusal of a source whose size or content changed while it was read.
 refusal changed(const std::string &path) { return refusal{printable_path(path) + ": changed while it was read"}; }
-
-// A file's date from its modification time: clamped to SOURCE_DATE_EPOCH and in UTC
-// when that is set, so that neither the time zone nor the checkout's time shows.
-dos_stamp stamp_of_mtime(const product_file &f, time_t mtime, const build_options &options) {
-    bool utc = options.epoch >= 0;
-    time_t when = utc && (int64_t)mtime > options.epoch ? (time_t)options.epoch : mtime;
-    bool clamped;
-    dos_stamp stamp = dos_stamp_of(when, utc, &clamped);
-    if (clamped)
-        fprintf(stderr, "mkinstall: note: %s: its date lies outside 1980-2107; it gets %s\n", f.where.c_str(),
-                format_stamp(stamp.time, stamp.date).c_str());
-    return stamp;
-}
-
-// Looks at the host file of `f`, adding what keeps it out of an installer to
-// *problems; false when it is no regular file at all (then it has no name to check).
-bool look_at(product_file *f, const build_options &options, bool dated, problem_list *problems) {
-    auto refuse = [&](const std::string &why) { problems->push_back(f->where + ": " + why); };
-    struct stat st;
-    if (stat(f->path.c_str(), &st) != 0) {
-        refuse(std::string("cannot be read: ") + strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        refuse(f->named ? "is a folder; a manifest line names one file"
-                        : "is a subfolder; an installer holds files only (list the files it needs in a manifest)");
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        refuse("is not a regular file");
-        return false;
-    }
-    int fd = open(f->path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) refuse(std::string("cannot be read: ") + strerror(errno));
-    else close(fd);
-    if (st.st_size == 0) refuse("is empty; an installer cannot hold an empty file");
-    if (st.st_size > largest_size) refuse("is 2 GiB or larger");
-    f->size = (int64_t)st.st_size;
-    if (!dated) f->stamp = options.has_date ? options.date : stamp_of_mtime(*f, st.st_mtime, options);
-    f->name = dos_name(f->wanted, &f->name_why);
-    return true;
-}
-
-// The files of the manifest, then of the sources in order: a file as given, a
-// directory's files by name. The output, when it exists already, is no product file:
-// given as a source it is refused; found in a directory it is left out when it holds
-// an installer (one built into its product folder before), so that a rebuild in place
-// does not pack the old installer, and refused otherwise: a product file is never
-// replaced by the installer, under any name.
-std::vector<product_file> gather(const build_options &options, problem_list *problems) {
-    auto is_output = [&](const std::string &path) { return is_output_file(path, options.output); };
-    const std::string output = printable_path(options.output);
-    std::vector<product_file> files;
-    auto take = [&](product_file f, bool dated) {
-        if (is_output(f.path)) problems->push_back(f.where + ": is the output file " + output);
-        else if (look_at(&f, options, dated, problems)) files.push_back(f);
-    };
-    if (is_output(options.manifest)) {
-        problems->push_back(printable_path(options.manifest) + ": is the output file " + output);
-    } else if (!options.manifest.empty()) {
-        for (const manifest_entry &e : read_manifest(options.manifest, problems)) {
-            product_file f;
-            f.path = e.path;
-            f.where = e.where + ": " + printable_path(e.path);
-            f.wanted = e.dos_name;
-            f.name_where = e.where + ": \"" + printable(e.dos_name.data(), e.dos_name.size()) + "\"";
-            f.named = true;
-            f.method = e.has_method ? e.method : options.method;
-            f.stamp = e.stamp;
-            take(f, e.has_stamp);
-        }
-    }
-    for (const std::string &source : options.sources) {
-        std::error_code ec;
-        product_file f;
-        f.method = options.method;
-        if (!fs::is_directory(source, ec)) {
-            f.path = source;
-            f.where = f.name_where = printable_path(source);
-            f.wanted = fs::path(source).filename().string();
-            take(f, false);
-            continue;
-        }
-        std::vector<std::string> names;
-        for (const fs::directory_entry &entry : fs::directory_iterator(source, ec))
-            names.push_back(entry.path().filename().string());
-        if (ec) problems->push_back(printable_path(source) + ": cannot be read: " + ec.message());
-        std::sort(names.begin(), names.end());
-        for (const std::string &name : names) {
-            f.path = (fs::path(source) / name).string();
-            f.where = f.name_where = printable_path(f.path);
-            f.wanted = name;
-            if (!is_output(f.path))
-                take(f, false);
-            else if (holds_payload(f.path))
-                fprintf(stderr, "mkinstall: note: %s: is the output file; left out\n", f.where.c_str());
-            else
-                problems->push_back(f.where + ": is the output file " + output +
-                                    ", and no installer: only an older installer in a source folder is rebuilt in place");
-        }
-    }
-    return files;
-}
-
-// `name` when no other file has it, else one made unique with ~1, ~2...; "" when
-// `name` is "" or no such name is free. The name returned is taken from then on.
-std::string free_name(const std::string &name, std::set<std::string> *taken) {
-    if (name.empty() || taken->insert(name).second) return name;
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
-    for (int n = 1; n < 100; ++n) {
-        std::string tail = "~" + std::to_string(n);
-        std::string candidate = base.substr(0, 8 - tail.size()) + tail + ext;
-        if (taken->insert(candidate).second) return candidate;
-    }
-    return "";
-}
-
-// What to do about a name: the suggestion, and for a host name, the manifest.
-std::string name_hint(const std::string &suggestion, bool named) {
-    if (suggestion.empty()) return named ? "" : "; name it in a manifest";
-    return "; try " + suggestion + (named ? "" : ", or name it in a manifest");
-}
-
-// Adds a problem for each file without a DOS name and each second file of a name
-// (DOS names ignore case), each with a free name to try where one can be made.
-void check_names(const std::vector<product_file> &files, problem_list *problems) {
-    std::set<std::string> taken;
-    for (const product_file &f : files) taken.insert(f.name);
-    std::map<std::string, const product_file *> first;
-    for (const product_file &f : files) {
-        if (f.name.empty()) {
-            std::string suggestion = free_name(suggest_dos_name(f.wanted), &taken);
-            problems->push_back(f.name_where + ": not a DOS 8.3 name (" + f.name_why + ")" +
-                                name_hint(suggestion, f.named));
-            continue;
-        }
-        auto [it, fresh] = first.emplace(f.name, &f);
-        if (!fresh)
-            problems->push_back(it->second->name_where + " and " + f.name_where + ": both become " + f.name +
-                                name_hint(free_name(f.name, &taken), f.named));
-    }
-}
 
 // A source or the stub, opened for reading: only a regular file, opened without
 // waiting (a FIFO put in its place must not stall the build) and, when `size` is not
@@ -284,27 +125,37 @@ std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
     return prefix;
 }
 
-// The 88-byte install header.
-std::vector<uint8_t> header_bytes(int32_t space_kb, const std::string &dir) {
+// The 88-byte install header; the second magic says whether records of folders
+// may follow.
+std::vector<uint8_t> header_bytes(int32_t space_kb, const std::string &dir, bool folders) {
     std::vector<uint8_t> header(vexo::install_header_size, 0);
     vexo::put_u16(&header[vexo::install_header_magic_1], vexo::payload_magic_1);
-    vexo::put_u16(&header[vexo::install_header_magic_2], vexo::payload_magic_2);
+    vexo::put_u16(&header[vexo::install_header_magic_2],
+                  folders ? vexo::payload_magic_2_folders : vexo::payload_magic_2);
     vexo::put_u32(&header[vexo::install_header_required_space], (uint32_t)space_kb);
     std::copy_n(dir.begin(), std::min(dir.size(), (size_t)vexo::default_dir_size),
                 &header[vexo::install_header_default_dir]);
     return header;
 }
 
-// A file's 22-byte record.
-std::vector<uint8_t> record_bytes(const product_file &f, bool lzw) {
+// A 22-byte record: its size field, its entry's name and date, its method byte.
+std::vector<uint8_t> record_of(uint32_t size, const product_entry &e, uint8_t method) {
     std::vector<uint8_t> record(vexo::file_record_size, 0);
-    vexo::put_u32(&record[vexo::file_record_data_size], (uint32_t)f.size);
-    std::copy_n(f.name.begin(), std::min(f.name.size(), (size_t)vexo::record_name_size),
+    vexo::put_u32(&record[vexo::file_record_data_size], size);
+    std::copy_n(e.name.begin(), std::min(e.name.size(), (size_t)vexo::record_name_size),
                 &record[vexo::file_record_name]);
-    record[vexo::file_record_compressed] = lzw ? 1 : 0;
-    vexo::put_u16(&record[vexo::file_record_time], f.stamp.time);
-    vexo::put_u16(&record[vexo::file_record_date], f.stamp.date);
+    record[vexo::file_record_compressed] = method;
+    vexo::put_u16(&record[vexo::file_record_time], e.stamp.time);
+    vexo::put_u16(&record[vexo::file_record_date], e.stamp.date);
     return record;
+}
+
+// A file's record.
+std::vector<uint8_t> record_bytes(const product_file &f, bool lzw) { return record_of((uint32_t)f.size, f, lzw ? 1 : 0); }
+
+// A folder's record: its depth in the size field, no data behind it.
+std::vector<uint8_t> folder_record_bytes(const product_folder &d) {
+    return record_of((uint32_t)d.depth, d, vexo::record_folder);
 }
 
 // The CRC-32 of `bytes`.
@@ -425,14 +276,21 @@ public:
     file_packer(const build_options &options, installer_output *out, uint64_t header_at, uint64_t behind)
         : pipeline_(options.effort, options.threads), out_(out), header_at_(header_at), behind_(behind) {}
     ~file_packer() {
-        for (in_flight &f : flight_) close(f.fd);
+        for (in_flight &f : flight_)
+            if (f.fd >= 0) close(f.fd);
+    }
+
+    // Writes the record of folder `d` behind the files added before it.
+    void add_folder(const product_folder &d) {
+        if (flight_.empty()) write_folder(d);
+        else flight_.push_back({nullptr, -1, &d});
     }
 
     // Reads `f` into blocks for the pipeline, writing the blocks done meanwhile.
     void add(const product_file &f) {
         while (flight_.size() >= files_in_flight) write_block(*pipeline_.take());
         struct stat st;
-        flight_.push_back({&f, open_input(f.path, f.size, &st)});
+        flight_.push_back({&f, open_input(f.path, f.size, &st), nullptr});
         for (uint64_t at = 0; at < (uint64_t)f.size;) {
             lzw_pipeline::block *b;
             while (!(b = pipeline_.free_block())) write_block(*pipeline_.take());
@@ -458,10 +316,12 @@ private:
     // than this many, whatever the number of threads.
     static const size_t files_in_flight = 256;
 
-    // A file whose blocks are in the pipeline: read, and written from the front.
+    // A file whose blocks are in the pipeline: read, and written from the front; or a
+    // folder whose record is written once the files in front of it are.
     struct in_flight {
         const product_file *file;
         int fd;
+        const product_folder *folder;
         uint64_t record_at = 0;  // where its record lies in the installer
         uint64_t written = 0;    // bytes of it written so far
         uint64_t coded = 0;      // bytes of its coded blocks so far
@@ -497,9 +357,24 @@ private:
         trailer_file entry = {(uint32_t)(f.record_at - header_at_), {}, f.crc};
         std::copy(record.begin(), record.end(), entry.record.begin());
         entries_.push_back(entry);
-        progress_file_done(f.file->name);
+        progress_file_done(f.file->dos_path);
         close(f.fd);
         flight_.pop_front();
+        check_size(out_->size() + behind_);
+        // A file is at the front again: the folders in front of it go now.
+        while (!flight_.empty() && flight_.front().folder) {
+            write_folder(*flight_.front().folder);
+            flight_.pop_front();
+        }
+    }
+
+    // A folder's record, noted for the trailer with no content (CRC-32 0).
+    void write_folder(const product_folder &d) {
+        trailer_file entry = {(uint32_t)(out_->size() - header_at_), {}, 0};
+        std::vector<uint8_t> record = folder_record_bytes(d);
+        std::copy(record.begin(), record.end(), entry.record.begin());
+        out_->write(record);
+        entries_.push_back(entry);
         check_size(out_->size() + behind_);
     }
 
@@ -529,15 +404,18 @@ private:
 // Warns of each product file with the name the installer is written under (as DOS
 // compares names, without regard to case): installed into the folder that holds the
 // installer, that file cannot be created, since the installer never writes over its
-// own file.
-void warn_of_the_installers_name(const std::vector<product_file> &files, const std::string &output) {
+// own file. Only the files right beneath the destination are in that folder.
+void warn_of_the_installers_name(const product &p, const std::string &output) {
+    if (telling_quietly()) return;
     const std::string own = ascii_upper(fs::path(output).filename().string());
-    for (const product_file &f : files)
+    for (size_t i : p.folders[0].files) {
+        const product_file &f = p.files[i];
         if (!f.name.empty() && f.name == own)
             fprintf(stderr,
                     "mkinstall: warning: %s: has the installer's own name %s; installed into the installer's "
                     "folder, it cannot be created\n",
                     f.name_where.c_str(), f.name.c_str());
+    }
 }
 
 // Puts the problems from `from` on that concern a manifest's lines in the order of
@@ -553,18 +431,21 @@ void in_line_order(problem_list *problems, size_t from, const std::string &manif
                      [&](const std::string &a, const std::string &b) { return line(a) < line(b); });
 }
 
-// Warns of a product without CONFIG.EXE: the installer's last screen offers to start
-// it all the same, and Enter there then does nothing.
-void warn_of_no_config(const std::vector<product_file> &files) {
-    for (const product_file &f : files)
-        if (f.name == "CONFIG.EXE") return;
+// Warns of a product without CONFIG.EXE right beneath the destination: the
+// installer's last screen offers to start it all the same, and Enter there then does
+// nothing.
+void warn_of_no_config(const product &p) {
+    if (telling_quietly()) return;
+    for (size_t i : p.folders[0].files)
+        if (p.files[i].name == "CONFIG.EXE") return;
     fprintf(stderr, "mkinstall: warning: the product has no CONFIG.EXE; the installer's last screen offers to "
                     "start it, and Enter there will do nothing\n");
 }
 
-// Every problem of the inputs, checked before anything is read or written.
-problem_list check_inputs(const build_options &options, std::vector<product_file> *files,
-                          std::vector<uint8_t> *stub) {
+// Every problem of the inputs, checked before anything is read or written; *usage is
+// set when one of them is a usage error: a --default-dir that leaves no room for the
+// product's deepest folder.
+problem_list check_inputs(const build_options &options, product *p, std::vector<uint8_t> *stub, bool *usage) {
     problem_list problems;
     std::string problem = output_problem(options.output);
     if (!problem.empty()) problems.push_back(problem);
@@ -572,11 +453,14 @@ problem_list check_inputs(const build_options &options, std::vector<product_file
     problem = default_dir_problem(options.default_dir);
     if (!problem.empty()) problems.push_back("default directory \"" + dir + "\": " + problem);
     size_t from = problems.size();
-    *files = gather(options, &problems);
-    check_names(*files, &problems);
+    *p = gather_product(options, &problems);
+    check_product(*p, &problems);
     in_line_order(&problems, from, options.manifest);
-    warn_of_the_installers_name(*files, options.output);
-    warn_of_no_config(*files);
+    std::string room = problem.empty() ? default_dir_room_problem(options.default_dir, deepest_folder(*p)) : "";
+    *usage = !room.empty();
+    if (*usage) problems.push_back("--default-dir: '" + dir + "': " + room);
+    warn_of_the_installers_name(*p, options.output);
+    warn_of_no_config(*p);
     if (is_output_file(options.stub, options.output)) {
         problems.push_back(printable_path(options.stub) + ": is the output file " + printable_path(options.output));
         return problems;
@@ -589,29 +473,40 @@ problem_list check_inputs(const build_options &options, std::vector<product_file
     return problems;
 }
 
-// Writes the installer: the stub, the header, the files, the terminating record and
-// the trailer, in the order they lie in the file.
-void write_installer(const build_options &options, const std::vector<product_file> &files,
-                     const std::vector<uint8_t> &stub, installer_output *out) {
+// The required space the header gives by default: the files' total in KB, rounded
+// up, and a cluster for each folder.
+int64_t default_space(const product &p, uint64_t total) {
+    return (int64_t)((total + 1023) / 1024) + folder_cluster_kb * (int64_t)(p.folders.size() - 1);
+}
+
+// Writes the installer: the stub, the header, the records and files' data in the
+// tree's order, the terminating record and the trailer, in the order they lie in
+// the file.
+void write_installer(const build_options &options, const product &p, const std::vector<uint8_t> &stub,
+                     installer_output *out) {
     out->write(stub);
+    const std::vector<product_file> &files = p.files;
     uint64_t header_at = out->size(), total = 0;
     for (const product_file &f : files) total += (uint64_t)f.size;  // each is read at this size or refused
-    int64_t space = options.space_kb >= 0 ? options.space_kb : (int64_t)((total + 1023) / 1024);
+    int64_t space = options.space_kb >= 0 ? options.space_kb : default_space(p, total);
     if (space > largest_size) throw refusal{"the required space does not fit the header"};
-    // The terminating record and the integrity trailer come behind the files.
-    uint64_t behind = vexo::file_record_size + (uint64_t)trailer_size(files.size());
+    std::vector<product_record> order = record_order(p);
+    // The terminating record and the integrity trailer come behind the records.
+    uint64_t behind = vexo::file_record_size + (uint64_t)trailer_size(order.size());
     // Stored files give the size before anything is read; coded ones as they go.
     bool all_stored =
         std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
     if (all_stored)
-        check_size(header_at + vexo::install_header_size + total + vexo::file_record_size * files.size() + behind);
-    std::vector<uint8_t> header = header_bytes((int32_t)space, options.default_dir);
+        check_size(header_at + vexo::install_header_size + total + vexo::file_record_size * order.size() + behind);
+    std::vector<uint8_t> header = header_bytes((int32_t)space, options.default_dir, p.folders.size() > 1);
     out->write(header);
     std::vector<trailer_file> entries;
     {
         progress_walk shown(files.size(), total);
         file_packer packer(options, out, header_at, behind);
-        for (const product_file &f : files) packer.add(f);
+        for (const product_record &r : order)
+            if (r.is_folder) packer.add_folder(p.folders[r.index]);
+            else packer.add(files[r.index]);
         entries = packer.finish();
     }
     std::vector<uint8_t> end_record(vexo::file_record_size, 0);  // size 0 ends the list
@@ -680,16 +575,17 @@ int write_output(const std::string &path, const std::vector<uint8_t> &bytes) {
 }
 
 int run_build(const build_options &options) {
-    std::vector<product_file> files;
+    product p;
     std::vector<uint8_t> stub;
-    problem_list problems = check_inputs(options, &files, &stub);
-    for (const std::string &p : problems) fprintf(stderr, "mkinstall: %s\n", p.c_str());
+    bool usage;
+    problem_list problems = check_inputs(options, &p, &stub, &usage);
+    for (const std::string &problem : problems) fprintf(stderr, "mkinstall: %s\n", problem.c_str());
     if (problems.size() > 1)
         fprintf(stderr, "mkinstall: %zu problems; no installer was written\n", problems.size());
-    if (!problems.empty()) return 1;
+    if (!problems.empty()) return usage ? 2 : 1;
     try {
         installer_output out(options.output);
-        write_installer(options, files, stub, &out);
+        write_installer(options, p, stub, &out);
         out.commit();
         return 0;
     } catch (const refusal &r) {

@@ -19,6 +19,10 @@ namespace mkinstall {
 // installer reads them as signed 32-bit numbers (2 GiB less a byte).
 const int64_t largest_size = INT32_MAX;
 
+// What the required space counts for each folder on top of the files: one cluster
+// of a FAT16 hard disk as it is usually formatted.
+const int64_t folder_cluster_kb = 4;
+
 // The most threads --jobs may ask for.
 const unsigned jobs_max = 256;
 
@@ -31,7 +35,7 @@ struct build_options {
     std::string manifest;              // "": none; its files come before the sources'
     lzw_effort effort = lzw_effort::normal;
     unsigned threads = 0;              // threads that code LZW blocks (--jobs); 0: coding_threads(0)
-    std::vector<std::string> sources;  // files and directories of files
+    std::vector<std::string> sources;  // files, and folders whose trees are installed
     // Each file's date: the manifest's for it, else `date` when `has_date`, else its
     // modification time, clamped to `epoch` (SOURCE_DATE_EPOCH) and in UTC when that
     // is not -1, else in local time.
@@ -40,8 +44,9 @@ struct build_options {
     int64_t epoch = -1;
 };
 
-// Checks every input, then writes the installer; returns the exit status, with
-// every problem found on stderr, one a line.
+// Checks every input, then writes the installer; returns the exit status (2 when the
+// default directory leaves no room for the product's folders), with every problem
+// found on stderr, one a line.
 int run_build(const build_options &options);
 
 // Why `path` cannot take an output, or "": only a regular file or a new name is

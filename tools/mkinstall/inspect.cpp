@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -72,6 +73,9 @@ const result_words_entry result_words_table[] = {
     {vexo::result_program_differs, "the program in front of the payload does not match its CRC-32"},
     {vexo::result_trailer_missing, "its integrity trailer is not where its locator puts it"},
     {vexo::result_name_twice, "{record} has the name of a file before it"},
+    {vexo::result_folder, "a folder"},
+    {vexo::result_folders_unchecked, "it holds folders but no integrity trailer to check them by"},
+    {vexo::result_bad_folder, "{record} is a folder that cannot lie there (its depth, or a path over 63 characters)"},
 };
 
 // The words of `r`, `record` standing for the record concerned.
@@ -141,6 +145,7 @@ struct walk_state {
     int null_fd = -1;  // /dev/null, where data that is not kept is decoded to
     int status = 0;
     int files = 0;
+    int folders = 0;  // folders' records walked
     int64_t total = 0, total_packed = 0;
     bool checked = false;  // the files are checked against the integrity trailer
     std::string unchecked = "it carries no checksums";  // why not, when unchecked
@@ -197,8 +202,8 @@ bool may_replace(const struct stat &st, std::string *why) {
 // What in a record the installer would get wrong, or "": a name met before in any
 // case (on DOS the later file replaces the earlier), a name the installer refuses, or
 // a date or time DOS has no such day or hour for.
-std::string record_problem(const vexo::file_record &r, std::unordered_set<std::string> *seen) {
-    std::string upper = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
+std::string record_problem(const vexo::file_record &r, const char *path, std::unordered_set<std::string> *seen) {
+    std::string upper = ascii_upper(path);
     if (!seen->insert(upper).second) return "its name is that of an earlier file, which it would replace on DOS";
     std::string problem = record_name_problem(r.name);
     return problem.empty() ? stamp_problem(r.stamp.ft_time, r.stamp.ft_date) : problem;
@@ -225,8 +230,11 @@ public:
         (void)accepted;
         return unpack(walk->null_fd, walk, packed);
     }
-    // After a file whose data decoded, with its printable name.
+    // After a file whose data decoded, with its printable path.
     virtual void file_done(const vexo::file_record &, const std::string &, int32_t, const walk_state &) {}
+    // After a folder's record, with its printable path; false ends the walk with
+    // status 1 (a folder that could not be made).
+    virtual bool folder_done(const vexo::file_record &, const std::string &, walk_state *) { return true; }
     // After a file whose record or data is damaged, passed over; `packed` is -1 when
     // not known, `why` says what was wrong.
     virtual void file_damaged(const vexo::file_record &, const std::string &, int64_t, const std::string &,
@@ -345,6 +353,18 @@ void pass_damaged(walk_state *walk, walk_action &action, const vexo::file_record
     if (known) walk->total_packed += packed;
 }
 
+// After a folder's record: its problems said (a name met before, a date that cannot
+// be), and the action told.
+bool walk_folder(walk_state *walk, std::unordered_set<std::string> *seen, walk_action &action) {
+    vexo::payload_reader *reader = walk->reader;
+    ++walk->index;
+    ++walk->folders;
+    std::string path = printable(reader->path, strlen(reader->path));
+    std::string problem = record_problem(reader->record, reader->path, seen);
+    if (!problem.empty()) walk->fail(walk->path, "folder \"" + path + "\": " + problem);
+    return action.folder_done(reader->record, path, walk);
+}
+
 // Reads the next record and its data; false once the terminating record is read or
 // the next record's place is unknown.
 bool walk_record(walk_state *walk, std::unordered_set<std::string> *seen, walk_action &action) {
@@ -361,6 +381,7 @@ bool walk_record(walk_state *walk, std::unordered_set<std::string> *seen, walk_a
         pass_record(walk, action);
         return true;
     }
+    if (next == vexo::result_folder) return walk_folder(walk, seen, action);
     // A name not to be created is one of the record's problems below; its data can
     // still be passed over.
     if (next != vexo::result_ok && next != vexo::result_bad_name && next != vexo::result_bad_size) {
@@ -369,8 +390,8 @@ bool walk_record(walk_state *walk, std::unordered_set<std::string> *seen, walk_a
     }
     ++walk->index;
     const vexo::file_record r = reader->record;
-    std::string name = record_name(r);
-    std::string problem = record_problem(r, seen);
+    std::string name = printable(reader->path, strlen(reader->path));
+    std::string problem = record_problem(r, reader->path, seen);
     if (!problem.empty()) walk->fail(walk->path, "file \"" + name + "\": " + problem + action.refused_note());
     int32_t packed = 0, start = vexo::input_position(&reader->in);
     vexo::payload_result result = next == vexo::result_bad_size ? next : action.data(problem.empty(), walk, &packed);
@@ -420,8 +441,19 @@ int walk(const std::string &path, walk_action &action) {
     return state.status;
 }
 
+// A path beneath the destination as names are matched: in capitals, with "\\" for
+// "/" (a NAME to extract may be given either way).
+std::string dos_path_key(const std::string &path) {
+    std::string key = ascii_upper(path);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
 // "N file" or "N files".
 std::string files_text(int files) { return std::to_string(files) + (files == 1 ? " file" : " files"); }
+
+// "N folder" or "N folders".
+std::string folders_text(int folders) { return std::to_string(folders) + (folders == 1 ? " folder" : " folders"); }
 
 // `list`: the header, a line per file and the totals.
 class list_action : public walk_action {
@@ -446,17 +478,26 @@ public:
                packed < 0 ? "-" : std::to_string(packed).c_str(), "damaged",
                format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
     }
+    // A folder by its path and a backslash, its date and time.
+    bool folder_done(const vexo::file_record &r, const std::string &path, walk_state *) override {
+        printf("%-12s %10s  %-6s %10s  %-8s  %s\n", (path + "\\").c_str(), "", "folder", "", "",
+               format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
+        return true;
+    }
     void end(const walk_state &walk) override {
-        printf("%s, %lld bytes, %lld packed\n", files_text(walk.files).c_str(), (long long)walk.total,
+        printf("%s%s, %lld bytes, %lld packed\n", files_text(walk.files).c_str(),
+               walk.folders ? (" in " + folders_text(walk.folders)).c_str() : "", (long long)walk.total,
                (long long)walk.total_packed);
     }
 };
 
 // One file's entry in `list --json`; its CRC-32 as "crc32" (8 hex digits), present
 // only in installers that carry checksums.
-nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &name, int32_t packed,
+nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &path, int32_t packed,
                                  const walk_state &walk) {
-    nlohmann::ordered_json file = {{"name", name},
+    nlohmann::ordered_json file = {{"name", printable(r.name, strnlen(r.name, vexo::record_name_size))},
+                                   {"path", path},
+                                   {"type", "file"},
                                    {"size", r.size},
                                    {"method", method_word(record_coding(r.compressed))},
                                    {"packed_size", packed},
@@ -487,8 +528,17 @@ public:
         file["damaged"] = why;
         doc_["files"].push_back(file);
     }
+    // A folder: its name, path, type and date.
+    bool folder_done(const vexo::file_record &r, const std::string &path, walk_state *) override {
+        doc_["files"].push_back({{"name", printable(r.name, strnlen(r.name, vexo::record_name_size))},
+                                 {"path", path},
+                                 {"type", "folder"},
+                                 {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}});
+        return true;
+    }
     void end(const walk_state &walk) override {
         doc_["file_count"] = walk.files;
+        doc_["folder_count"] = walk.folders;
         doc_["total_size"] = walk.total;
         doc_["total_packed_size"] = walk.total_packed;
         // A host name that is no UTF-8 (the installer's) cannot be said in JSON as it is.
@@ -547,7 +597,7 @@ class extract_action : public walk_action {
 public:
     extract_action(const std::string &dir, const std::vector<std::string> &names, bool overwrite)
         : dir_(dir), overwrite_(overwrite) {
-        for (const std::string &name : names) wanted_.insert(ascii_upper(name));
+        for (const std::string &name : names) wanted_.insert(dos_path_key(name));
     }
     ~extract_action() override { vexo::host::set_replace_rule(nullptr, nullptr); }
     // The names asked for that no record had, in capitals; none when the walk did
@@ -586,21 +636,30 @@ public:
     const char *refused_note() const override { return "; not extracted"; }
     void finish(walk_state *walk) override { report_failed_behind(walk, true); }
     void end(const walk_state &walk) override { walked_ = walk.reached_end; }
+    // Each folder is made as the installer makes it, beneath DIR; with names given,
+    // only the folders of the files asked for, as each is reached.
+    bool folder_done(const vexo::file_record &, const std::string &, walk_state *walk) override {
+        if (dir_.empty() || !wanted_.empty()) return true;
+        if (vexo::install_folder(walk->reader) != vexo::result_ok)
+            walk->fail(out_path(walk->reader->path), "cannot be made: " + std::string(strerror(errno)));
+        return true;
+    }
     vexo::payload_result data(bool accepted, walk_state *walk, int32_t *packed) override {
-        const vexo::file_record &r = walk->reader->record;
-        std::string name = ascii_upper(std::string(r.name, strnlen(r.name, vexo::record_name_size)));
+        const char *path = walk->reader->path;
+        std::string name = dos_path_key(path);
         bool asked = wanted_.empty() || wanted_.count(name);
         if (asked && !wanted_.empty()) found_.insert(name);
         if (!accepted || !asked) return walk_action::data(accepted, walk, packed);
         if (dir_.empty()) return to_stdout(walk, packed);
+        if (!wanted_.empty()) make_folders_of(path);
         // Reported by the path given. The file is created exclusively first: only a
         // name that exists (in any case: the file DOS would replace) is looked at, by
         // replace_check, which notes why it stays.
-        std::string out_path = printable_path(dir_) + "/" + r.name;
+        std::string out_path = this->out_path(path);
         refusal_.clear();
         errno = 0;  // so that a failed write is told by its own error only
         int32_t start = vexo::input_position(&walk->reader->in);
-        vexo::payload_result result = vexo::install_file(walk->reader, r.name);
+        vexo::payload_result result = vexo::install_file(walk->reader, path);
         if (result == vexo::result_create_failed && !refusal_.empty()) {
             walk->fail(out_path, refusal_);
             return walk_action::data(accepted, walk, packed);
@@ -615,6 +674,18 @@ public:
     }
 
 private:
+    // A path beneath the destination as the host path it is written to, printable.
+    std::string out_path(const char *path) const {
+        std::string host = path;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        return printable_path(dir_) + "/" + host;
+    }
+    // The folders a file asked for by name lies in, made as the installer makes them
+    // (one that cannot be made leaves the file to fail, and say why).
+    static void make_folders_of(const char *path) {
+        for (size_t i = 0; path[i]; ++i)
+            if (path[i] == '\\') vexo::mkdir(std::string(path, i).c_str());
+    }
     // Says which of the files written behind (their writes overlap the walk) failed
     // since the last look, each removed; with `wait`, once all are done with. The
     // walk went on behind such a file: its data was read to the end.

@@ -203,7 +203,8 @@ void set_up_build(CLI::App *command, command_line *line) {
         ->check(date_check())
         ->type_name("'YYYY-MM-DD HH:MM:SS'");
     command->add_option("--manifest", build.manifest,
-                        "File listing the files to install: DOS name, host file, [method], [date]")
+                        "File listing the files to install: DOS name (or path, DATA\\LEVEL1.DAT), host file,\n"
+                        "[method], [date]")
         ->check(input_file_check())
         ->type_name("FILE");
     command->add_option("--jobs", build.threads,
@@ -217,8 +218,9 @@ void set_up_build(CLI::App *command, command_line *line) {
         ->excludes(best);
     add_telling(command, line);
     command->add_option("SOURCE", build.sources,
-                        "Files, and directories of files, to install (an existing OUTPUT in such a\n"
-                        "directory is left out, so that an installer can be rebuilt in place)");
+                        "Files, and folders whose trees are installed beneath the destination (an\n"
+                        "existing OUTPUT in such a tree is left out, so that an installer can be\n"
+                        "rebuilt in place); no symbolic link is followed");
 }
 
 // Checks what the options leave open, then builds.

@@ -6,8 +6,10 @@
 //     README.TXT    ReadMe.md
 //     VEXO.EXE      build/vexo.exe            store
 //     MANUAL.TXT    "docs/User Manual.txt"    lzw      1994-06-01 10:00:00
+//     DATA\LEVEL1.DAT  data/level1.dat
 //
-// Fields are separated by blanks; a host file with blanks goes in double quotes (\"
+// The DOS name may be a path beneath the destination, its folders before it with
+// backslashes; the build makes them. Fields are separated by blanks; a host file with blanks goes in double quotes (\"
 // and \\ inside them for a quote and a backslash). The method and the date may each
 // be left out. Blank lines and lines starting with # are skipped. A relative host
 // file is found from the manifest's own folder.
@@ -25,7 +27,7 @@ namespace mkinstall {
 // One line of a manifest.
 struct manifest_entry {
     std::string where;     // "FILE:LINE", for messages
-    std::string dos_name;  // as written
+    std::string dos_name;  // as written: a name, or a path with backslashes
     std::string path;      // host file, made relative to the current folder
     bool has_method = false;
     coding method = coding::automatic;

@@ -139,6 +139,21 @@ std::string default_dir_problem(const std::string &dir) {
     return directory_name_problem(dir);
 }
 
+std::string default_dir_room_problem(const std::string &dir, const std::string &deepest) {
+    // The directories as DOS keeps them current: after "X:" and one backslash, without
+    // a trailing one (a relative directory is measured alone).
+    size_t start = vexo::dos_path_has_drive(dir.c_str()) ? 2 : 0;
+    if (start < dir.size() && dir[start] == '\\') ++start;
+    size_t end = dir.size() > start && dir.back() == '\\' ? dir.size() - 1 : dir.size();
+    std::string directories = dir.substr(start, end - start);
+    std::string whole = directories.empty() ? deepest : directories + "\\" + deepest;
+    if (deepest.empty() || whole.size() <= (size_t)vexo::dos_path_max_directory) return "";
+    return "leaves no room for the product's deepest folder " + printable(deepest.data(), deepest.size()) +
+           ": together they take " + std::to_string(whole.size()) + " characters, more than the " +
+           std::to_string(vexo::dos_path_max_directory) +
+           " DOS keeps of a current directory (drive and first backslash not counted)";
+}
+
 dos_stamp dos_stamp_of(time_t when, bool utc, bool *clamped) {
     struct tm t;
     *clamped = false;

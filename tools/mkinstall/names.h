@@ -32,6 +32,11 @@ std::string suggest_dos_name(const std::string &host_name);
 // directories a name DOS takes: 8.3, no device), else why not.
 std::string default_dir_problem(const std::string &dir);
 
+// "" when the default directory `dir` leaves room for the folder `deepest` (a path
+// beneath it; "" for none) to be made current, else why not: DOS keeps at most 63
+// characters of a current directory after the drive and the first backslash.
+std::string default_dir_room_problem(const std::string &dir, const std::string &deepest);
+
 // A DOS date and time (two-second steps) of `when` as local time, or in UTC when `utc`,
 // kept within 1980-2107; *clamped is set when `when` lay outside that range.
 struct dos_stamp {

@@ -120,9 +120,19 @@ void set_telling(telling how, FILE *list) {
     state().list = list;
 }
 
-void list_only(const std::vector<std::string> &names) {
-    for (const std::string &name : names) state().only.insert(ascii_upper(name));
+// A path beneath the destination as names are matched: in capitals, "\\" for "/".
+static std::string path_key(const std::string &path) {
+    std::string key = ascii_upper(path);
+    for (char &c : key)
+        if (c == '/') c = '\\';
+    return key;
 }
+
+void list_only(const std::vector<std::string> &names) {
+    for (const std::string &name : names) state().only.insert(path_key(name));
+}
+
+bool telling_quietly() { return state().how == telling::quiet; }
 
 progress_walk::progress_walk(uint64_t files, uint64_t bytes, int input) {
     progress_state &s = state();
@@ -156,7 +166,7 @@ void progress_file_done(const std::string &name) {
     progress_state &s = state();
     std::lock_guard<std::mutex> held(s.lock);
     ++s.files_done;
-    if (s.how != telling::verbose || (!s.only.empty() && !s.only.count(ascii_upper(name)))) return;
+    if (s.how != telling::verbose || (!s.only.empty() && !s.only.count(path_key(name)))) return;
     erase(s);
     fprintf(s.list, "%s\n", name.c_str());
     fflush(s.list);

@@ -21,8 +21,12 @@ enum class telling { quiet, normal, verbose };
 // files are listed on `list`.
 void set_telling(telling how, FILE *list);
 
-// Only these files (DOS names, in any case) are listed; all when `names` is empty.
+// Only these files (paths beneath the destination, in any case, with \\ or /) are
+// listed; all when `names` is empty.
 void list_only(const std::vector<std::string> &names);
+
+// Whether -q asks for nothing but errors: warnings are not said either.
+bool telling_quietly();
 
 // The progress of one walk over `files` files (0: not known) and `bytes` bytes, from
 // its start to its end (the line is cleared then, also when the walk is left by an

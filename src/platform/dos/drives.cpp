@@ -40,6 +40,24 @@ int16_t mkdir(const char *path) {
     return dos::call(&r) == -1 ? -1 : 0;
 }
 
+// 47h: DS:SI gets the 64-byte directory.
+int16_t getcurdir(int16_t drive, char *directory) {
+    arch::regs r = {};
+    r.ax = 0x4700;
+    r.dx = (uint16_t)(drive & 0xFF);
+    r.si = (uint16_t)(uintptr_t)directory;
+    return dos::call(&r) == -1 ? -1 : 0;
+}
+
+// 4300h: the attributes come back in CX.
+int16_t _chmod(const char *path, int16_t func) {
+    arch::regs r = {};
+    r.ax = (uint16_t)(0x4300 | (func & 1));
+    r.dx = (uint16_t)(uintptr_t)path;
+    if (dos::call(&r) == -1) return -1;
+    return (int16_t)(r.cx & 0xFF);
+}
+
 // 36h: for a drive DOS does not know, AX comes back FFFFh and so does df_sclus.
 void getdfree(uint8_t drive, struct dfree *table) {
     arch::regs r = {};

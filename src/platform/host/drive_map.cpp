@@ -300,6 +300,12 @@ bool is_own_file(const struct stat &st) {
     return own_known && st.st_dev == own_device && st.st_ino == own_inode;
 }
 
+std::string current_directory_of(int drive) {
+    if (!drive_mapped(drive)) return "";
+    std::string dir = join("", drives[drive].directory, '\\');
+    return dir == "\\" ? "" : dir.substr(1);
+}
+
 std::string current_dos_directory() {
     if (!drive_mapped(current)) return "";
     return std::string(1, dos_drive_letter(current)) + ":" + join("", drives[current].directory, '\\');

@@ -56,6 +56,24 @@ int16_t mkdir(const char *path) {
     return done == 0 ? 0 : -1;
 }
 
+// The drive's current directory from the drive map, as DOS gives it.
+int16_t getcurdir(int16_t drive, char *directory) {
+    int d = drive == 0 ? host::current_drive() : drive - 1;
+    std::string dir = host::current_directory_of(d);
+    if (!host::drive_mapped(d) || dir.size() > 63) return -1;
+    memcpy(directory, dir.c_str(), dir.size() + 1);
+    return 0;
+}
+
+// Only func 0 (the attributes) is asked for: a folder, a read-only file or any other.
+int16_t _chmod(const char *path, int16_t func) {
+    host::resolved_path r;
+    struct stat st;
+    if (func != 0 || !host::resolve(path, &r) || !host::stat_beneath(r, O_NOFOLLOW, &st)) return -1;
+    if (S_ISDIR(st.st_mode)) return attribute_directory;
+    return (int16_t)(attribute_archive | ((st.st_mode & 0222) == 0 ? attribute_read_only : 0));
+}
+
 // The host file system's space in DOS's four 16-bit fields: 512-byte sectors, and as
 // many sectors per cluster (a power of two) as make the total fit 65,535 clusters.
 // Beyond what the fields can hold (about 1 TB) the counts stay at their largest.

@@ -25,6 +25,8 @@ bool resolve(const char *dos_path, resolved_path *out);
 // The DOS path of a directory of `drive` ("\A\B") made current; false when unmapped.
 bool set_current_directory(int drive, const std::string &dos_dir);
 int current_drive();
+// The current directory of `drive` as DOS gives it: "A\B", "" at the root.
+std::string current_directory_of(int drive);
 // The host file aliased to a DOS name (alias_file), or "".
 std::string aliased(const char *dos_name);
 bool drive_mapped(int drive);
