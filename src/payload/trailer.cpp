@@ -432,7 +432,8 @@ bool take_summed(stream *s, uint32_t n, const uint8_t **bytes, uint32_t *crc) {
 // The memory the names' table takes: one for every name from the heap where the
 // target holds the whole trailer (*heap, to be freed), else the scratch's second half,
 // the stream's pieces in the first.
-name_table names_memory(const trailer_input *t, uint32_t names, uint8_t *scratch, uint16_t scratch_size, uint8_t **heap) {
+name_table names_memory(const trailer_input *t, uint32_t names, uint8_t *scratch, uint16_t scratch_size,
+                        uint8_t **heap) {
     uint32_t table_bytes = 16, half = scratch_size / 2u;
     while (table_bytes < names * 2u * slot_size && table_bytes < 0x40000000u) table_bytes *= 2;
     *heap = trailer_hold_whole && t->whole && names ? (uint8_t *)malloc(table_bytes) : 0;
