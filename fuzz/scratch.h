@@ -64,6 +64,11 @@ inline void fresh_drive() {
     fs::create_symlink(s.outside, s.drive + "/LINK", ec);
     fs::create_symlink("../outside/sub", s.drive + "/DEST/SUB", ec);
     fs::create_symlink(s.outside + "/FILE.TXT", s.drive + "/DEST/FILE.TXT", ec);
+    // A tree for products with folders: a real folder with a link inside it, and a
+    // file where a folder may be asked for.
+    fs::create_directories(s.drive + "/DEST/DATA");
+    fs::create_symlink(s.outside, s.drive + "/DEST/DATA/LINK", ec);
+    std::ofstream(s.drive + "/DEST/NOTDIR") << "a file";
     for (const char *name : hard_linked) fs::create_hard_link(s.outside + "/LINKED.TXT", s.drive + "/DEST/" + name, ec);
     vexo::host::console_headless();
     vexo::host::clear_drives();
