@@ -336,3 +336,34 @@ TEST(Reader, ANameMetTwiceIsDamage) {
     }
 }
 
+
+// The check before the welcome screen reads the trailer alone, through its own handle:
+// the payload's input holds what it held after the header (nothing more is read and it
+// is not moved), for the installer with the header and its first piece, and the one
+// whose files fill many pieces; held whole or read as DOS reads it.
+TEST(Reader, TheCheckReadsTheTrailerAlone) {
+    for (bool held : {false, true}) {
+        for (int count : {3, 3000}) {
+            SCOPED_TRACE(std::to_string(count) + (held ? " files, held whole" : " files, read in pieces"));
+            std::vector<placed_file> files = many_files(count);
+            files.push_back({"BIG.BIN", random_bytes(70000, 5), false, record_at, 0});
+            layout l;
+            std::string bytes = installer(files, &l);
+            TempDir dir;
+            vexo_test::write_file(dir / "SETUP.EXE", bytes);
+            vexo::host::alias_file("SETUP.EXE", dir / "SETUP.EXE");
+            vexo::payload_reader r;
+            ASSERT_TRUE(vexo::open_payload("SETUP.EXE", &r));
+            const vexo::payload_input before = r.in;
+            if (!held) vexo::host::fail_malloc_after(0);
+            EXPECT_EQ(vexo::check_payload(&r, vexo::transfer_buffer, vexo::transfer_buffer_size), vexo::result_ok);
+            vexo::host::fail_malloc_after(-1);
+            EXPECT_EQ(r.in.at, before.at);
+            EXPECT_EQ(r.in.filled, before.filled);
+            EXPECT_EQ(r.in.next, before.next);
+            EXPECT_FALSE(r.in.moved);  // no read where the records lie
+            EXPECT_GE(r.index.handle_at, r.trailer.start);
+            vexo::close_payload(&r);
+        }
+    }
+}
