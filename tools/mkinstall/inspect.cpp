@@ -458,30 +458,31 @@ std::string folders_text(int folders) { return std::to_string(folders) + (folder
 // `list`: the header, a line per file and the totals.
 class list_action : public walk_action {
 public:
+    // The name column fits the longest path the trailer shows (a file's name behind the
+    // deepest folder), 12 characters (8.3) at least.
     bool begin(const vexo::install_header &header, const walk_state &walk) override {
+        int deepest = walk.checked ? walk.reader->trailer.deepest : 0;
+        width_ = deepest ? deepest + 1 + 12 : 12;
         printf("Default directory: %s\n", printable(header.default_dir, strnlen(header.default_dir, vexo::default_dir_size)).c_str());
         printf("Required space:    %ld KB\n", (long)header.required_space);
         printf("Checksums:         %s\n", walk.checked ? "CRC-32 of the header, every record and every file's content"
                                                       : ("none checked: " + walk.unchecked).c_str());
-        printf("%-12s %10s  %-6s %10s  %-8s  %s\n", "Name", "Size", "Method", "Packed", "CRC-32", "Date and time");
+        line("Name", "Size", "Method", "Packed", "CRC-32", "Date and time");
         return true;
     }
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
-        printf("%-12s %10ld  %-6s %10ld  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
-               (long)packed, walk.checked ? crc_text(walk.reader->crc).c_str() : "-",
-               format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
+        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed)), std::to_string(packed),
+             walk.checked ? crc_text(walk.reader->crc) : "-", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
     // Shown as "damaged" in place of the CRC-32; what was wrong is said on stderr.
     void file_damaged(const vexo::file_record &r, const std::string &name, int64_t packed, const std::string &,
                       const walk_state &) override {
-        printf("%-12s %10ld  %-6s %10s  %-8s  %s\n", name.c_str(), (long)r.size, method_shown(record_coding(r.compressed)),
-               packed < 0 ? "-" : std::to_string(packed).c_str(), "damaged",
-               format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
+        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed)),
+             packed < 0 ? "-" : std::to_string(packed), "damaged", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
     // A folder by its path and a backslash, its date and time.
     bool folder_done(const vexo::file_record &r, const std::string &path, walk_state *) override {
-        printf("%-12s %10s  %-6s %10s  %-8s  %s\n", (path + "\\").c_str(), "", "folder", "", "",
-               format_stamp(r.stamp.ft_time, r.stamp.ft_date).c_str());
+        line(path + "\\", "", "folder", "", "", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
         return true;
     }
     void end(const walk_state &walk) override {
@@ -489,6 +490,15 @@ public:
                walk.folders ? (" in " + folders_text(walk.folders)).c_str() : "", (long long)walk.total,
                (long long)walk.total_packed);
     }
+
+private:
+    // One line of the table, its columns as wide as the header's.
+    void line(const std::string &name, const std::string &size, const std::string &method, const std::string &packed,
+              const std::string &crc, const std::string &date) const {
+        printf("%-*s %10s  %-6s %10s  %-8s  %s\n", width_, name.c_str(), size.c_str(), method.c_str(), packed.c_str(),
+               crc.c_str(), date.c_str());
+    }
+    int width_ = 12;  // of the name column
 };
 
 // One file's entry in `list --json`; its CRC-32 as "crc32" (8 hex digits), present
