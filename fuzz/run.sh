@@ -27,7 +27,7 @@ for method in lzw store; do
 done
 mkdir "$seeds/many"
 for i in $(seq 1 60); do printf 'file %d\r\n' "$i" >"$seeds/many/F$i.TXT"; done
-"$build/mkinstall" build -o "$seeds/SETUP-many.EXE" --stub "$seeds/stub.exe" --default-dir 'C:\VEXO' "$seeds/many" >/dev/null
+"$build/mkinstall" build -q -o "$seeds/SETUP-many.EXE" --stub "$seeds/stub.exe" --default-dir 'C:\VEXO' "$seeds/many" >/dev/null
 # A tree whose folders meet what the scratch drive plants: a real folder (DATA) with a
 # link inside (DATA\LINK), a link in a folder's place (SUB), a file in one's (NOTDIR).
 mkdir -p "$seeds/tree/DATA/LINK" "$seeds/tree/SUB/DEEP" "$seeds/tree/NOTDIR" "$seeds/tree/EMPTY"
@@ -36,7 +36,7 @@ printf 'inside\r\n' >"$seeds/tree/DATA/LINK/IN.TXT"
 printf 'deep\r\n' >"$seeds/tree/SUB/DEEP/D.TXT"
 printf 'not\r\n' >"$seeds/tree/NOTDIR/N.TXT"
 cp samples/product/README.TXT "$seeds/tree/"
-"$build/mkinstall" build -o "$seeds/SETUP-tree.EXE" --stub "$seeds/stub.exe" --default-dir 'C:\VEXO' "$seeds/tree" >/dev/null
+"$build/mkinstall" build -q -o "$seeds/SETUP-tree.EXE" --stub "$seeds/stub.exe" --default-dir 'C:\VEXO' "$seeds/tree" >/dev/null
 seeds_of() {  # target -> folder of seeds
   local dir="$seeds/$1"
   mkdir -p "$dir"
