@@ -659,27 +659,52 @@ TEST(DosInstaller, WarnsWhenTheDriveIsShortOfSpace) {
     expect_installed(product, dos.c + "/VEXO", product_names(product));
 }
 
-TEST(DosInstaller, ReadOnlyFileStopsTheInstallation) {
-    Dos dos;
-    std::string product = make_product(dos.tmp);
-    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
-    std::string dest = dos.c + "/VEXO";
-    std::filesystem::create_directory(dest);
-    ::chmod(dest.c_str(), 0777);
-    write_file(dest + "/README.TXT", "kept\r\n");
-    ::chmod((dest + "/README.TXT").c_str(), 0444);
-    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
-    EXPECT_EQ(out.status, 3);
-    ASSERT_EQ(out.waits.size(), 4u);
-    expect_page(out.waits[3], {{3, warning_heading},
-                               {5, "  The file README.TXT could not be created."},
-                               {6, "  The installation has been stopped."},
-                               {8, "  Press Enter or ESC to end installation."}},
-                "failure");
-    expect_installed(product, dest, {"CONFIG.EXE"});
-    EXPECT_EQ(read_file(dest + "/README.TXT"), "kept\r\n");
-    EXPECT_FALSE(file_exists(dest + "/VEXO.DAT"));
-    expect_shut_down(out);
+// A name in the destination that the installer may not take stops the installation
+// there with its warning, status 3: a read-only file of a product's name (DOS does not
+// replace it), and a file where the product's folder DATA goes. The name in the way
+// keeps its bytes; the files in front of it are installed, nothing behind it.
+TEST(DosInstaller, ANameInTheWayStopsTheInstallation) {
+    struct {
+        const char *name;
+        bool tree;             // the small tree with folders, else the sample product
+        const char *in_way;    // the file in the destination
+        mode_t mode;
+        const char *warning;
+        std::set<std::string> left;  // the destination's names afterwards
+    } cases[] = {
+        {"a read-only file", false, "README.TXT", 0444, "  The file README.TXT could not be created.",
+         {"CONFIG.EXE", "README.TXT"}},
+        {"a file where a folder goes", true, "DATA", 0666, "  The folder DATA could not be created.",
+         {"DATA", "README.TXT"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dos dos;
+        std::string product = dos.tmp / "product";
+        if (c.tree) vexo_test::write_small_tree(product);
+        else product = make_product(dos.tmp);
+        build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+        std::string dest = dos.c + "/VEXO";
+        std::filesystem::create_directory(dest);
+        ::chmod(dest.c_str(), 0777);
+        write_file(dest + "/" + c.in_way, "kept\r\n");
+        ::chmod((dest + "/" + c.in_way).c_str(), c.mode);
+        Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
+        EXPECT_EQ(out.status, 3);
+        ASSERT_EQ(out.waits.size(), 4u);
+        expect_page(out.waits[3], {{3, warning_heading},
+                                   {5, c.warning},
+                                   {6, "  The installation has been stopped."},
+                                   {8, "  Press Enter or ESC to end installation."}},
+                    "failure");
+        EXPECT_EQ(read_file(dest + "/" + c.in_way), "kept\r\n");
+        EXPECT_EQ(vexo_test::listing(dest), c.left);
+        for (const std::string &name : c.left) {
+            if (name == c.in_way) continue;
+            EXPECT_EQ(read_file(dest + "/" + name), read_file(product + "/" + name)) << name;
+        }
+        expect_shut_down(out);
+    }
 }
 
 // A product file named like the installer, installed into the installer's own folder
@@ -792,32 +817,6 @@ TEST(DosInstaller, FullDiskStopsTheInstallation) {
     }
 }
 
-// A file where the product's folder DATA goes: "The folder DATA could not be
-// created.", status 3; that file keeps its bytes, the file in front of the folder is
-// installed and nothing behind it.
-TEST(DosInstaller, FileWhereAFolderGoesStopsTheInstallation) {
-    Dos dos;
-    std::string product = dos.tmp / "product";
-    vexo_test::write_small_tree(product);
-    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
-    std::string dest = dos.c + "/VEXO";
-    std::filesystem::create_directory(dest);
-    ::chmod(dest.c_str(), 0777);
-    write_file(dest + "/DATA", "not a folder\r\n");
-    ::chmod((dest + "/DATA").c_str(), 0666);
-    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, enter});
-    EXPECT_EQ(out.status, 3);
-    ASSERT_EQ(out.waits.size(), 4u);
-    expect_page(out.waits[3], {{3, warning_heading},
-                               {5, "  The folder DATA could not be created."},
-                               {6, "  The installation has been stopped."},
-                               {8, "  Press Enter or ESC to end installation."}},
-                "failure");
-    EXPECT_EQ(read_file(dest + "/DATA"), "not a folder\r\n");
-    EXPECT_EQ(vexo_test::listing(dest), (std::set<std::string>{"DATA", "README.TXT"}));
-    EXPECT_EQ(read_file(dest + "/README.TXT"), read_file(product + "/README.TXT"));
-    expect_shut_down(out);
-}
 
 // Every file installed carries the archive attribute, as DOS gives a file just
 // written: read back with INT 21h 4300h (ATTRIBS) on a FAT disk in drive D, since
