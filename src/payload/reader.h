@@ -80,8 +80,8 @@ void close_payload(payload_reader *r);
 // Returns what open_payload found wrong, or else looks for the trailer (where the
 // locator puts it, when there is one) and, when it is in use, checks the install
 // header and every file as the trailer shows it (trailer_find), before any
-// file's data is read: reading `scratch` (scratch_size bytes, 1 KB at least) is all
-// the memory it takes. Returns result_ok (with r->checksums saying whether the files
+// file's data is read, through `scratch` (scratch_size bytes, 1 KB at least; the
+// host may hold the whole trailer from the heap instead). Returns result_ok (with r->checksums saying whether the files
 // are checked) or the damage, with r->failed_file the file it concerns and r->record
 // its record where there is one; after damage in the trailer itself the files can
 // still be walked unchecked.
