@@ -24,6 +24,9 @@ void input_start_measured(payload_input *in, int16_t handle, int32_t position, i
     in->beyond = length < -1;
     in->end = length < 0 ? INT32_MAX : length;
     in->stop = in->end;
+    in->tail_handle = -1;
+    in->tail_at = INT32_MAX;
+    in->tail_reads = 0;
     in->moved = true;
 }
 
@@ -38,17 +41,23 @@ uint16_t input_fill(payload_input *in, uint16_t wanted) {
     int32_t from = in->at + held;
     if (in->failed || from >= in->stop) return held;
     int32_t left = in->stop - from;
+    // The tail through its own handle, which stands anywhere: a piece in front of it
+    // ends where it begins.
+    bool tail = from >= in->tail_at;
+    if (!tail && in->tail_at - from < left) left = in->tail_at - from;
     // A whole piece behind the few bytes kept; behind more (an item bigger than what
     // is kept, asked for at a piece's end) what room is left.
     uint16_t room = (uint16_t)(input_buffer_size - held);
     uint16_t most = room < input_piece_max ? room : (uint16_t)input_piece_max;
     uint16_t ask = left < most ? (uint16_t)left : most;
-    if (in->moved && lseek(in->handle, from, seek_start) != from) {
+    int16_t handle = tail ? in->tail_handle : in->handle;
+    if ((tail || in->moved) && lseek(handle, from, seek_start) != from) {
         in->failed = true;
         return held;
     }
-    in->moved = false;
-    int16_t got = _read(in->handle, input_buffer + held, ask);
+    if (!tail) in->moved = false;
+    if (tail) ++in->tail_reads;
+    int16_t got = _read(handle, input_buffer + held, ask);
     if (got < 0) {
         in->failed = true;
         return held;

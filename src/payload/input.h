@@ -37,6 +37,13 @@ struct payload_input {
     uint16_t next;    // the position: input_buffer[next] is the next byte to take
     int32_t end;      // the file's length; the largest position when it is longer
     int32_t stop;     // where the pieces end: `end`, or the trailer's start once known
+    // The payload's last bytes, those of the 4 KB block the trailer begins in, come
+    // through the trailer's handle, which read that block for the check: a disk cache
+    // (and DOSBox's host file) then gives it once. From `tail_at` on; -1: no such handle.
+    int16_t tail_handle;
+    int32_t tail_at;
+    uint16_t tail_reads;  // reads through tail_handle so far: each moves it
+
     bool beyond;      // the file is longer than a signed 32-bit position reaches
     bool moved;       // the handle is not at at + filled: the next read seeks first
     bool failed;      // a read or a seek failed

@@ -51,6 +51,18 @@ payload_result file_as_built(payload_reader *r, int32_t record_at, const uint8_t
     return result_ok;
 }
 
+// Where the trailer (from `trailer_start` to the installer's end, `end`) lies in one
+// block, the payload's bytes in that block come through the trailer's handle: it
+// reads that block for the check, and again for the entries during the walk, so the
+// block is read once. (A trailer of more blocks reads its first one at the check and
+// its last ones during the walk: the payload's own handle reads its last block.)
+void read_tail_through_trailer(payload_reader *r, int32_t trailer_start, int32_t end) {
+    int32_t block = trailer_start - trailer_start % piece_alignment;
+    if (r->index.handle == -1 || end - block > piece_alignment) return;
+    r->in.tail_handle = r->index.handle;
+    r->in.tail_at = block;
+}
+
 // A file that holds an installation but could not be read: check_payload says so.
 int opened_unread(payload_reader *r) {
     r->opened = result_read_failed;
@@ -157,6 +169,9 @@ int open_located(payload_reader *r) {
         r->behind = in->end - r->locator.length;
         in->end = in->stop = r->locator.length;
         in->beyond = false;
+        // Known before the program part is read: a small installer's first pieces
+        // would otherwise read the trailer's block too.
+        read_tail_through_trailer(r, r->locator.trailer, r->locator.length);
     }
     // The program part is read through the input from the file's start (nothing is
     // held yet), the locator's own bytes left out of its CRC-32; the header follows.
@@ -207,6 +222,18 @@ int read_file_record(payload_input *in, file_record *record) {
     parse_file_record(input_buffer + in->next, record);
     in->next = (uint16_t)(in->next + file_record_size);
     return 1;
+}
+
+bool probe_payload(const char *path) {
+    int16_t handle = _open(path, access_read);
+    if (handle == -1) return false;
+    uint8_t head[mz_header_size], raw[install_header_size];
+    install_header header;
+    bool found = read_at(handle, 0, head, sizeof head) == (int16_t)sizeof head &&
+                 read_at(handle, (int32_t)mz_relocations_end(head), raw, sizeof raw) == (int16_t)sizeof raw &&
+                 parse_install_header(raw, &header);
+    _close(handle);
+    return found;
 }
 
 void reader_clear(payload_reader *r) { reader_begin(r, -1, 0, -1, -1); }
@@ -269,8 +296,10 @@ payload_result check_payload(payload_reader *r, uint8_t *scratch, uint16_t scrat
     // Folders are installed only as the trailer shows them.
     if (r->checksums != checksums_in_use) return r->folders && found == result_ok ? result_folders_unchecked : found;
     // The payload ends where the trailer begins: the pieces read for the files stop
-    // there, and the trailer's bytes are not read through them.
+    // there, and the trailer's bytes are not read through them; the bytes in front of
+    // it in its first block come through its handle, which has read that block.
     r->in.stop = r->trailer.start;
+    read_tail_through_trailer(r, r->trailer.start, r->in.end);
     if (!r->header_read || r->header_crc != r->trailer.header_crc) return result_header_differs;
     return found;
 }

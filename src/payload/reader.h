@@ -72,6 +72,11 @@ int open_payload(const char *path, payload_reader *r);
 // no checksums (how open_payload starts one; tests use it on bare records).
 void reader_start(payload_reader *r, int16_t handle, int32_t position);
 
+// Whether `path` has an install header behind its MZ relocation table (both magics),
+// as the original installer looks for one: nothing else is read or checked. For a
+// program's host, to say why nothing was installed.
+bool probe_payload(const char *path);
+
 // Makes a reader that holds nothing open, for close_payload to leave alone.
 void reader_clear(payload_reader *r);
 

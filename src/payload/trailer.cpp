@@ -37,11 +37,15 @@ bool trailer_read(trailer_input *t, int32_t at, uint8_t *to, uint32_t count) {
             if (!input_read_at(t->shared, from, to + done, n)) return t->failed = t->shared->failed, false;
         } else {
             if (t->failed) return false;
-            if (t->handle_at != from && lseek(t->handle, from, seek_start) != from) return t->failed = true, false;
+            // The handle stands where the last read left it, unless the payload's
+            // input has read its tail through it since (input.h).
+            bool placed = t->handle_at == from && t->tail_reads == t->input->tail_reads;
+            if (!placed && lseek(t->handle, from, seek_start) != from) return t->failed = true, false;
             t->handle_at = -1;
             int16_t got = _read(t->handle, to + done, n);
             if (got < 0) return t->failed = true, false;
             t->handle_at = from + got;
+            t->tail_reads = t->input->tail_reads;
             if (got != (int16_t)n) return false;
         }
         done += n;
@@ -480,7 +484,9 @@ bool sum_through(stream *s, int32_t at, int32_t until, uint32_t *crc) {
 void trailer_start(trailer_input *t, int16_t handle, payload_input *shared) {
     t->handle = handle;
     t->shared = handle == -1 ? shared : 0;
+    t->input = shared;
     t->handle_at = -1;
+    t->tail_reads = 0;
     t->at = 0;
     t->held = 0;
     t->failed = false;

@@ -91,7 +91,9 @@ struct trailer_entry {
 struct trailer_input {
     int16_t handle;          // the installer file, opened for the trailer alone; -1 for none
     payload_input *shared;   // when it could not be opened: the payload's input, read at
+    payload_input *input;    // the payload's input, which reads its tail through `handle`
     int32_t handle_at;       // where the handle stands (-1: not known, the next read seeks)
+    uint16_t tail_reads;     // the input's tail reads when handle_at was noted
     int32_t at;              // file offset of the window's first byte
     uint32_t held;           // bytes of the window that hold the file from `at` on
     bool failed;             // a read or a seek failed

@@ -12,15 +12,6 @@
 #include "platform/entry.h"
 #include "platform/host/host.h"
 
-// Whether the installer file (by the DOS name the installer was given) holds a
-// payload, as the installer's own reader finds it.
-static bool holds_payload(const char *dos_name) {
-    vexo::payload_reader reader;
-    bool found = vexo::open_payload(dos_name, &reader);
-    vexo::close_payload(&reader);
-    return found;
-}
-
 int main(int argc, char **argv) {
     setlocale(LC_ALL, "");  // the terminal's own character set, for the DOS glyphs
     vexo_setup::command_line options;
@@ -37,9 +28,9 @@ int main(int argc, char **argv) {
     for (auto &a : args) dos_argv.push_back(const_cast<char *>(a.c_str()));
     dos_argv.push_back(nullptr);
     int status = vexo::main((int)args.size(), dos_argv.data());
-    // The installer ends quietly on a DOS program without a payload; here the user
-    // learns why nothing was installed, below the restored screen.
-    if (!holds_payload(dos_argv[0])) {
+    // The installer ends quietly (status 0) on a DOS program without a payload; here
+    // the user learns why nothing was installed, below the restored screen.
+    if (status == 0 && !vexo::probe_payload(dos_argv[0])) {
         vexo::host::terminal_stop();
         std::cerr << "vexo-setup: " << options.installer << " holds no installation (no payload behind its DOS program)\n";
     }
