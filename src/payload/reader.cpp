@@ -95,19 +95,12 @@ bool take_header(payload_reader *r) {
     return sound;
 }
 
-// Characters of a name field up to its NUL (the name is valid: it has one).
-uint8_t name_length(const char *name) {
-    uint8_t n = 0;
-    while (n < record_name_size && name[n]) ++n;
-    return n;
-}
-
 // The current record's name behind the current folder's path: a file's path.
 void set_file_path(payload_reader *r) {
     uint8_t at = r->folder_length;
     if (at) r->path[at++] = '\\';
     const char *name = r->record.name;
-    for (uint8_t i = 0; i < name_length(name); ++i) r->path[at++] = name[i];
+    for (int i = 0, n = record_name_length(name); i < n; ++i) r->path[at++] = name[i];
     r->path[at] = 0;
 }
 
@@ -125,7 +118,7 @@ payload_result enter_folder(payload_reader *r) {
             keep = i;
             break;
         }
-    uint16_t length = (uint16_t)(keep + (keep ? 1 : 0) + name_length(r->record.name));
+    uint16_t length = (uint16_t)(keep + (keep ? 1 : 0) + record_name_length(r->record.name));
     if (length > folder_path_max) return result_bad_folder;
     r->folder_length = keep;
     set_file_path(r);
@@ -334,6 +327,35 @@ payload_result next_file(payload_reader *r) {
 
 // ---- Reading past damage ----
 
+namespace {
+
+// The folder the walk stands in at record `index`, from the folders' records in front
+// of it as the trailer gives them (copies; for version 1, the records where they lie):
+// a walk that goes on behind damage, a damaged folder's record among it, still makes
+// each file in its folder.
+void follow_folders(payload_reader *r, uint32_t index) {
+    r->folder_length = 0;
+    r->depth = 0;
+    r->path[0] = 0;
+    if (!r->folders) return;
+    file_record kept = r->record;
+    for (uint32_t i = 0; i < index; ++i) {
+        trailer_entry e;
+        uint8_t raw[file_record_size];
+        if (!trailer_entry_get(&r->index, &r->trailer, i, &e)) break;
+        const uint8_t *bytes = e.record;
+        if (r->trailer.version == trailer_version_records) {
+            if (!input_read_at(&r->in, r->start + (int32_t)e.record_offset, raw, sizeof raw)) break;
+            bytes = raw;
+        }
+        parse_file_record(bytes, &r->record);
+        if (r->record.compressed == record_folder && record_name_valid(r->record.name)) enter_folder(r);
+    }
+    r->record = kept;
+}
+
+}  // namespace
+
 payload_result seek_file(payload_reader *r, uint32_t index) {
     uint32_t end_offset = trailer_end_offset(&r->trailer, r->start);
     uint32_t offset = end_offset;
@@ -352,6 +374,7 @@ payload_result seek_file(payload_reader *r, uint32_t index) {
     input_seek(&r->in, at);  // the walk goes on from the record
     r->files = index;
     r->has_crc = false;
+    follow_folders(r, index);
     bool same = is_file ? trailer_entry_matches(&r->trailer, &e, raw)
                         : crc32_add(0, raw, sizeof raw) == r->trailer.end_crc;
     return same ? result_ok : result_record_differs;

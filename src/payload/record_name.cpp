@@ -12,10 +12,14 @@ namespace vexo {
 
 static_assert(record_name_size == dos_name_max_length + 1, "the name field holds an 8.3 name and its NUL");
 
-bool record_name_valid(const char *name) {
+int record_name_length(const char *name) {
     int length = 0;
     while (length < record_name_size && name[length]) ++length;
-    if (length == record_name_size) return false;  // no NUL in the field
+    return length;
+}
+
+bool record_name_valid(const char *name) {
+    if (record_name_length(name) == record_name_size) return false;  // no NUL in the field
     return dos_name_as_stored(name);
 }
 

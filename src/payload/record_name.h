@@ -14,6 +14,9 @@ namespace vexo {
 // creates no other.
 bool record_name_valid(const char *name);
 
+// Characters of the 13-byte name field up to its NUL, or all 13 where it has none.
+int record_name_length(const char *name);
+
 }  // namespace vexo
 
 #endif

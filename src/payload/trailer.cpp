@@ -205,9 +205,7 @@ bool next_place(place *p, uint32_t offset, const file_record *record, uint32_t e
 
 // A file's name, as its record holds it: `raw`, 22 bytes.
 uint32_t name_hash(const uint8_t *raw) {
-    uint32_t n = 0;
-    while (n < record_name_size && raw[file_record_name + n]) ++n;
-    return crc32_add(0, raw + file_record_name, n);
+    return crc32_add(0, raw + file_record_name, (uint32_t)record_name_length((const char *)raw + file_record_name));
 }
 
 bool same_name(const uint8_t *a, const uint8_t *b) {
@@ -328,9 +326,7 @@ payload_result tree_step(tree *t, uint32_t index, met_file *m) {
     }
     int32_t depth = m->record.size;
     if (depth < 1 || depth > t->depth + 1 || depth > depth_max) return result_bad_folder;
-    uint8_t n = 0;
-    while (n < record_name_size && m->record.name[n]) ++n;
-    uint32_t length = (depth > 1 ? t->length[depth - 1] + 1u : 0u) + n;
+    uint32_t length = (depth > 1 ? t->length[depth - 1] + 1u : 0u) + (uint32_t)record_name_length(m->record.name);
     if (length > folder_path_max) return result_bad_folder;
     m->folder = t->folder[depth - 1];
     t->depth = (uint8_t)depth;

@@ -568,6 +568,26 @@ TEST_F(Mkinstall, DeepestFolderAndTheDefaultDirectory) {
 // Damage that only the integrity trailer shows: test names the file and how; extract
 // creates nothing when the header or a record is damaged (as the installer does),
 // and removes a file whose content fails its CRC-32 while keeping the others.
+// A folder's record damaged in the payload (its copy sound): extract passes it over and
+// goes on by the trailer, each file behind it made in its own folder or not at all,
+// never in the folder in front of it.
+TEST_F(Mkinstall, FilesBehindADamagedFolderRecordStayOutOfOtherFolders) {
+    fs::create_directories(product + "/DATA");
+    add("A.TXT", "alpha");
+    add("DATA/B.TXT", "beta");
+    ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
+    std::string bytes = vexo_test::read_file(out);
+    size_t payload = u16(bytes, 24), folder = bytes.find(std::string("DATA\0", 5), payload);
+    ASSERT_NE(folder, std::string::npos);
+    bytes[folder + 1] ^= 0x01;  // "D@TA"
+    vexo_test::write_file(dir / "BAD.EXE", bytes);
+    vexo_test::Run x = mk({"extract", dir / "BAD.EXE", dir / "x"});
+    EXPECT_EQ(x.status, 1);
+    EXPECT_NE(x.err.find("is not its copy in the integrity trailer"), std::string::npos) << x.err;
+    EXPECT_EQ(vexo_test::read_file(dir / "x/A.TXT"), "alpha");
+    EXPECT_FALSE(fs::exists(dir / "x/B.TXT"));
+}
+
 TEST_F(Mkinstall, ChecksumsFindDamage) {
     add("FIRST.TXT", "first");
     add("SECOND.TXT", text_bytes(50000, 6));
