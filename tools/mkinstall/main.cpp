@@ -164,7 +164,7 @@ bool source_date_epoch(const std::string &command, int64_t *epoch) {
 // -v and -q of build, test and extract.
 void add_telling(CLI::App *command, command_line *line) {
     CLI::Option *verbose = command->add_flag("-v,--verbose", line->verbose, "List each file as it is done");
-    command->add_flag("-q,--quiet", line->quiet, "Say nothing but problems and warnings")->excludes(verbose);
+    command->add_flag("-q,--quiet", line->quiet, "Say nothing but what went wrong (no progress, no list, no warning)")->excludes(verbose);
 }
 
 // How much the command says, from -v and -q; the list of files goes to `list`.
@@ -219,8 +219,8 @@ void set_up_build(CLI::App *command, command_line *line) {
     add_telling(command, line);
     command->add_option("SOURCE", build.sources,
                         "Files, and folders whose trees are installed beneath the destination (an\n"
-                        "existing OUTPUT in such a tree is left out, so that an installer can be\n"
-                        "rebuilt in place); no symbolic link is followed");
+                        "existing OUTPUT in such a tree that is an installer is left out, so that an\n"
+                        "installer can be rebuilt in place); a symbolic link is refused");
 }
 
 // Checks what the options leave open, then builds.
