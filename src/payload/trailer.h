@@ -39,6 +39,7 @@ enum {
     trailer_magic_size = 8,
     trailer_version_records = 1,  // entries carry the records' CRC-32s
     trailer_version_copies = 2,   // entries carry copies of the records
+    trailer_version_set = 3,      // version 2 with a set section (disk_set.h) behind the entries
     trailer_version = trailer_version_copies,  // what mkinstall writes
     // The head's fields by offset.
     trailer_head_version = 8,
