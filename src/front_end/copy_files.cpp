@@ -14,6 +14,7 @@
 #include "payload/extract.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/keys.h"
 
 namespace vexo {
@@ -110,7 +111,78 @@ copy_outcome fail(payload_result failure, const char *name, bool folder = false)
 // Room in a list line for a path: its margin and " [failed]" take the rest.
 enum { list_path_room = line_room - 9 };
 
+// The file whose line the list shows unfinished, for the screen to be drawn again
+// after a disk was asked for; null between two files.
+const char *file_on_line;
+
+// "A:", the drive the installer was started from (the current one when its path
+// names none).
+void source_drive(const payload_reader *reader, char *drive) {
+    const char *path = reader->installer;
+    drive[0] = dos_path_has_drive(path) ? (char)toupper(path[0]) : dos_drive_letter(getdisk());
+    drive[1] = ':';
+    drive[2] = 0;
+}
+
+// What a look for the disk found in its place, in the dialogue's words.
+void say_why_not(payload_result why, int32_t disk, int32_t disks, const char *drive) {
+    switch (why) {
+    case result_volume_missing: cprintf("\n  Disk %ld of %ld is not in drive %s.\r\n", disk, disks, drive); break;
+    case result_volume_foreign:
+        cprintf("\n  The disk in drive %s is not one of\r\n  this product's disks.\r\n", drive);
+        break;
+    case result_volume_other: cprintf("\n  The disk in drive %s is not disk %ld.\r\n", drive, disk); break;
+    case result_read_failed: cprintf("\n  The disk in drive %s could not be read.\r\n", drive); break;
+    default: cprintf("\n  Disk %ld of %ld in drive %s is damaged.\r\n", disk, disks, drive); break;
+    }
+}
+
+// The reader's asker: a screen that asks for disk `disk` (after a warning that says
+// what was found in its place, when a look failed), Enter when it is in, Esc to end the
+// installation; the copying screen is drawn again after Enter.
+payload_result ask_for_disk(void *owner, uint16_t disk, uint16_t disks, payload_result why) {
+    char drive[3];
+    source_drive((const payload_reader *)owner, drive);
+    drop_keys();  // a key typed during the copying does not say that a disk is in
+    if (why == result_ok) {
+        clrscr();
+        cputs("\n");
+    } else {
+        warning_heading();
+        say_why_not(why, disk, disks, drive);
+    }
+    cprintf("\n  Please insert disk %ld of %ld\r\n", (int32_t)disk, (int32_t)disks);
+    cprintf("  into drive %s and press Enter.\r\n", drive);
+    cputs("\n  Press ESC to abort installation.\r\n");
+    if (wait_enter_or_esc() != key_enter) return result_interrupted;
+    copying_heading();
+    char shown[list_path_room + 1];
+    if (file_on_line) cprintf("  %s", fitted(file_on_line, list_path_room, shown));
+    return result_ok;
+}
+
 }  // namespace
+
+void copying_heading() {
+    clrscr();
+    cprintf("\n\n  Installing...\r\n\n");
+}
+
+bool on_source_drive(const payload_reader *reader, const char *destination) {
+    if (reader->trailer.disks < 2 || volumes_at_hand(reader)) return false;
+    char drive[3];
+    source_drive(reader, drive);
+    char target = dos_path_has_drive(destination) ? (char)toupper(destination[0]) : dos_drive_letter(getdisk());
+    return target == drive[0];
+}
+
+void say_source_drive(const payload_reader *reader) {
+    char drive[3];
+    source_drive(reader, drive);
+    warning_heading();
+    cprintf("\n  The product's disks are read from drive %s.\r\n", drive);
+    cputs("  Please choose a directory on another drive.\r\n");
+}
 
 bool check_installer_file(payload_reader *reader) {
     // Without a trailer (or with one of a later version) the files install unchecked.
@@ -122,9 +194,12 @@ bool check_installer_file(payload_reader *reader) {
 }
 
 copy_outcome copy_files(payload_reader *reader) {
+    reader_ask_disks(reader, ask_for_disk, reader);
     for (;;) {
+        file_on_line = 0;
         payload_result next = next_file(reader);
         if (next == result_end) return copy_finished;
+        if (next == result_interrupted) return copy_aborted;  // Esc when a disk was asked for
         // A folder is made before the first file in it; it is not listed.
         if (next == result_folder) {
             payload_result made = install_folder(reader);
@@ -136,6 +211,7 @@ copy_outcome copy_files(payload_reader *reader) {
         const char *name = reader->path;
         char shown[list_path_room + 1];
         cprintf("  %s", fitted(name, list_path_room, shown));
+        file_on_line = name;
         payload_result installed = install_file(reader, name);
         if (installed == result_interrupted) return copy_aborted;  // the file is removed
         if (installed != result_ok) {

@@ -22,9 +22,21 @@ enum copy_outcome {
 // whether the files are checked. Expects the dialogue window.
 bool check_installer_file(payload_reader *reader);
 
+// Clears the window for the copying screen: its heading, the list to start below it.
+void copying_heading();
+
+// Whether installing into `destination` (as typed: its drive, or else the current one)
+// would write onto the drive a set's disks are read from, with disks still to come
+// there: refused before anything is made.
+bool on_source_drive(const payload_reader *reader, const char *destination);
+
+// The warning for that, without its keys.
+void say_source_drive(const payload_reader *reader);
+
 // Installs the files the reader hands out, from the first record on, each checked
 // against the trailer when there is one in use. Expects the dialogue window with the
-// cursor on window row 5.
+// cursor on window row 5. For a disk set, each later disk is asked for in the window
+// when the copying reaches it (unless its volume file is at hand already).
 copy_outcome copy_files(payload_reader *reader);
 
 }  // namespace vexo

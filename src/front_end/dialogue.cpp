@@ -21,7 +21,7 @@ namespace {
 
 // Where the dialogue goes after a screen.
 enum step { step_installer_check, step_welcome, step_directory, step_directory_warning, step_depth_check,
-            step_depth_warning, step_space_check, step_confirm, step_copy, step_final, step_end, step_run_config,
+            step_depth_warning, step_drive_warning, step_space_check, step_confirm, step_copy, step_final, step_end, step_run_config,
             step_failed };
 
 const char continue_or_abort[] =
@@ -90,6 +90,7 @@ step directory(const payload_reader *reader) {
     // A destination too deep for the product's folders as it is written is refused
     // before any of it is made.
     if (!folders_fit(reader, dos_path_directories_length(destination))) return step_depth_warning;
+    if (on_source_drive(reader, destination)) return step_drive_warning;
     return prepare_directory(destination) < 0 ? step_directory_warning : step_depth_check;
 }
 
@@ -108,6 +109,14 @@ step depth_warning() {
     warning_heading();
     cprintf("\n  The directory name is too long for the\r\n");
     cprintf("  product's folders.\r\n");
+    cputs(edit_or_abort);
+    return wait_enter_or_esc() == key_enter ? step_directory : step_end;
+}
+
+// The warning that the destination lies on the drive a disk set is read from, with
+// disks still to come there; Enter edits it again.
+step drive_warning(const payload_reader *reader) {
+    say_source_drive(reader);
     cputs(edit_or_abort);
     return wait_enter_or_esc() == key_enter ? step_directory : step_end;
 }
@@ -163,8 +172,7 @@ step confirm() {
 // The copying screen: the files are unpacked under "Installing...", the list starting
 // on row 5 (list_first_row).
 step copy(payload_reader *reader) {
-    clrscr();
-    cprintf("\n\n  Installing...\r\n\n");
+    copying_heading();
     switch (copy_files(reader)) {
     case copy_aborted: return step_end;
     case copy_failed: return step_failed;  // its warning has been shown and answered
@@ -207,6 +215,7 @@ dialogue_outcome run_dialogue(payload_reader *reader) {
         case step_directory_warning: s = directory_warning(); break;
         case step_depth_check: s = depth_check(reader); break;
         case step_depth_warning: s = depth_warning(); break;
+        case step_drive_warning: s = drive_warning(reader); break;
         case step_space_check: s = space_check(header); break;
         case step_confirm: s = confirm(); break;
         case step_copy: s = copy(reader); break;

@@ -27,7 +27,25 @@ void input_start_measured(payload_input *in, int16_t handle, int32_t position, i
     in->tail_handle = -1;
     in->tail_at = INT32_MAX;
     in->tail_reads = 0;
+    in->part_start = 0;
+    in->part_end = INT32_MAX;
+    in->part_base = 0;
+    in->next_part = 0;
+    in->owner = 0;
+    in->halted = result_ok;
     in->moved = true;
+}
+
+// At the current part's end: the next part, opened by the input's owner. The tail
+// read through another handle was the first part's.
+bool next_part(payload_input *in) {
+    if (!in->next_part || !in->next_part(in->owner)) {
+        in->failed = true;
+        return false;
+    }
+    in->tail_at = INT32_MAX;
+    in->moved = true;
+    return true;
 }
 
 uint16_t input_fill(payload_input *in, uint16_t wanted) {
@@ -40,7 +58,9 @@ uint16_t input_fill(payload_input *in, uint16_t wanted) {
     in->filled = held;
     int32_t from = in->at + held;
     if (in->failed || from >= in->stop) return held;
-    int32_t left = in->stop - from;
+    while (from >= in->part_end)
+        if (!next_part(in)) return held;
+    int32_t left = (in->stop < in->part_end ? in->stop : in->part_end) - from;
     // The tail through its own handle, which stands anywhere: a piece in front of it
     // ends where it begins.
     bool tail = from >= in->tail_at;
@@ -51,7 +71,8 @@ uint16_t input_fill(payload_input *in, uint16_t wanted) {
     uint16_t most = room < input_piece_max ? room : (uint16_t)input_piece_max;
     uint16_t ask = left < most ? (uint16_t)left : most;
     int16_t handle = tail ? in->tail_handle : in->handle;
-    if ((tail || in->moved) && lseek(handle, from, seek_start) != from) {
+    int32_t place = from - in->part_base;
+    if ((tail || in->moved) && lseek(handle, place, seek_start) != place) {
         in->failed = true;
         return held;
     }
@@ -79,6 +100,7 @@ void input_seek(payload_input *in, int32_t at) {
 }
 
 payload_result input_shortfall(const payload_input *in, payload_result damage) {
+    if (in->halted != result_ok) return in->halted;
     if (in->failed) return result_read_failed;
     if (in->beyond && in->at + in->filled >= in->stop) return result_out_of_reach;
     return damage;
@@ -91,8 +113,9 @@ bool input_read_at(payload_input *in, int32_t at, uint8_t *to, uint16_t count) {
         return true;
     }
     in->moved = true;
-    if (at < 0 || in->failed) return false;
-    int16_t got = read_at(in->handle, at, to, count);
+    // Only the current part is at hand.
+    if (at < 0 || in->failed || at < in->part_start || at > in->part_end - (int32_t)count) return false;
+    int16_t got = read_at(in->handle, at - in->part_base, to, count);
     if (got < 0) in->failed = true;
     return got == (int16_t)count;
 }

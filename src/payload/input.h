@@ -43,6 +43,16 @@ struct payload_input {
     int16_t tail_handle;
     int32_t tail_at;
     uint16_t tail_reads;  // reads through tail_handle so far: each moves it
+    // A disk set's parts: the handle reads the current part, from `part_start` to
+    // `part_end` (0 and INT32_MAX for an installer in one file), which lies at file
+    // offset `part_base` less in its own file. At the part's end `next_part` (with `owner`) opens the next one
+    // and moves these; when it cannot, the input has failed with `halted` as the reason.
+    int32_t part_start;
+    int32_t part_end;
+    int32_t part_base;
+    bool (*next_part)(void *owner);
+    void *owner;
+    payload_result halted;  // result_ok, or why reading stopped short of a failed read
 
     bool beyond;      // the file is longer than a signed 32-bit position reaches
     bool moved;       // the handle is not at at + filled: the next read seeks first
@@ -71,8 +81,9 @@ inline uint16_t input_held(const payload_input *in) { return (uint16_t)(in->fill
 
 inline int32_t input_position(const payload_input *in) { return in->at + in->next; }
 
-// Why fewer bytes came than an item needs: a failed read, the limit of 32-bit
-// positions, or else `damage` (the file ends inside the item).
+// Why fewer bytes came than an item needs: why the next part could not be had, a
+// failed read, the limit of 32-bit positions, or else `damage` (the file ends inside
+// the item).
 payload_result input_shortfall(const payload_input *in, payload_result damage);
 
 // Copies `count` bytes from file offset `at` into `to`: from the buffer when it holds

@@ -5,6 +5,7 @@
 #include "payload/reader.h"
 
 #include "payload/crc32.h"
+#include "payload/disk_set.h"
 #include "payload/record_name.h"
 #include "payload/trailer.h"
 #include "platform/dos.h"
@@ -30,7 +31,7 @@ trailer_place trailer_where(const payload_reader *r) {
 // trailer in use, not in front of one whose footer was cut off.
 payload_result end_of_files(payload_reader *r, const uint8_t *raw) {
     if (r->checksums == checksums_in_use) {
-        if (r->files != r->trailer.count || input_position(&r->in) != r->trailer.start) return result_end_misplaced;
+        if (r->files != r->trailer.count || input_position(&r->in) != r->trailer.payload_end) return result_end_misplaced;
         return crc32_add(0, raw, file_record_size) == r->trailer.end_crc ? result_end : result_end_differs;
     }
     trailer_place where = trailer_where(r);
@@ -202,6 +203,91 @@ void reader_begin(payload_reader *r, int16_t handle, int32_t position, int32_t l
     r->path[0] = 0;
     r->folder_length = 0;
     r->depth = 0;
+    r->installer = "";
+    r->disk = 1;
+    r->ask = 0;
+    r->ask_owner = 0;
+}
+
+// ---- A disk set's volumes ----
+
+// The longest path of a volume file looked for: a DOS path holds 80 characters.
+enum { volume_path_size = 128 };
+
+// Disk `disk`'s volume file beside the installer, checked against the set: its magic
+// and CRC-32, the set's identity, its number and the disk count, its part beginning at
+// payload offset `start` and ending inside the payload (where the payload ends for the
+// last disk), and the file's length. result_ok with the file open in *handle and the
+// part's length in *length.
+payload_result look_for_volume(const payload_reader *r, uint16_t disk, uint32_t start, int16_t *handle,
+                               uint32_t *length) {
+    char path[volume_path_size];
+    uint8_t head[volume_header_size];
+    if (!volume_file_name(r->installer, disk, path, sizeof path)) return result_volume_missing;
+    *handle = _open(path, access_read);
+    if (*handle == -1) return result_volume_missing;
+    int16_t got = read_at(*handle, 0, head, sizeof head);
+    payload_result why = got < 0 ? result_read_failed : result_ok;
+    bool sound = got == (int16_t)sizeof head && crc32_add(0, head, volume_crc) == get_u32(head + volume_crc);
+    for (int i = 0; sound && i < volume_magic_size; ++i) sound = head[i] == volume_magic[i];
+    if (why == result_ok && !sound) why = result_volume_damaged;
+    for (int i = 0; why == result_ok && i < set_identity_size; ++i)
+        if (head[volume_identity + i] != r->trailer.identity[i]) why = result_volume_foreign;
+    if (why == result_ok && (get_u16(head + volume_count) != r->trailer.disks || get_u16(head + volume_number) != disk))
+        why = get_u16(head + volume_count) != r->trailer.disks ? result_volume_foreign : result_volume_other;
+    *length = get_u32(head + volume_part_length);
+    uint32_t left = (uint32_t)(r->trailer.payload_end - r->start) - start;
+    bool last = disk == r->trailer.disks;
+    if (why == result_ok && (get_u32(head + volume_part_start) != start || *length == 0 || *length > left ||
+                             (last ? *length != left : *length == left)))
+        why = result_volume_damaged;
+    if (why == result_ok && lseek(*handle, 0, seek_end) != (int32_t)(volume_header_size + *length))
+        why = result_volume_damaged;
+    if (why != result_ok) _close(*handle);
+    return why;
+}
+
+// The input's next_part for a set: disk 1 (the trailer's handle with it) and each
+// volume after it are closed at their part's end, and the next disk's volume is looked
+// for beside the installer; where it is not there, or not the right one, the reader's
+// owner is asked for it, again after each look that fails, until it is had or the
+// owner gives up (the input halted with its reason).
+bool change_volume(void *owner) {
+    payload_reader *r = (payload_reader *)owner;
+    payload_input *in = &r->in;
+    uint16_t disk = (uint16_t)(r->disk + 1);
+    if (disk > r->trailer.disks) return false;
+    if (r->disk == 1) trailer_let_go(&r->index);
+    if (in->handle != -1) _close(in->handle);
+    in->handle = -1;
+    uint32_t start = (uint32_t)(in->part_end - r->start), length = 0;
+    payload_result why = look_for_volume(r, disk, start, &in->handle, &length);
+    // A disk not found at the first look is asked for plainly.
+    payload_result said = why == result_volume_missing ? result_ok : why;
+    while (why != result_ok) {
+        payload_result answer = r->ask ? r->ask(r->ask_owner, disk, r->trailer.disks, said) : why;
+        if (answer != result_ok) {
+            in->handle = -1;
+            in->halted = answer;
+            return false;
+        }
+        said = why = look_for_volume(r, disk, start, &in->handle, &length);
+    }
+    r->disk = disk;
+    in->part_start = in->part_end;
+    in->part_end = in->part_start + (int32_t)length;
+    in->part_base = in->part_start - volume_header_size;
+    return true;
+}
+
+// A checked set's walk: the input reads disk 1's part, then asks for each next one;
+// the entries are kept for the walk beyond disk 1.
+payload_result start_set(payload_reader *r, uint8_t *scratch, uint16_t scratch_size) {
+    if (r->trailer.disks < 2) return result_ok;
+    r->in.part_end = r->trailer.first_part_end;
+    r->in.next_part = change_volume;
+    r->in.owner = r;
+    return trailer_keep(&r->index, &r->trailer, scratch, scratch_size);
 }
 
 }  // namespace
@@ -242,6 +328,7 @@ int open_payload(const char *path, payload_reader *r) {
     int16_t trailer_handle = handle == -1 ? -1 : _open(path, access_read);
     int16_t measured = trailer_handle != -1 ? trailer_handle : handle;
     reader_begin(r, handle, 0, handle == -1 ? -1 : lseek(measured, 0, seek_end), trailer_handle);
+    r->installer = path;
     if (handle == -1) return 0;
     // Of the MZ header only the relocation table's place and size count (the payload
     // starts right after the table), and the locator when it holds one: all in the
@@ -291,10 +378,27 @@ payload_result check_payload(payload_reader *r, uint8_t *scratch, uint16_t scrat
     // The payload ends where the trailer begins: the pieces read for the files stop
     // there, and the trailer's bytes are not read through them; the bytes in front of
     // it in its first block come through its handle, which has read that block.
-    r->in.stop = r->trailer.start;
+    r->in.stop = r->trailer.payload_end;
     read_tail_through_trailer(r, r->trailer.start, r->in.end);
     if (!r->header_read || r->header_crc != r->trailer.header_crc) return result_header_differs;
-    return found;
+    return found == result_ok ? start_set(r, scratch, scratch_size) : found;
+}
+
+void reader_ask_disks(payload_reader *r, disk_asker ask, void *owner) {
+    r->ask = ask;
+    r->ask_owner = owner;
+}
+
+bool volumes_at_hand(const payload_reader *r) {
+    if (r->checksums != checksums_in_use) return true;
+    uint32_t start = (uint32_t)(r->trailer.first_part_end - r->start), length;
+    for (uint16_t disk = 2; disk <= r->trailer.disks; ++disk) {
+        int16_t handle;
+        if (look_for_volume(r, disk, start, &handle, &length) != result_ok) return false;
+        _close(handle);
+        start += length;
+    }
+    return true;
 }
 
 payload_result next_file(payload_reader *r) {

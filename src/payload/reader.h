@@ -22,6 +22,17 @@
 
 namespace vexo {
 
+struct payload_reader;
+
+// What the reader's owner does when the walk through a disk set needs disk `disk` of
+// `disks` and its volume file is not beside the installer, or not the right one: `why`
+// is result_ok when the disk was not looked for since it was last asked for, else why
+// the last look failed (result_volume_missing, result_volume_foreign,
+// result_volume_other, result_volume_damaged, result_read_failed). Returns result_ok
+// when it is to be looked for again (the disk is in), else the reason to stop
+// (result_interrupted for Esc), which the walk then ends on.
+typedef payload_result (*disk_asker)(void *owner, uint16_t disk, uint16_t disks, payload_result why);
+
 struct payload_reader {
     payload_input in;        // the installer file; its position is the reader's
     int32_t start;           // file offset of the install header: the payload's start
@@ -53,6 +64,12 @@ struct payload_reader {
     uint32_t expected_crc;
     uint32_t crc;            // of its content as unpacked, with has_crc
     uint32_t failed_file;    // the file (0 for the first) a failure of the check concerns
+    // A disk set (r->trailer.disks > 1): the volume files lie beside `installer`, the
+    // path open_payload was given (the caller keeps it); the input reads disk `disk`.
+    const char *installer;
+    uint16_t disk;
+    disk_asker ask;
+    void *ask_owner;
 };
 
 // Reads the record at the input's position. Returns 1 when all 22 bytes were there;
@@ -104,6 +121,17 @@ payload_result check_payload(payload_reader *r, uint8_t *scratch, uint16_t scrat
 // result_file_misplaced, result_end_misplaced, result_end_differs,
 // result_trailer_cut), or result_read_failed.
 payload_result next_file(payload_reader *r);
+
+// ---- Disk sets ----
+
+// Who is asked for a set's later disks when their volume files are not at hand; with
+// none, the walk ends on why the volume could not be had.
+void reader_ask_disks(payload_reader *r, disk_asker ask, void *owner);
+
+// Whether every later disk's volume file of a checked set lies beside the installer and
+// is the right one: the whole set copied into one folder, where nothing is to be asked.
+// Also true for an installer in one file.
+bool volumes_at_hand(const payload_reader *r);
 
 // ---- Reading past damage (mkinstall's list, test and extract) ----
 

@@ -60,11 +60,18 @@ enum payload_result {
     result_folders_unchecked = -33,  // an installer with folders whose trailer cannot be used
     result_bad_folder = -34,       // a folder's record whose depth does not follow the one
                                    // before, or whose path is longer than 63 characters
-    result_lowest = result_bad_folder,  // every result lies from here to result_folder
+    result_volume_missing = -35,   // a set's next volume file is not beside the installer
+    result_volume_foreign = -36,   // the volume file there is another set's
+    result_volume_other = -37,     // the volume file there is another disk's of this set
+    result_volume_damaged = -38,   // the volume file there fails its checks (header, length)
+    result_lowest = result_volume_damaged,  // every result lies from here to result_folder
 };
 
 // True for the results that mean the installer file is damaged.
-inline bool result_damaged(payload_result r) { return r <= result_bad_name; }
+// A set's volume that is missing or another's is not damage.
+inline bool result_damaged(payload_result r) {
+    return r <= result_bad_name && r != result_volume_missing && r != result_volume_foreign && r != result_volume_other;
+}
 
 }  // namespace vexo
 

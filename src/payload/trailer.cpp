@@ -124,30 +124,69 @@ bool hold_whole(trailer_input *t, int32_t start, uint32_t length) {
     return true;
 }
 
-// The checks of the trailer's head against the file and the payload in front of it.
+// The bytes between a trailer's entries and its check: a set section in version 3.
+uint32_t section_size(const trailer_facts *f) {
+    return f->version == trailer_version_set ? set_section_size(f->disks) : 0u;
+}
+
+// The checks of the trailer's head against the file and the payload in front of it:
+// the entries (and a version 3 trailer's set section) fill its length, and the payload
+// fills the bytes in front of it, or, for a set, more than those.
 payload_result check_head(const uint8_t *head, int32_t start, uint32_t length, int32_t payload_start,
                           trailer_facts *f, payload_checksums *checksums) {
     if (!is_magic(head)) return result_trailer_head;
     // Only a version above ours is a later one; 0 is none that was ever written.
     uint16_t version = get_u16(head + trailer_head_version);
     if (version == 0) return result_trailer_head;
-    if (version > trailer_version) {
+    if (version > trailer_version_known) {
         *checksums = checksums_later;
         return result_ok;
     }
     f->version = version;
     f->entry_size = version == trailer_version_records ? trailer_v1_entry_size : trailer_v2_entry_size;
     f->count = get_u32(head + trailer_head_count);
-    // Counted so that a huge count cannot wrap: the entries fill the length exactly.
+    // Counted so that a huge count cannot wrap: the entries fill the length exactly,
+    // but for a version 3 trailer's set section of 1 to disk_set_max disks.
     uint32_t entries = length - trailer_fixed_size;
-    if (entries % f->entry_size != 0 || entries / f->entry_size != f->count) return result_trailer_head;
-    if (get_u32(head + trailer_head_payload_length) != (uint32_t)(start - payload_start)) return result_trailer_head;
+    if (entries / f->entry_size < f->count) return result_trailer_head;
+    uint32_t rest = entries - f->count * f->entry_size;
+    f->disks = 1;
+    if (version == trailer_version_set) {
+        if (rest < set_section_size(1) || (rest - set_section_fixed_size) % set_part_end_size) return result_trailer_head;
+        uint32_t disks = (rest - set_section_fixed_size) / set_part_end_size;
+        if (disks > disk_set_max) return result_trailer_head;
+        f->disks = (uint16_t)disks;
+    } else if (rest != 0) {
+        return result_trailer_head;
+    }
+    uint32_t payload_length = get_u32(head + trailer_head_payload_length), here = (uint32_t)(start - payload_start);
+    bool fits = f->disks == 1 ? payload_length == here
+                              : payload_length > here && payload_length <= (uint32_t)(INT32_MAX - payload_start);
+    if (!fits) return result_trailer_head;
     f->start = start;
+    f->payload_end = payload_start + (int32_t)payload_length;
+    f->first_part_end = start;
     f->length = length;
     f->header_crc = get_u32(head + trailer_head_header_crc);
     f->end_crc = get_u32(head + trailer_head_end_crc);
     *checksums = checksums_in_use;
     return result_ok;
+}
+
+// A version 3 trailer's set section (`raw`): its disk count the one the length gave,
+// and each disk's part ending behind the one before, disk 1's where the trailer begins
+// and the last disk's where the payload does.
+payload_result check_section(const uint8_t *raw, int32_t payload_start, trailer_facts *f) {
+    if (get_u16(raw + set_section_count) != f->disks) return result_trailer_head;
+    for (int i = 0; i < set_identity_size; ++i) f->identity[i] = raw[set_section_identity + i];
+    uint32_t before = 0;
+    for (uint16_t disk = 0; disk < f->disks; ++disk) {
+        uint32_t end = get_u32(raw + set_section_part_ends + set_part_end_size * disk);
+        if (end <= before) return result_trailer_head;
+        if (disk == 0 && end != (uint32_t)(f->start - payload_start)) return result_trailer_head;
+        before = end;
+    }
+    return before == (uint32_t)(f->payload_end - payload_start) ? result_ok : result_trailer_head;
 }
 
 // An entry's fields from its bytes.
@@ -464,6 +503,17 @@ bool read_entries(const files_source *src, stream *s, name_table *n, tree *t, bo
     return true;
 }
 
+// A version 3 trailer's set section, behind the entries, summed into *crc and checked
+// (*fits its damage).
+bool read_section(stream *s, int32_t payload_start, bool checked, trailer_facts *f, uint32_t *crc,
+                  payload_result *fits) {
+    const uint8_t *bytes;
+    if (!checked || f->version != trailer_version_set) return true;
+    if (!take_summed(s, section_size(f), &bytes, crc)) return false;
+    if (*fits == result_ok) *fits = check_section(bytes, payload_start, f);
+    return true;
+}
+
 // The bytes of the stream up to file offset `until` (from `at`), summed into *crc.
 bool sum_through(stream *s, int32_t at, int32_t until, uint32_t *crc) {
     const uint8_t *bytes;
@@ -489,11 +539,33 @@ void trailer_start(trailer_input *t, int16_t handle, payload_input *shared) {
     t->window = t->small;
     t->window_size = sizeof t->small;
     t->whole = false;
+    t->kept = 0;
+}
+
+payload_result trailer_keep(trailer_input *t, const trailer_facts *f, uint8_t *scratch, uint16_t scratch_size) {
+    if (t->whole || f->disks < 2 || t->kept) return result_ok;
+    uint32_t bytes = f->count * f->entry_size;
+    if (bytes > 0xFFFFu || !(t->kept = far_alloc((uint16_t)bytes))) return result_no_memory;
+    for (uint32_t done = 0; done < bytes;) {
+        uint16_t n = bytes - done < scratch_size ? (uint16_t)(bytes - done) : scratch_size;
+        if (!trailer_read(t, entry_at(f, 0) + (int32_t)done, scratch, n)) return result_read_failed;
+        far_put(t->kept, (uint16_t)done, scratch, n);
+        done += n;
+    }
+    return result_ok;
+}
+
+void trailer_let_go(trailer_input *t) {
+    if (t->handle != -1) _close(t->handle);
+    t->handle = -1;
+    t->failed = true;  // nothing more is read through it
 }
 
 void trailer_close(trailer_input *t) {
     if (t->handle != -1) _close(t->handle);
     t->handle = -1;
+    far_free(t->kept);
+    t->kept = 0;
     if (t->whole) free(t->window);
     t->window = t->small;
     t->window_size = sizeof t->small;
@@ -536,7 +608,10 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
     tree folders;
     tree_start(&folders, where->folders);
     bool whole = read_entries(&src, &s, &n, &folders, checked, &crc, &files, failed, found) &&
-                 sum_through(&s, checked ? entry_at(facts, facts->count) : start + trailer_head_size, check_at, &crc) &&
+                 read_section(&s, where->payload_start, checked, facts, &crc, &fits) &&
+                 sum_through(&s, checked ? entry_at(facts, facts->count) + (int32_t)section_size(facts)
+                                         : start + trailer_head_size,
+                             check_at, &crc) &&
                  stream_take(&s, trailer_check_size, &bytes);
     if (!whole || crc != get_u32(bytes)) {
         free(heap);
@@ -558,6 +633,11 @@ payload_result trailer_find(trailer_input *t, const trailer_place *where, payloa
 bool trailer_entry_get(trailer_input *t, const trailer_facts *f, uint32_t index, trailer_entry *entry) {
     if (index >= f->count) return false;
     int32_t at = entry_at(f, index);
+    if (t->kept) {
+        far_get(t->kept, (uint16_t)(index * f->entry_size), t->small, f->entry_size);
+        parse_entry(f, t->small, entry);
+        return true;
+    }
     if (at < t->at || at + f->entry_size > t->at + (int32_t)t->held) {
         // A window of whole entries from this one on: entries asked for in order are
         // read front to back, each read beginning where the last one ended.
@@ -581,7 +661,7 @@ bool trailer_entry_matches(const trailer_facts *facts, const trailer_entry *entr
 }
 
 uint32_t trailer_end_offset(const trailer_facts *facts, int32_t payload_start) {
-    return (uint32_t)(facts->start - payload_start) - file_record_size;
+    return (uint32_t)(facts->payload_end - payload_start) - file_record_size;
 }
 
 bool trailer_cut_short(trailer_input *t, payload_input *in, const trailer_place *where) {

@@ -29,6 +29,7 @@
 
 #include <stdint.h>
 
+#include "payload/disk_set.h"
 #include "payload/input.h"
 #include "payload/payload.h"
 #include "payload/result.h"
@@ -40,7 +41,8 @@ enum {
     trailer_version_records = 1,  // entries carry the records' CRC-32s
     trailer_version_copies = 2,   // entries carry copies of the records
     trailer_version_set = 3,      // version 2 with a set section (disk_set.h) behind the entries
-    trailer_version = trailer_version_copies,  // what mkinstall writes
+    trailer_version = trailer_version_copies,  // what mkinstall writes for one file
+    trailer_version_known = trailer_version_set,  // the latest this reader reads
     // The head's fields by offset.
     trailer_head_version = 8,
     trailer_head_count = 10,
@@ -72,12 +74,18 @@ extern const uint8_t trailer_magic[trailer_magic_size];
 struct trailer_facts {
     uint16_t version;     // trailer_version_records or trailer_version_copies
     uint16_t entry_size;  // bytes of an entry of that version
-    int32_t start;        // file offset of the trailer: right after the terminating record
+    int32_t start;        // file offset of the trailer (in disk 1's file, for a set)
+    int32_t payload_end;  // file offset right after the terminating record, as if the
+                          // payload were in one piece: `start` but for a set
     uint32_t length;      // bytes, footer included
     uint32_t count;       // files
     uint32_t header_crc;  // of the 88-byte install header
     uint32_t end_crc;     // of the terminating record
     uint8_t deepest;      // characters of the longest folder path (0: no folders)
+    // A disk set (disk_set.h): disks 1 for an installer in one file.
+    uint16_t disks;
+    uint8_t identity[set_identity_size];
+    int32_t first_part_end;  // file offset where disk 1's part ends: `start` for a set
 };
 
 // One file's entry.
@@ -105,6 +113,9 @@ struct trailer_input {
     uint32_t window_size;
     bool whole;
     uint8_t small[trailer_entry_size_max];
+    // A disk set's entries where the window is not whole, in memory outside the data
+    // segment (far_alloc): the walk takes them there once disk 1 is gone. 0: none.
+    uint16_t kept;
 };
 
 // What the installer file carries of checksums.
@@ -168,6 +179,15 @@ uint32_t trailer_end_offset(const trailer_facts *facts, int32_t payload_start);
 // True when a trailer's head stands at `in`'s position (behind the terminating record)
 // but the file does not end in a footer: a trailer cut short.
 bool trailer_cut_short(trailer_input *t, payload_input *in, const trailer_place *where);
+
+// For a disk set (facts->disks > 1): makes sure the entries outlast disk 1, which the
+// trailer's handle reads. Where the window holds the whole trailer nothing is to do;
+// else the entries are read once more, through `scratch`, into memory outside the data
+// segment. result_ok, result_no_memory or result_read_failed.
+payload_result trailer_keep(trailer_input *t, const trailer_facts *facts, uint8_t *scratch, uint16_t scratch_size);
+
+// Closes the trailer's handle, keeping what is held (disk 1 is about to go).
+void trailer_let_go(trailer_input *t);
 
 void trailer_close(trailer_input *t);
 

@@ -71,6 +71,15 @@ void getdfree(uint8_t drive, struct dfree *table);       // 36h; 0 current, 1 is
 
 void *malloc(size_t size);
 void free(void *block);
+// Memory outside the data segment, for what must be kept whole once the disk it was
+// read from is gone (a disk set's trailer): on DOS the paragraphs DOS gave the program
+// above its data segment, on the host the heap. A block holds up to 65,535 bytes and
+// is named by a number that is never 0; far_alloc gives 0 when there is no room.
+// Blocks are freed in the reverse order of their allocation.
+uint16_t far_alloc(uint16_t bytes);
+void far_put(uint16_t block, uint16_t at, const void *from, uint16_t count);
+void far_get(uint16_t block, uint16_t at, void *to, uint16_t count);
+void far_free(uint16_t block);
 
 // Runs `path` from the current directory in place of the installer (arguments end
 // with a null pointer); returns -1 with nothing changed when it cannot be run.

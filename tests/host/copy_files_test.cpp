@@ -446,7 +446,7 @@ TEST_F(CopyFiles, ChecksumsFindDamage) {
     };
     // A sound trailer of a later version: its version raised and its own check made anew.
     std::string later = good;
-    later[trailer + vexo::trailer_head_version] = (char)(later[trailer + vexo::trailer_head_version] + 1);
+    later[trailer + vexo::trailer_head_version] = (char)(vexo::trailer_version_known + 1);
     size_t check = good.size() - vexo::trailer_footer_size - vexo::trailer_check_size;
     vexo::put_u32((uint8_t *)&later[check], vexo::crc32_add(0, (const uint8_t *)later.data() + trailer, (uint32_t)(check - trailer)));
     const std::vector<std::string> all = {"FIRST.TXT", "SECOND.TXT", "THIRD.BIN"};

@@ -196,7 +196,7 @@ std::vector<damage_case> make_cases() {
     c.push_back({"version_0", in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, 0); }),
                  seen::damaged, true});
     c.push_back({"a_later_version_is_not_ours_to_check",
-                 in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, vexo::trailer_version + 1); }),
+                 in_trailer([=](std::string *b, const installer_layout &l) { set_u16(b, l.trailer + version, vexo::trailer_version_known + 1); }),
                  seen::installs});
     c.push_back({"entries_out_of_order", in_trailer([=](std::string *b, const installer_layout &l) {
                      std::string first = b->substr(l.trailer + entries + entry, entry);

@@ -25,6 +25,7 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "printable_path.h"
+#include "volume_aliases.h"
 #include "progress.h"
 
 namespace mkinstall {
@@ -76,6 +77,10 @@ const result_words_entry result_words_table[] = {
     {vexo::result_folder, "a folder"},
     {vexo::result_folders_unchecked, "it holds folders but no integrity trailer to check them by"},
     {vexo::result_bad_folder, "{record} is a folder that cannot lie there (its depth, or a path over 63 characters)"},
+    {vexo::result_volume_missing, "its set's next volume file is not beside the installer"},
+    {vexo::result_volume_foreign, "its set's next volume file is another set's"},
+    {vexo::result_volume_other, "its set's next volume file is another disk's of the set"},
+    {vexo::result_volume_damaged, "its set's next volume file is damaged"},
 };
 
 // The words of `r`, `record` standing for the record concerned.
@@ -119,6 +124,7 @@ struct installer_file {
         // runs, so that no file extracted from it is created over it, by any name.
         vexo::host::alias_file(installer_alias, path);
         vexo::host::note_own_file(installer_alias);
+        vexo_tools::alias_volumes(installer_alias, path);
         if (vexo::open_payload(installer_alias, &reader)) {
             if (fstat(reader.in.handle, &file) != 0) file = st;
             return true;
@@ -139,7 +145,8 @@ std::string crc_text(uint32_t crc) {
 
 // How a walk stands: the installer file, the exit status and the totals so far.
 struct walk_state {
-    std::string path;  // the installer file, as given and as messages show it
+    std::string host_path;  // the installer file as given
+    std::string path;  // the installer file, as messages show it
     struct stat file {};  // its status
     vexo::payload_reader *reader = nullptr;
     int null_fd = -1;  // /dev/null, where data that is not kept is decoded to
@@ -260,11 +267,28 @@ std::string report_failure(walk_state *walk, const std::string &name, vexo::payl
 // A record's name, printable.
 std::string record_name(const vexo::file_record &r) { return printable(r.name, strnlen(r.name, vexo::record_name_size)); }
 
+// The reader's asker for a set's next disk: nobody is there to put it in, so the
+// volume file that is missing or wrong is named, and the walk ends on why.
+vexo::payload_result name_missing_disk(void *owner, uint16_t disk, uint16_t disks, vexo::payload_result why) {
+    walk_state *walk = (walk_state *)owner;
+    std::string volume(walk->host_path.size() + 5, '\0');
+    vexo::volume_file_name(walk->host_path.c_str(), disk, &volume[0], (uint16_t)volume.size());
+    const char *what = why == vexo::result_volume_foreign ? "is another set's volume"
+                       : why == vexo::result_volume_other ? "is another disk's volume of this set"
+                       : why == vexo::result_volume_damaged ? "is damaged"
+                       : why == vexo::result_read_failed ? "could not be read"
+                       : "is missing";
+    walk->fail(printable_path(volume.c_str()),
+               std::string(what) + " (disk " + std::to_string(disk) + " of " + std::to_string(disks) + ")");
+    return why == vexo::result_ok ? vexo::result_volume_missing : why;
+}
+
 // What the trailer shows of the header and records, before any file's data is
 // read; false when it shows damage (said on stderr).
 bool check_trailer(walk_state *walk) {
     vexo::payload_reader *r = walk->reader;
     vexo::payload_result found = vexo::check_payload(r, vexo::transfer_buffer, vexo::transfer_buffer_size);
+    vexo::reader_ask_disks(r, name_missing_disk, walk);
     walk->checked = r->checksums == vexo::checksums_in_use;
     if (r->checksums == vexo::checksums_later) walk->unchecked = "its checksums are of a later format";
     else if (!walk->checked && found != vexo::result_ok) walk->unchecked = "the installer is damaged where they would be found";
@@ -421,6 +445,7 @@ int walk(const std::string &path, walk_action &action) {
     installer_file in;
     if (!in.open(path)) return 1;
     walk_state state;
+    state.host_path = path;
     state.path = printable_path(path);
     state.file = in.file;
     state.reader = &in.reader;

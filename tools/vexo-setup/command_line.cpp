@@ -20,6 +20,7 @@
 #include "platform/host/host.h"
 #include "platform/mz.h"
 #include "shown.h"
+#include "volume_aliases.h"
 
 namespace vexo_setup {
 
@@ -163,6 +164,7 @@ int prepare_run(const command_line &options, std::vector<std::string> *dos_argv,
     if (self.empty()) {
         self = options.installer;
         host::alias_file(self, options.installer);
+        vexo_tools::alias_volumes(self, options.installer);  // a disk set's volumes beside it
     }
     host::note_own_file(self.c_str());
     dos_argv->assign(1, self);

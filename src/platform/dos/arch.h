@@ -163,6 +163,14 @@ inline void far_copy_out(uint16_t dst_seg, uint16_t dst_off, const void *src, ui
                      : "+D"(d), "+S"(s), "+c"(c) : "r"(dst_seg) : "memory");
 }
 
+// Copies `count` bytes from src_seg:src_off to the data segment.
+inline void far_copy_in(void *dst, uint16_t src_seg, uint16_t src_off, uint16_t count) {
+    uint32_t d = (uint32_t)(uintptr_t)dst, s = src_off, c = count;
+    __asm__ volatile("movw %w3, %%fs\n\t"
+                     "rep movsb %%fs:(%%esi), %%es:(%%edi)"
+                     : "+D"(d), "+S"(s), "+c"(c) : "r"(src_seg) : "memory");
+}
+
 // Copies `count` bytes of code from the code segment to dst_seg:dst_off.
 inline void far_copy_code(uint16_t dst_seg, uint16_t dst_off, uint16_t src_off, uint16_t count) {
     uint32_t d = dst_off, s = src_off, c = count;

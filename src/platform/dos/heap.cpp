@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/dos/arch.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/psp.h"
 
 extern "C" char __heap_start[];  // set by the linker script, after .bss
 
@@ -69,6 +70,35 @@ void free(void *block) {
     if (!block) return;
     ((block_header *)block - 1)->used = 0;
     tidy();
+}
+
+// ---- Memory above the data segment ----
+
+namespace {
+
+// The first paragraph not yet handed out above the data segment; 0 before the first
+// allocation.
+uint16_t far_top;
+
+}  // namespace
+
+uint16_t far_alloc(uint16_t bytes) {
+    if (!far_top) far_top = (uint16_t)(arch::data_segment() + 0x1000);
+    // The program's memory block, as its memory control block gives it.
+    uint32_t block_end = (uint32_t)dos::psp + arch::far_read16((uint16_t)(dos::psp - 1), dos::mcb_size);
+    uint32_t need = ((uint32_t)bytes + 15) / 16;
+    if (!bytes || far_top + need > block_end) return 0;
+    uint16_t block = far_top;
+    far_top = (uint16_t)(far_top + need);
+    return block;
+}
+
+void far_put(uint16_t block, uint16_t at, const void *from, uint16_t count) { arch::far_copy_out(block, at, from, count); }
+
+void far_get(uint16_t block, uint16_t at, void *to, uint16_t count) { arch::far_copy_in(to, block, at, count); }
+
+void far_free(uint16_t block) {
+    if (block && block < far_top) far_top = block;
 }
 
 }  // namespace vexo
