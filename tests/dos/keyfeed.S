@@ -15,7 +15,9 @@
 // typed just before the next of them looks; 8000h + n, it is typed just before the
 // program's write call (INT 21h 40h) after n of them. The BIOS and DOS answer every
 // call from the buffer themselves, so keys come out in the script's order. With the
-// script used up, reads get Esc. A key that the program takes out of the buffer by
+// script used up, reads get Esc. With ahead = FFFDh the key is typed when the program
+// reads one and C:\GO.TXT exists, which KEYFEED deletes: the test on the host has then
+// done what a user does before that key (changed a disk). A key that the program takes out of the buffer by
 // itself counts as read.
 //
 // Breaks, as the BIOS and DOS deliver them: key word 0000h is Ctrl-Break, put in the
@@ -242,13 +244,25 @@ take_key:
     cmpb $0, queued
     jne 2f
     shlw $2, %bx
-    movw script(%bx), %ax
+    cmpw $0xFFFD, script+2(%bx)
+    jne 4f
+    call wait_for_go
+4:  movw script(%bx), %ax
     call type_key
 2:  call advance
     ret
 3:  movw $0x011B, %ax
     call type_key
     ret
+
+// Waits until the host has put C:\GO.TXT there, and deletes it. BX is kept.
+wait_for_go:
+    movw $go_name, %dx
+    movb $0x41, %ah
+    int $0x21
+    jc wait_for_go
+    ret
+go_name: .asciz "C:\\GO.TXT"
 
 // A status call: counts it against the next key if that one is typed ahead, and
 // once its polls are spent types it, so that this call finds it.
@@ -288,6 +302,8 @@ write_poll:
     je 1f
     testw $0x8000, %ax
     jz 1f
+    cmpw $0xFFFD, %ax           // typed at a read, once the host says so
+    je 1f
     andw $0x7FFF, %ax
     cmpw %ax, polls
     jae 2f

@@ -474,6 +474,9 @@ std::string dos_path_key(const std::string &path) {
     return key;
 }
 
+// The disks the installer comes on: more than 1 for a disk set.
+int disks(const walk_state &walk) { return walk.checked ? walk.reader->trailer.disks : 1; }
+
 // "N file" or "N files".
 std::string files_text(int files) { return std::to_string(files) + (files == 1 ? " file" : " files"); }
 
@@ -492,6 +495,7 @@ public:
         printf("Required space:    %ld KB\n", (long)header.required_space);
         printf("Checksums:         %s\n", walk.checked ? "CRC-32 of the header, every record and every file's content"
                                                       : ("none checked: " + walk.unchecked).c_str());
+        if (disks(walk) > 1) printf("Disks:             %d (a disk set)\n", disks(walk));
         line("Name", "Size", "Method", "Packed", "CRC-32", "Date and time");
         return true;
     }
@@ -545,9 +549,10 @@ nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &
 class json_list_action : public walk_action {
 public:
     explicit json_list_action(const std::string &path) { doc_["installer"] = path; }
-    bool begin(const vexo::install_header &header, const walk_state &) override {
+    bool begin(const vexo::install_header &header, const walk_state &walk) override {
         doc_["default_directory"] = printable(header.default_dir, strnlen(header.default_dir, vexo::default_dir_size));
         doc_["required_space_kb"] = header.required_space;
+        doc_["disks"] = disks(walk);
         doc_["files"] = nlohmann::ordered_json::array();
         return true;
     }
