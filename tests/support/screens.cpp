@@ -89,4 +89,42 @@ window_rows final_screen() {
             "", "", "", "", ""};
 }
 
+namespace {
+
+// Rows made up to the window's 15.
+window_rows filled(window_rows rows) {
+    rows.resize(15);
+    return rows;
+}
+
+}  // namespace
+
+window_rows disk_screen(const std::string &disk_of, const std::string &drive) {
+    return filled({"", "",
+                   "  Please insert disk " + disk_of,
+                   "  into drive " + drive + " and press Enter.",
+                   "",
+                   "  Press ESC to abort installation."});
+}
+
+window_rows wrong_disk_screen(const std::vector<std::string> &why, const std::string &disk_of,
+                              const std::string &drive) {
+    window_rows rows = {"", "", warning_heading, ""};
+    rows.insert(rows.end(), why.begin(), why.end());
+    rows.insert(rows.end(), {"", "  Please insert disk " + disk_of, "  into drive " + drive + " and press Enter.", "",
+                             "  Press ESC to abort installation."});
+    return filled(rows);
+}
+
+window_rows source_drive_warning_screen(const std::string &drive) {
+    return filled({"", "",
+                   warning_heading,
+                   "",
+                   "  The product's disks are read from drive " + drive + ".",
+                   "  Please choose a directory on another drive.",
+                   "",
+                   "  Press Enter to edit directory or ESC to abort",
+                   "  installation."});
+}
+
 }  // namespace vexo_test

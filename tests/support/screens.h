@@ -26,6 +26,12 @@ window_rows depth_warning_screen();
 // The space warning for `required` KB and `available` KB free.
 window_rows space_warning_screen(const std::string &required, const std::string &available);
 window_rows confirm_screen();
+// A disk set's screens: the disk asked for ("2 of 3") in `drive` ("A:"), plainly or
+// after the warning lines `why` say; and the destination refused on that drive.
+window_rows disk_screen(const std::string &disk_of, const std::string &drive);
+window_rows wrong_disk_screen(const std::vector<std::string> &why, const std::string &disk_of,
+                              const std::string &drive);
+window_rows source_drive_warning_screen(const std::string &drive);
 window_rows final_screen();
 
 // Window row `row` (1 to 15) of `screen`.

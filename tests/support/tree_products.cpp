@@ -48,6 +48,21 @@ void write_files(const std::string &folder, const std::string &stem, const char 
 
 }  // namespace
 
+void write_set_product(const std::string &dir) {
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < 24; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "PART%02d.BIN", i);
+        write_file(dir + "/" + name, noise_of(40000 + (size_t)i * 1733, 700 + (unsigned)i));
+    }
+    for (int i = 0; i < 9; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "TEXT%d.TXT", i);
+        write_file(dir + "/" + name, text_of(20000 + (size_t)i * 5000, 800 + (unsigned)i));
+    }
+    write_file(dir + "/NOISE.BIG", noise_of(1600000, 900));
+}
+
 void write_tree_product(const std::string &dir) {
     std::filesystem::create_directories(dir);
     write_file(dir + "/README.TXT", text_of(1500, 1));
