@@ -41,23 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file for the disk: where it is on the host, its DOS name, size and date.
-struct disk_file {
-    std::string host, name;
-    uint64_t size;
-    time_t when;
-};
-
-// "1,457,664".
-std::string grouped(uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 // Reads the facts of one file for the disk, the installer when `installer`; false with
 // a line added to *problems.
 bool collect(const std::string &path, bool installer, const image_options &options, disk_file *file,
@@ -93,8 +76,17 @@ bool collect(const std::string &path, bool installer, const image_options &optio
     return true;
 }
 
-// Runs an mtools program with the environment that keeps it reproducible; its exit
-// status, or -1 (said on stderr) when it could not be started.
+}  // namespace
+
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 int run_mtools(const std::vector<std::string> &argv, bool utc) {
     pid_t parent = getpid(), pid = fork();
     if (pid < 0) return -1;
@@ -117,8 +109,6 @@ int run_mtools(const std::vector<std::string> &argv, bool utc) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The bytes a formatted image offers to files, and its cluster size, from its boot
-// sector's BIOS parameter block; false when it holds none.
 bool free_space(const std::string &image, uint64_t *free_bytes, uint32_t *cluster_bytes) {
     uint8_t boot[512];
     std::ifstream in(image, std::ios::binary);
@@ -134,12 +124,18 @@ bool free_space(const std::string &image, uint64_t *free_bytes, uint32_t *cluste
     return true;
 }
 
+namespace {
+
 // The volume serial number: a CRC-32 of the label, the names and the contents.
 uint32_t serial_of(const image_options &options, const std::vector<disk_file> &files) {
     auto bytes = [](const char *p) { return reinterpret_cast<const uint8_t *>(p); };
     uint32_t crc = vexo::crc32_add(0, bytes(options.label.data()), (uint32_t)options.label.size());
     for (const disk_file &f : files) {
         crc = vexo::crc32_add(crc, bytes(f.name.c_str()), (uint32_t)f.name.size() + 1);
+        if (f.bytes) {
+            crc = vexo::crc32_add(crc, f.bytes->data(), (uint32_t)f.bytes->size());
+            continue;
+        }
         std::ifstream in(f.host, std::ios::binary);
         char buffer[65536];
         while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
@@ -151,29 +147,47 @@ uint32_t serial_of(const image_options &options, const std::vector<disk_file> &f
 // "" when the files fit the image's clusters, else how far they are over.
 std::string fit_problem(const std::vector<disk_file> &files, int size_kb, uint64_t free_bytes, uint32_t cluster) {
     uint64_t needed = 0;
-    for (const disk_file &f : files) needed += (f.size + cluster - 1) / cluster * cluster;
+    for (const disk_file &f : files) needed += on_disk(f.size, cluster);
     if (needed <= free_bytes) return "";
     std::string what = files.size() == 1 ? files[0].name + " needs " : files[0].name + " and the other files need ";
     return "mkinstall: " + what + grouped(needed) + " bytes on the disk, but a " + std::to_string(size_kb) +
            " KB floppy holds " + grouped(free_bytes) + ": " + grouped(needed - free_bytes) + " bytes too many\n";
 }
 
-// Puts the bytes of the host file `from` into the scratch file `to`, dated `when`;
-// false when that fails.
-bool copy_into(int to, const std::string &from, time_t when) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    bool ok = ftruncate(to, 0) == 0 && lseek(to, 0, SEEK_SET) == 0;
-    char buffer[65536];
-    ssize_t n;
-    while (ok && (n = read(in, buffer, sizeof buffer)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0 && write(to, buffer, (size_t)n) == n;
+// Writes all `n` bytes of `data` to `to`; false when that fails.
+bool write_all(int to, const char *data, size_t n) {
+    while (n) {
+        ssize_t done = write(to, data, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        data += done;
+        n -= (size_t)done;
     }
-    close(in);
-    struct timespec times[2] = {{when, 0}, {when, 0}};
+    return true;
+}
+
+}  // namespace
+
+bool copy_into(int to, const disk_file &from) {
+    bool ok = ftruncate(to, 0) == 0 && lseek(to, 0, SEEK_SET) == 0;
+    if (ok && from.bytes) {
+        ok = write_all(to, reinterpret_cast<const char *>(from.bytes->data()), from.bytes->size());
+    } else if (ok) {
+        int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return false;
+        char buffer[65536];
+        ssize_t n;
+        while (ok && (n = read(in, buffer, sizeof buffer)) != 0) {
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0 && write_all(to, buffer, (size_t)n);
+        }
+        close(in);
+    }
+    struct timespec times[2] = {{from.when, 0}, {from.when, 0}};
     return ok && futimens(to, times) == 0;
 }
+
+namespace {
 
 // Formats `image`, checks that the files fit, and copies them in one by one through
 // the scratch file `scratch` (descriptor `fd`), where each gets its date; "" on
@@ -193,7 +207,7 @@ std::string fill_image(const image_options &options, const std::vector<disk_file
     std::string problem = fit_problem(files, options.size_kb, free_bytes, cluster);
     if (!problem.empty()) return problem;
     for (const disk_file &f : files) {
-        if (!copy_into(fd, f.host, f.when)) return "mkinstall: cannot copy " + printable_path(f.host) + "\n";
+        if (!copy_into(fd, f)) return "mkinstall: cannot copy " + printable_path(f.host) + "\n";
         if (run_mtools({"mcopy", "-m", "-i", image, scratch, "::" + f.name}, utc) != 0)
             return "mkinstall: mcopy could not copy " + printable_path(f.host) + " onto the image\n";
     }
@@ -239,12 +253,11 @@ std::string floppy_size_problem(const std::string &word, int *kb) {
     return "'" + word + "' is not a floppy size; use " + floppy_size_words() + " (KB)";
 }
 
-int run_image(const image_options &options) {
+std::string disk_files(const image_options &options, std::vector<disk_file> *files) {
     std::string problems;
     // The output as build's: a regular file or a new name, and none of the inputs.
     std::string output = output_problem(options.output);
     if (!output.empty()) problems += "mkinstall: " + output + "\n";
-    std::vector<disk_file> files;
     std::vector<std::string> paths = {options.installer};
     paths.insert(paths.end(), options.files.begin(), options.files.end());
     for (const std::string &path : paths) {
@@ -254,52 +267,84 @@ int run_image(const image_options &options) {
         }
         disk_file f;
         if (!collect(path, &path == &paths[0], options, &f, &problems)) continue;
-        for (const disk_file &other : files)
+        for (const disk_file &other : *files)
             if (other.name == f.name)
                 problems += "mkinstall: " + printable_path(path) + ": " + f.name + " is on the disk already (" + printable_path(other.host) + ")\n";
-        files.push_back(f);
+        files->push_back(f);
     }
-    if (!files.empty() && files[0].host == options.installer && !vexo::host::is_dos_program(options.installer))
+    if (!files->empty() && (*files)[0].host == options.installer && !vexo::host::is_dos_program(options.installer))
         problems += "mkinstall: " + printable_path(options.installer) + ": not a DOS program (an installer starts with MZ)\n";
+    return problems;
+}
+
+std::string floppy_space(int size_kb, uint64_t *free_bytes, uint32_t *cluster) {
+    std::string image;
+    const std::string temporary = fs::temp_directory_path().string();
+    int fd = create_temp(temporary + "/mkinstall-floppy", &image);
+    if (fd < 0) return "mkinstall: " + printable_path(temporary) + ": cannot make a scratch file: " + strerror(errno) + "\n";
+    std::string failure;
+    if (ftruncate(fd, (off_t)size_kb * 1024) != 0)
+        failure = "mkinstall: " + printable_path(image) + ": cannot be written: " + strerror(errno) + "\n";
+    else if (run_mtools({"mformat", "-i", image, "-f", std::to_string(size_kb), "::"}, false) != 0)
+        failure = "mkinstall: mformat could not format the image\n";
+    else if (!free_space(image, free_bytes, cluster))
+        failure = "mkinstall: mformat wrote no FAT12 boot sector\n";
+    vexo::host::file_written(fd);
+    close(fd);
+    unlink(image.c_str());
+    return failure;
+}
+
+image_batch::~image_batch() {
+    for (const pending &p : images_) {
+        vexo::host::file_written(p.fd);
+        close(p.fd);
+        if (!committed_) unlink(p.temp.c_str());
+    }
+    if (scratch_fd_ < 0) return;
+    vexo::host::file_written(scratch_fd_);
+    close(scratch_fd_);
+    unlink(scratch_.c_str());
+}
+
+std::string image_batch::add(const image_options &options, const std::string &output, const std::vector<disk_file> &files) {
+    // Written beside the output and moved over it at the end: no half-made image. It
+    // and the scratch file, in the temporary folder, stay noted as being written until
+    // then, so that a signal that ends mkinstall removes both (and mtools ends with it).
+    pending image;
+    image.output = output;
+    image.fd = create_temp(output, &image.temp);
+    if (image.fd < 0) return "mkinstall: " + printable_path(output) + ": cannot be written: " + strerror(errno) + "\n";
+    images_.push_back(image);
+    const std::string temporary = fs::temp_directory_path().string();
+    if (scratch_fd_ < 0 && (scratch_fd_ = create_temp(temporary + "/mkinstall-image", &scratch_)) < 0)
+        return "mkinstall: " + printable_path(temporary) + ": cannot make a scratch file: " + strerror(errno) + "\n";
+    mode_t mask = umask(0);
+    umask(mask);
+    if (ftruncate(image.fd, (off_t)options.size_kb * 1024) != 0 || fchmod(image.fd, 0666 & ~mask) != 0)
+        return "mkinstall: " + output + ": cannot be written: " + strerror(errno) + "\n";
+    return fill_image(options, files, image.temp, scratch_, scratch_fd_);
+}
+
+std::string image_batch::commit() {
+    for (const pending &p : images_)
+        if (rename(p.temp.c_str(), p.output.c_str()) != 0)
+            return "mkinstall: " + p.output + ": cannot be written: " + strerror(errno) + "\n";
+    committed_ = true;
+    return "";
+}
+
+int run_image(const image_options &options) {
+    std::vector<disk_file> files;
+    std::string problems = disk_files(options, &files);
     if (!problems.empty()) {
         fputs(problems.c_str(), stderr);
         return 1;
     }
-
-    // Written beside the output and moved over it at the end: no half-made image. It
-    // and the scratch file, in the temporary folder, stay noted as being written until
-    // then, so that a signal that ends mkinstall removes both (and mtools ends with it).
-    std::string image, scratch;
-    int fd = create_temp(options.output, &image);
-    if (fd < 0) {
-        fprintf(stderr, "mkinstall: %s: cannot be written: %s\n", printable_path(options.output).c_str(), strerror(errno));
-        return 1;
-    }
-    const std::string temporary = fs::temp_directory_path().string();
-    int scratch_fd = create_temp(temporary + "/mkinstall-image", &scratch);
-    if (scratch_fd < 0) {
-        int error = errno;
-        vexo::host::file_written(fd);
-        close(fd);
-        unlink(image.c_str());
-        fprintf(stderr, "mkinstall: %s: cannot make a scratch file: %s\n", printable_path(temporary).c_str(), strerror(error));
-        return 1;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    bool sized = ftruncate(fd, (off_t)options.size_kb * 1024) == 0 && fchmod(fd, 0666 & ~mask) == 0;
-    std::string cannot = "mkinstall: " + options.output + ": cannot be written: ";
-    std::string failure =
-        sized ? fill_image(options, files, image, scratch, scratch_fd) : cannot + strerror(errno) + "\n";
-    if (failure.empty() && rename(image.c_str(), options.output.c_str()) != 0)
-        failure = cannot + strerror(errno) + "\n";
-    for (int done : {fd, scratch_fd}) {
-        vexo::host::file_written(done);
-        close(done);
-    }
-    unlink(scratch.c_str());
+    image_batch images;
+    std::string failure = images.add(options, options.output, files);
+    if (failure.empty()) failure = images.commit();
     if (failure.empty()) return 0;
-    unlink(image.c_str());
     fputs(failure.c_str(), stderr);
     return 1;
 }

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // mkinstall: builds VEXO installer files, lists, tests and extracts them, writes the
-// bare installer program and makes floppy images.
+// bare installer program and makes floppy images and disk sets.
 // Exit status: 0 done, 1 the work failed (with every reason on stderr), 2 a usage error.
 #include <ctype.h>
 #include <errno.h>
@@ -27,6 +27,7 @@
 #include "payload/host/alongside.h"
 #include "plain_help.h"
 #include "progress.h"
+#include "set_write.h"
 #include "shown.h"
 
 namespace {
@@ -44,6 +45,7 @@ struct command_line {
     bool verbose = false, quiet = false;  // build, test and extract
     std::string stub_output;
     mkinstall::image_options image;
+    bool set = false;  // image --set
 };
 
 // Says what was wrong with the command line and where help is; the usage status.
@@ -322,35 +324,73 @@ int run_stub(command_line &line) {
     return mkinstall::write_output(line.stub_output, std::vector<uint8_t>(data, data + size));
 }
 
-// image's output, size, label and name, the installer and the other files.
-void set_up_image(CLI::App *command, command_line *line) {
-    mkinstall::image_options &image = line->image;
-    command->add_option("-o,--output", image.output, "Image file to write")
-        ->required()
-        ->check(name_check())
-        ->type_name("FILE");
-    command->add_option("--size", image.size_kb, "The floppy's size in KB: " + mkinstall::floppy_size_words())
+// --size of image and split.
+void add_size(CLI::App *command, command_line *line) {
+    command->add_option("--size", line->image.size_kb, "The floppy's size in KB: " + mkinstall::floppy_size_words())
         ->check(CLI::Validator([](std::string &w) { int kb; return mkinstall::floppy_size_problem(w, &kb); }, ""))
         ->capture_default_str()
         ->type_name("KB");
-    command->add_option("--label", image.label, "Volume label, 1 to 11 characters")
-        ->capture_default_str()
-        ->transform(CLI::Validator([](std::string &label) { return mkinstall::label_problem(&label); }, ""))
-        ->type_name("LABEL");
+}
+
+// --name, the installer and the other files of image and split.
+void add_disk_files(CLI::App *command, command_line *line) {
+    mkinstall::image_options &image = line->image;
     command->add_option("--name", image.name, "The installer's DOS name on the disk (default: its own name)")
         ->transform(CLI::Validator([](std::string &name) { return mkinstall::disk_name_problem(&name); }, ""))
         ->type_name("NAME");
     command->add_option("INSTALLER", image.installer, "The installer, first on the disk")
         ->required()
         ->check(input_file_check());
-    command->add_option("FILE", image.files, "Other files for the disk (a README, a licence)")
+    command->add_option("FILE", image.files, "Other files for the disk (a README, a licence); with a set, for disk 1")
         ->check(input_file_check());
 }
 
-// Makes the floppy image.
+// image's output, size, label, --set, name, the installer and the other files.
+void set_up_image(CLI::App *command, command_line *line) {
+    mkinstall::image_options &image = line->image;
+    command->add_option("-o,--output", image.output,
+                        "Image file to write; with --set the disks' images, numbered\n"
+                        "(-o DISK.IMG writes DISK1.IMG, DISK2.IMG, ...)")
+        ->required()
+        ->check(name_check())
+        ->type_name("FILE");
+    add_size(command, line);
+    command->add_option("--label", image.label, "Volume label, 1 to 11 characters (--set adds the disk's number)")
+        ->capture_default_str()
+        ->transform(CLI::Validator([](std::string &label) { return mkinstall::label_problem(&label); }, ""))
+        ->type_name("LABEL");
+    command->add_flag("--set", line->set,
+                      "Cut an installer bigger than one disk into a disk set, an image for each\n"
+                      "disk, as split does (one that fits one disk gives one image)");
+    add_disk_files(command, line);
+}
+
+// Makes the floppy image, or the images of a set.
 int run_image(command_line &line) {
     if (!source_date_epoch("image", &line.image.epoch)) return usage_error;
-    return mkinstall::run_image(line.image);
+    if (!line.set) return mkinstall::run_image(line.image);
+    mkinstall::set_telling(mkinstall::telling::normal, stdout);
+    return mkinstall::run_image_set(line.image);
+}
+
+// split's folder, size, name, the installer and the other files.
+void set_up_split(CLI::App *command, command_line *line) {
+    command->add_option("-o,--output", line->image.output,
+                        "Folder to write (new or empty): DISK1 holds the installer's\n"
+                        "first part and the FILEs, DISK2, DISK3, ... a volume file each\n"
+                        "(SETUP.002, SETUP.003, ...)")
+        ->required()
+        ->check(name_check())
+        ->type_name("DIR");
+    add_size(command, line);
+    add_disk_files(command, line);
+}
+
+// Cuts the installer into a disk set's folders.
+int run_split(command_line &line) {
+    if (!source_date_epoch("split", &line.image.epoch)) return usage_error;
+    mkinstall::set_telling(mkinstall::telling::normal, stdout);
+    return mkinstall::run_split(line.image);
 }
 
 // A command: its name and summary, the options it takes and what runs it.
@@ -367,9 +407,10 @@ const command commands[] = {
     {"extract", "Write an installer's files into a directory, or to standard output", set_up_extract, run_extract},
     {"stub", "Write the built-in bare installer (SETUP.EXE)", set_up_stub, run_stub},
     {"image", "Write a FAT12 floppy image holding an installer and other files", set_up_image, run_image},
+    {"split", "Cut an installer bigger than a floppy into a disk set's folders", set_up_split, run_split},
 };
 
-// "(build, list, test, extract, stub, image)": the commands, for the usage errors.
+// "(build, list, test, extract, stub, image, split)": the commands, for the usage errors.
 std::string command_list() {
     std::string list;
     for (const command &c : commands) list += (list.empty() ? "(" : ", ") + std::string(c.name);
@@ -446,7 +487,7 @@ int main(int argc, char **argv) {
     atexit(close_stdout);
     CLI::App app{"Builds VEXO installer files (the DOS installer with the product's files behind it)\n"
                  "and lists, tests and extracts them; writes the bare installer program (stub)\n"
-                 "and makes floppy disk images (image).\n"
+                 "and makes floppy disk images (image) and disk sets (split, image --set).\n"
                  "Exit status: 0 done, 1 the work failed, 2 a usage error."};
     command_line line;
     set_up(&app, &line);

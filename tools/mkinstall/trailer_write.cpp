@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The integrity trailer: head, an entry per file, its own CRC-32 and the footer.
+// The integrity trailer: head, an entry per file, a disk set's section on a set's
+// disk 1, its own CRC-32 and the footer.
 #include "trailer_write.h"
 
 #include <algorithm>
@@ -37,14 +38,32 @@ void append_entry(std::vector<uint8_t> *out, const trailer_file &f, uint16_t ver
     out->insert(out->end(), entry, entry + size);
 }
 
+// The part ends, 4 bytes each: as the set section holds them and the identity covers them.
+void append_part_ends(std::vector<uint8_t> *out, const std::vector<uint32_t> &ends) {
+    for (uint32_t end : ends) append_u32(out, end);
+}
+
+// The set section: the disk count, the identity, the part ends.
+void append_set(std::vector<uint8_t> *out, const set_section &set) {
+    uint8_t count[2];
+    vexo::put_u16(count, (uint16_t)set.part_ends.size());
+    out->insert(out->end(), count, count + sizeof count);
+    out->insert(out->end(), set.identity.begin(), set.identity.end());
+    append_part_ends(out, set.part_ends);
+}
+
 }  // namespace
 
-size_t trailer_size(size_t files) { return vexo::trailer_fixed_size + (size_t)vexo::trailer_v2_entry_size * files; }
+size_t trailer_size(size_t files, size_t disks) {
+    return vexo::trailer_fixed_size + (size_t)vexo::trailer_v2_entry_size * files +
+           (disks ? vexo::set_section_size((uint32_t)disks) : 0);
+}
 
 std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vector<trailer_file> &files,
-                                   uint16_t version) {
+                                   uint16_t version, const set_section *set) {
+    if (set) version = vexo::trailer_version_set;
     std::vector<uint8_t> out;
-    out.reserve(trailer_size(files.size()));
+    out.reserve(trailer_size(files.size(), set ? set->part_ends.size() : 0));
     uint8_t head[vexo::trailer_head_size];
     for (int i = 0; i < vexo::trailer_magic_size; ++i) head[i] = vexo::trailer_magic[i];
     vexo::put_u16(head + vexo::trailer_head_version, version);
@@ -54,10 +73,20 @@ std::vector<uint8_t> trailer_bytes(const trailer_facts &payload, const std::vect
     vexo::put_u32(head + vexo::trailer_head_end_crc, payload.end_crc);
     out.insert(out.end(), head, head + sizeof head);
     for (const trailer_file &f : files) append_entry(&out, f, version);
+    if (set) append_set(&out, *set);
     append_u32(&out, vexo::crc32_add(0, out.data(), (uint32_t)out.size()));
     append_u32(&out, (uint32_t)(out.size() + vexo::trailer_footer_size));
     out.insert(out.end(), vexo::trailer_magic, vexo::trailer_magic + vexo::trailer_magic_size);
     return out;
+}
+
+std::array<uint8_t, vexo::set_identity_size> set_identity(uint32_t installer_crc, const std::vector<uint32_t> &part_ends) {
+    std::vector<uint8_t> ends;
+    append_part_ends(&ends, part_ends);
+    std::array<uint8_t, vexo::set_identity_size> identity;
+    vexo::put_u32(identity.data(), installer_crc);
+    vexo::put_u32(identity.data() + 4, vexo::crc32_add(0, ends.data(), (uint32_t)ends.size()));
+    return identity;
 }
 
 }  // namespace mkinstall
