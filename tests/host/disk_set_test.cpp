@@ -19,7 +19,6 @@
 #include "platform/host/host.h"
 #include "platform/host/test_hooks.h"
 #include "support/disk_sets.h"
-#include "support/mz_stub.h"
 #include "support/screens.h"
 #include "support/test_support.h"
 #include "support/tree_products.h"
@@ -43,19 +42,18 @@ struct made_set {
 
     made_set() {
         vexo_test::write_set_product(product);
-        write_file(dir / "stub.exe", vexo_test::mz_stub());
         build(product, dir / "SETUP.EXE", {"--default-dir", "C:\\VEXO"});
         disks = vexo_test::split_set(dir / "SETUP.EXE", 1440, set);
         // Another product: the same with one more file.
         fs::copy(product, dir / "other-product");
         write_file(dir / "other-product/OTHER.TXT", "another product\r\n");
-        build(dir / "other-product", dir / "OTHER.EXE", {});
-        fs::create_directories(other);
-        vexo_test::split_set(dir / "OTHER.EXE", 1440, other);
+        fs::create_directories(dir / "other-build");
+        build(dir / "other-product", dir / "other-build/SETUP.EXE", {});
+        vexo_test::split_set(dir / "other-build/SETUP.EXE", 1440, other);
     }
     void build(const std::string &from, const std::string &to, std::vector<std::string> options) {
-        std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", to, "--stub", dir / "stub.exe",
-                                         "--method", "auto"};
+        // The built-in program: a set needs the locator that it carries.
+        std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", to, "--method", "auto"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(from);
         vexo_test::Run r = vexo_test::run(argv);
@@ -238,9 +236,11 @@ TEST(DiskSet, AWrongDiskIsNamedAndAskedForAgain) {
 TEST(DiskSet, EscAtTheRequestEndsTheInstallationAndRemovesTheFileCutShort) {
     TempDir dir;
     vexo_test::put_disk(the_set().set, 1, dir / "a");
-    set_run r = run_set(dir, [](int, int, const std::string &) { return esc; });
+    set_run r = run_set(dir, [](int wanted, int times, const std::string &drive) {
+        return wanted == 3 ? esc : right_disk(wanted, times, drive);
+    });
     EXPECT_EQ(r.outcome, vexo::dialogue_finished);
-    EXPECT_EQ(r.asked, std::vector<int>{2});
+    EXPECT_EQ(r.asked, (std::vector<int>{2, 3}));
     // Whatever is installed is whole; the file the disk ended in is not there.
     size_t whole = 0;
     for (const auto &entry : fs::directory_iterator(dir / "c/VEXO")) {
@@ -263,10 +263,12 @@ TEST(DiskSet, ADestinationOnTheDrivesOwnDisksIsRefused) {
     ASSERT_TRUE(h::map_drive('C', dir / "c", &error)) << error;
     h::set_current_drive(2);
     // Welcome, the directory changed to A:\VEXO, then Esc on the warning.
-    h::push_keys({enter, h::key_home, 'A', h::key_delete, enter, esc});
+    std::vector<std::vector<uint16_t>> answers = {{enter}, {h::key_home, 'A', h::key_delete, enter}, {esc}};
     std::vector<vexo_test::window_rows> waits;
     h::set_key_hook([&](bool blocking) {
-        if (blocking) waits.push_back(window());
+        if (!blocking || waits.size() >= answers.size()) return;
+        waits.push_back(window());
+        for (uint16_t k : answers[waits.size() - 1]) h::push_keys({k});
     });
     vexo::payload_reader reader;
     ASSERT_TRUE(vexo::open_payload("A:\\SETUP.EXE", &reader));
@@ -290,7 +292,7 @@ TEST(DiskSet, MkinstallReadsASetAndNamesAVolumeMissingOrForeign) {
     vexo_test::Run list = vexo_test::run({vexo_test::mkinstall_path(), "list", dir / "all/SETUP.EXE"});
     EXPECT_NE(list.out.find("Disks:             3 (a disk set)"), std::string::npos) << list.out;
     vexo_test::Run extract =
-        vexo_test::run({vexo_test::mkinstall_path(), "extract", "-d", dir / "out", dir / "all/SETUP.EXE"});
+        vexo_test::run({vexo_test::mkinstall_path(), "extract", dir / "all/SETUP.EXE", dir / "out"});
     ASSERT_EQ(extract.status, 0) << extract.err;
     vexo_test::expect_same_tree(s.product, dir / "out");
 
