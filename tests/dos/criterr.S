@@ -5,11 +5,13 @@
 // way DOS does for a drive that is not ready or a disk that is write-protected, and
 // then acts on the critical-error handler's answer as DOS does.
 //
-//   CRITERR d N [fn]   drive d is not ready: every call on it meets error 2
+//   CRITERR d N [fn [n]]  drive d is not ready: every call on it meets error 2
 //   CRITERR d W [fn]   the disk in drive d is write-protected: the calls that write
 //                      on it meet error 0
 // With fn (two hex digits, an INT 21h function) the drive works until the first call
-// of that function on it; from that call on the errors come.
+// of that function on it; from that call on the errors come. With n as well (two hex
+// digits) only that many calls meet them: then the drive is ready again, as when a
+// disk has been put in.
 //
 // Calls on the drive: by path in DS:DX (39h-3Dh, 41h, 43h, 4Eh, 56h, 5Bh), with "d:"
 // or without a drive while d is current; by drive in DL (36h, 47h; 0 the current
@@ -41,6 +43,8 @@ drive:      .byte 0             // the failing drive, 0 is A
 kind:       .byte 'N'           // 'N' not ready, 'W' write-protected
 trigger:    .byte 0             // the function the errors start at
 armed:      .byte 0             // 1 once they have started
+left:       .byte 0             // calls still to meet them (0: all)
+spent:      .byte 0             // 1 once those have met them
 handles:    .word 0             // bit n: handle n is open on the drive
 call_ax:    .word 0             // AX of the call being looked at
 answer:     .byte 0             // the critical-error handler's
@@ -68,7 +72,9 @@ track:                          // the call goes to DOS; handles opened there ar
     pushfw
     lcallw *%cs:old21
     jc 1f
+    pushfw                      // DOS's flags, which note_handle's compares would change
     call note_handle
+    popfw
 1:  sti                         // the caller's flags give way to DOS's
     lretw $2
 pass:
@@ -77,7 +83,13 @@ pass:
 
 // The critical error, as DOS raises it, and DOS's action on the answer.
 raise:
-    popw %ax
+    cmpb $0, %cs:left
+    je 5f
+    decb %cs:left
+    jnz 5f
+    movb $0, %cs:armed          // this call is the last to meet them
+    movb $1, %cs:spent
+5:  popw %ax
     pushw %es
     pushw %ds
     pushw %bp
@@ -232,6 +244,8 @@ current_drive:
 
 // Arms the errors at the first call of the trigger function on the drive.
 check_trigger:
+    cmpb $0, %cs:spent
+    jne 2f
     cmpb $0, %cs:trigger
     je 1f
     pushw %ax
@@ -327,7 +341,7 @@ hex_digit:
 2:  stc
     ret
 
-usage:      .ascii "usage: CRITERR drive N|W [function]\r\n$"
+usage:      .ascii "usage: CRITERR drive N|W [function [calls]]\r\n$"
 
 main:
     movw $0x81, %si             // the command tail: " d K [fn]"
@@ -362,6 +376,20 @@ main:
     shlb $4, %bl
     orb %al, %bl
     movb %bl, trigger
+5:  lodsb
+    cmpb $' ', %al
+    je 5b
+    cmpb $'\r', %al
+    je install
+    call hex_digit
+    jc bad
+    movb %al, %bl
+    lodsb
+    call hex_digit
+    jc bad
+    shlb $4, %bl
+    orb %al, %bl
+    movb %bl, left
 install:
     movw $0x3521, %ax
     int $0x21

@@ -11,10 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/payload_fixture.h"
@@ -24,6 +29,7 @@
 #include "platform/dos.h"
 #include "platform/little_endian.h"
 #include "support/damaged_installers.h"
+#include "support/disk_sets.h"
 #include "support/screens.h"
 #include "support/test_support.h"
 #include "support/tree_products.h"
@@ -148,6 +154,10 @@ public:
     std::string machine = "svga_s3";       // DOSBox's machine: its video adapter
     std::string keyfeed_options;           // " B": DOS's BREAK=ON
     std::vector<std::string> after_run;    // autoexec lines once the status is noted
+    // Called on the host for each screen saved at a wait, while DOSBox runs, with its
+    // index: what a person does at that screen before the key (a key with ahead
+    // FFFDh waits for C:\GO.TXT, which `go` puts there).
+    std::function<void(const Screen &, size_t)> at_wait;
 
     Dos() {
         std::filesystem::create_directory(c);
@@ -185,7 +195,20 @@ public:
         if (geteuid() == 0)
             argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         argv.insert(argv.end(), {"dosbox", "-conf", tmp / "dosbox.conf"});
+        std::atomic<bool> ended{false};
+        std::thread watcher([&] {
+            for (size_t seen = 0; at_wait && !ended;) {
+                std::string screens = read_file(c + "/SCREENS.BIN");
+                for (; (seen + 1) * 4096 <= screens.size(); ++seen) {
+                    Screen shown{screens.substr(seen * 4096, 4096)};
+                    if (shown.word(4006) != 0xFFFE) at_wait(shown, seen);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         vexo_test::Run r = vexo_test::run(argv);
+        ended = true;
+        watcher.join();
         EXPECT_EQ(r.status, 0) << "DOSBox did not end by itself (status " << r.status << ")\n" << r.err;
 
         Outcome out;
@@ -204,6 +227,12 @@ public:
         std::string snaps = read_file(c + "/SNAPS.BIN");
         for (size_t at = 0; at + 2048 <= snaps.size(); at += 2048) out.memory.push_back(snaps.substr(at, 2048));
         return out;
+    }
+
+    // Lets KEYFEED type the key it holds back (ahead FFFDh).
+    void go() {
+        write_file(c + "/GO.TXT", "go\r\n");
+        ::chmod((c + "/GO.TXT").c_str(), 0666);
     }
 };
 
@@ -897,6 +926,184 @@ TEST(DosInstaller, InstallsFromAFloppyImage) {
     }
 }
 
+// Every cell outside the dialogue's window as on `frame`: nothing written over the frame.
+void expect_clean_frame(const Screen &s, const Screen &frame, const std::string &name) {
+    int differing = 0;
+    for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x)
+            if ((x < 16 || x > 65 || y < 6 || y > 20) && s.word(((y - 1) * 80 + (x - 1)) * 2) !=
+                                                             frame.word(((y - 1) * 80 + (x - 1)) * 2))
+                ++differing;
+    EXPECT_EQ(differing, 0) << name << ": cells of the frame overwritten";
+}
+
+// ---- Disk sets ----------------------------------------------------------------------
+
+// A key typed once the host has done what a person does at that screen (at_wait).
+Key after_host(Key k) { return Key{k.word, 0xFFFD}; }
+
+// The disk a screen asks for (0: none).
+int disk_asked(const Screen &s) {
+    for (int r = 1; r <= 15; ++r)
+        if (s.window_row(r).rfind("  Please insert disk ", 0) == 0) return std::stoi(s.window_row(r).substr(21));
+    return 0;
+}
+
+// The 3 MB product and its set of 1.44 MB disks, with another product's set (the
+// same files and one more) for a foreign disk.
+struct DosSet {
+    vexo_test::TempDir dir;
+    std::string product = dir / "product", set = dir / "set", other = dir / "other";
+    int disks = 0;
+    DosSet() {
+        vexo_test::write_set_product(product);
+        std::filesystem::create_directories(dir / "build");
+        EXPECT_EQ(vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "build/SETUP.EXE",
+                                  "--default-dir", "C:\\VEXO", product}).status, 0);
+        disks = vexo_test::split_set(dir / "build/SETUP.EXE", 1440, set);
+        std::filesystem::copy(product, dir / "other-product");
+        write_file(dir / "other-product/OTHER.TXT", "another product\r\n");
+        std::filesystem::create_directories(dir / "other-build");
+        EXPECT_EQ(vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "other-build/SETUP.EXE",
+                                  dir / "other-product"}).status, 0);
+        vexo_test::split_set(dir / "other-build/SETUP.EXE", 1440, other);
+    }
+};
+
+const DosSet &dos_set() {
+    static DosSet *s = new DosSet;
+    return *s;
+}
+
+// What the person does when disk `wanted` is asked for the `times`th time, drive A
+// being the folder `a`.
+using DiskHand = std::function<void(int wanted, int times, const std::string &a)>;
+
+void right_disk(int wanted, int, const std::string &a) { vexo_test::put_disk(dos_set().set, wanted, a); }
+
+struct SetCase {
+    const char *name;
+    DiskHand hand;
+    std::vector<Key> keys;        // every one typed after the host's turn
+    int status;
+    std::vector<int> asked;       // the disks asked for, in turn
+    std::vector<Page> warnings;   // the wrong-disk warnings, in turn
+    bool whole;                   // every file installed
+    std::string criterr;          // CRITERR's parameters, if any
+};
+
+void PrintTo(const SetCase &c, std::ostream *os) { *os << c.name; }
+
+class SetFromFloppies : public testing::TestWithParam<SetCase> {};
+
+// Drive A is a host folder mounted as a floppy; at each request the test puts the
+// disk's files there, as a user changes disks, and then lets the key be typed.
+TEST_P(SetFromFloppies, InstallsOrStopsAsItShould) {
+    const SetCase &t = GetParam();
+    const DosSet &set = dos_set();
+    ASSERT_EQ(set.disks, 3);
+    Dos dos;
+    std::string a = dos.tmp / "a";
+    vexo_test::put_disk(set.set, 1, a);
+    ::chmod(a.c_str(), 0777);
+    dos.before_start = {"mount a " + a + " -t floppy"};
+    if (!t.criterr.empty()) dos.before_start.push_back("C:\\CRITERR " + t.criterr);
+    std::vector<int> asked;
+    std::map<int, int> times;
+    std::vector<Screen> requests;
+    dos.at_wait = [&](const Screen &s, size_t) {
+        if (int disk = disk_asked(s)) {
+            asked.push_back(disk);
+            requests.push_back(s);
+            t.hand(disk, ++times[disk], a);
+        }
+        dos.go();
+    };
+    std::vector<Key> keys;
+    for (const Key &k : t.keys) keys.push_back(after_host(k));
+    Outcome out = dos.run("A:\\SETUP.EXE", keys);
+    EXPECT_EQ(out.status, t.status);
+    EXPECT_EQ(asked, t.asked);
+    ASSERT_EQ(out.waits.size(), t.keys.size()) << (out.waits.empty() ? "" : out.waits.back().window_row(5));
+    // The request is made deep inside the decoder: the stack keeps its margin.
+    for (const Screen &r : requests) EXPECT_GE(r.word(4010), 65532 - 3584 + 512) << "stack pointer at a request";
+    size_t warned = 0;
+    for (const Screen &r : requests)
+        if (r.window_row(3) == warning_heading && warned < t.warnings.size()) expect_page(r, t.warnings[warned++], t.name);
+    EXPECT_EQ(warned, t.warnings.size());
+    if (!requests.empty() && t.warnings.empty())
+        expect_page(requests[0], page_of(vexo_test::disk_screen("2 of 3", "A:")), "request");
+    if (!requests.empty()) expect_clean_frame(requests[0], out.waits[0], t.name);
+    if (t.whole) {
+        vexo_test::expect_same_tree(set.product, dos.c + "/VEXO");
+    } else if (std::filesystem::exists(dos.c + "/VEXO")) {
+        // What is there is whole; the file the installation stopped in is not.
+        for (const auto &entry : std::filesystem::directory_iterator(dos.c + "/VEXO"))
+            EXPECT_EQ(read_file(entry.path()), read_file(set.product + "/" + entry.path().filename().string()))
+                << entry.path();
+    }
+    expect_shut_down(out);
+}
+
+Page wrong_disk_page(const std::vector<std::string> &why) {
+    return page_of(vexo_test::wrong_disk_screen(why, "2 of 3", "A:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosInstaller, SetFromFloppies,
+    testing::Values(
+        SetCase{"every_disk_in_turn", right_disk, {enter, enter, enter, enter, enter, esc}, 0, {2, 3}, {}, true, ""},
+        SetCase{"wrong_disks_first",
+                [](int wanted, int times, const std::string &a) {
+                    if (wanted == 2 && times == 1) vexo_test::put_disk(dos_set().set, 3, a);
+                    else if (wanted == 2 && times == 2) vexo_test::put_disk(dos_set().other, 2, a);
+                    else right_disk(wanted, times, a);
+                },
+                {enter, enter, enter, enter, enter, enter, enter, esc}, 0, {2, 2, 2, 3},
+                {wrong_disk_page({"  Disk 2 of 3 is not in drive A:."}),
+                 wrong_disk_page({"  The disk in drive A: is not one of", "  this product's disks."})},
+                true, ""},
+        SetCase{"a_damaged_volume_header_first",
+                [](int wanted, int times, const std::string &a) {
+                    right_disk(wanted, times, a);
+                    if (wanted != 2 || times != 1) return;
+                    std::string v = read_file(a + "/SETUP.002");
+                    v[20] ^= 1;
+                    write_file(a + "/SETUP.002", v);
+                },
+                {enter, enter, enter, enter, enter, enter, esc}, 0, {2, 2, 3},
+                {wrong_disk_page({"  Disk 2 of 3 in drive A: is damaged."})}, true, ""},
+        // The first bytes of disk 2 are NOISE.BIG's, begun on disk 1: its CRC-32 fails
+        // and the installation stops, the file removed.
+        SetCase{"damaged_data_on_disk_2",
+                [](int wanted, int times, const std::string &a) {
+                    right_disk(wanted, times, a);
+                    std::string v = read_file(a + "/SETUP.002");
+                    v[40] ^= 1;
+                    write_file(a + "/SETUP.002", v);
+                },
+                {enter, enter, enter, enter, enter}, 3, {2}, {}, false, ""},
+        SetCase{"esc_at_the_request_for_disk_3", right_disk, {enter, enter, enter, enter, esc}, 0, {2, 3}, {}, false,
+                ""},
+        // Drive A not ready when disk 2 is looked for (its two closes and the open
+        // fail through the critical-error handler): the request, then Enter reads it.
+        SetCase{"drive_not_ready_at_the_change", right_disk, {enter, enter, enter, enter, enter, esc}, 0, {2, 3}, {},
+                true, "A N 3E 03"}),
+    [](const testing::TestParamInfo<SetCase> &i) { return std::string(i.param.name); });
+
+// The whole set copied into one folder on C: nothing is asked.
+TEST(DosInstaller, InstallsASetCopiedIntoOneFolderWithoutAsking) {
+    const DosSet &set = dos_set();
+    Dos dos;
+    vexo_test::put_all_disks(set.set, set.disks, dos.c + "/SET");
+    Outcome out = dos.run("C:\\SET\\SETUP.EXE", {enter, enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.waits.size(), 4u);
+    for (const Screen &s : out.waits) EXPECT_EQ(disk_asked(s), 0);
+    vexo_test::expect_same_tree(set.product, dos.c + "/VEXO");
+    expect_shut_down(out);
+}
+
 // The same damaged installers as the host's copy-loop test, with the same answers: a
 // damaged record is refused when the copying reaches it, before its file is created;
 // LZW data that decodes to the wrong bytes fails its CRC-32, and the file is removed.
@@ -1057,16 +1264,6 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"cga_graphics", "cga", "4", 3, 0x1E, 0x7E, 0x1F, 0x17, 0x0F, 0x1F}),
     [](const testing::TestParamInfo<ScreenCase> &i) { return std::string(i.param.name); });
 
-// Every cell outside the dialogue's window as on `frame`: nothing written over the frame.
-void expect_clean_frame(const Screen &s, const Screen &frame, const std::string &name) {
-    int differing = 0;
-    for (int y = 1; y <= 25; ++y)
-        for (int x = 1; x <= 80; ++x)
-            if ((x < 16 || x > 65 || y < 6 || y > 20) && s.word(((y - 1) * 80 + (x - 1)) * 2) !=
-                                                             frame.word(((y - 1) * 80 + (x - 1)) * 2))
-                ++differing;
-    EXPECT_EQ(differing, 0) << name << ": cells of the frame overwritten";
-}
 
 // A destination drive that fails as DOS reports it (CRITERR raises the critical
 // errors): not ready, or a write-protected disk, found at the directory screen or once
