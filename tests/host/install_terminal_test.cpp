@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "support/disk_sets.h"
 #include "support/mz_stub.h"
 #include "support/screens.h"
 #include "support/test_support.h"
@@ -611,3 +612,41 @@ TEST(InstallTerminal, ScreenIsCentredInALargerTerminal) {
 }
 
 }  // namespace
+
+// A disk set through vexo-setup, drive A a folder: at each request the next disk's
+// files are put there, as a user changes floppies; then the same set with every
+// volume in one folder, where nothing is asked.
+TEST(InstallTerminal, DiskSetFromDriveA) {
+    TempDir dir;
+    vexo_test::write_set_product(dir / "product");
+    auto built = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", dir / "product"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_EQ(vexo_test::split_set(dir / "SETUP.EXE", 1440, dir / "set"), 3);
+    for (bool all_at_hand : {false, true}) {
+        SCOPED_TRACE(all_at_hand ? "every volume in drive A's folder" : "a disk at a time");
+        std::filesystem::remove_all(dir / "a");
+        std::filesystem::remove_all(dir / "c");
+        std::filesystem::create_directories(dir / "c");
+        if (all_at_hand) vexo_test::put_all_disks(dir / "set", 3, dir / "a");
+        else vexo_test::put_disk(dir / "set", 1, dir / "a");
+        Tmux t("cd " + quote(dir.path()) + " && " + quote(vexo_test::vexo_setup_path()) + " --drive " +
+                   quote("A=" + (dir / "a")) + " --drive " + quote("C=" + (dir / "c")) + " " + quote(dir / "a/SETUP.EXE"),
+               80, 25);
+        ASSERT_TRUE(t.wait_for(welcome_shown)) << t.text();
+        ASSERT_TRUE(press(t, "Enter", directory_shown));
+        ASSERT_TRUE(press(t, "Enter", confirm_shown));
+        t.keys({"Enter"});
+        for (int disk = 2; !all_at_hand && disk <= 3; ++disk) {
+            const vexo_test::window_rows asked = vexo_test::disk_screen(std::to_string(disk) + " of 3", "A:");
+            ASSERT_TRUE(t.wait_for(window_row_of(asked, 3))) << t.text();
+            for (int row = 1; row <= 15; ++row) EXPECT_EQ(window_row(t, row), window_row_of(asked, row)) << row;
+            vexo_test::put_disk(dir / "set", disk, dir / "a");
+            t.keys({"Enter"});
+        }
+        ASSERT_TRUE(t.wait_for(final_shown, 30)) << t.text();
+        EXPECT_EQ(t.text().find("Please insert"), std::string::npos);
+        t.keys({"Escape"});
+        EXPECT_EQ(t.wait_exit(), 0);
+        vexo_test::expect_same_tree(dir / "product", dir / "c/VEXO");
+    }
+}
