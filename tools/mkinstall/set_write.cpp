@@ -64,14 +64,8 @@ std::string disks_text(size_t disks) { return std::to_string(disks) + (disks == 
 // Why a reader that found a payload cannot give a set: damage, no trailer, a trailer
 // of another version than an installer of one file, no locator; "" when it can.
 std::string input_problem(const vexo::payload_reader &r, vexo::payload_result found, const std::string &path) {
-    if (found != vexo::result_ok) {
-        const char *words = payload_result_words(found);
-        return std::string("damaged: ") + (words ? words : "an unknown failure") + " ('mkinstall test' says more)";
-    }
-    if (r.checksums == vexo::checksums_none)
-        return "has no integrity trailer (an installer from an older mkinstall); build it again to make a disk set";
-    // A set's disk 1 has a trailer of version 3 (a reader that knows it says so; one that
-    // does not, that it is of a later version): its locator says where to look.
+    // A set's disk 1 has a trailer of version 3, where its locator puts it (a reader that
+    // does not know that version sees damage or a later format).
     uint8_t version[2] = {0, 0};
     if (r.located) {
         std::ifstream in(path, std::ios::binary);
@@ -80,6 +74,12 @@ std::string input_problem(const vexo::payload_reader &r, vexo::payload_result fo
     }
     if (vexo::get_u16(version) == vexo::trailer_version_set)
         return "is the first disk of a disk set already; cut the installer it was made from";
+    if (found != vexo::result_ok) {
+        const char *words = payload_result_words(found);
+        return std::string("damaged: ") + (words ? words : "an unknown failure") + " ('mkinstall test' says more)";
+    }
+    if (r.checksums == vexo::checksums_none)
+        return "has no integrity trailer (an installer from an older mkinstall); build it again to make a disk set";
     if (r.checksums == vexo::checksums_later) return "its integrity trailer is of a later format than this mkinstall knows";
     if (r.trailer.version != vexo::trailer_version_copies)
         return "its integrity trailer is of an older format; build it again to make a disk set";
