@@ -260,8 +260,7 @@ bool find_installer(command_line &line, const std::string &command, mkinstall::s
             line.installer = line.images[0];
             return true;
         }
-        *status = usage("unexpected argument '" + line.images[1] + "' (only a disk set's floppy images come several)",
-                        command);
+        *status = usage("unexpected argument '" + line.images[1] + "'", command);
         return false;
     }
     std::string problems = images->open(line.images);
