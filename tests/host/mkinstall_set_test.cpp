@@ -286,6 +286,7 @@ TEST(MkinstallSet, RefusesWhatIsNoInstallerToCut) {
     ::mkdir((p.tmp / "full").c_str(), 0755);
     write_file(p.tmp / "full/OLD.TXT", "an older set\r\n");
     write_file(p.tmp / "BIG.TXT", std::string(1457664, 'x'));
+    write_file(p.tmp / "SETUP.002", "not a volume\r\n");
     const struct {
         const char *name;
         std::string installer, output;
@@ -300,6 +301,7 @@ TEST(MkinstallSet, RefusesWhatIsNoInstallerToCut) {
         {"a damaged trailer", p.tmp / "DAMAGED.EXE", "out", {}, "DAMAGED.EXE: damaged: its integrity trailer does not match its own CRC-32"},
         {"no locator", p.tmp / "NOLOC.EXE", "out", {}, "NOLOC.EXE: has no locator"},
         {"no room on disk 1", p.installer, "out", {p.tmp / "BIG.TXT"}, "SETUP.EXE: the other files need 1,457,664 bytes on disk 1, but a floppy of this size holds 1,457,664: there is no room for the installer\n"},
+        {"a file named as a volume", p.installer, "out", {p.tmp / "SETUP.002"}, "SETUP.002: has the name of disk 2's volume file; give it another\n"},
         {"a folder that holds files", p.installer, "full", {}, "full: is not empty; split writes a new or empty folder"},
         {"a file for the folder", p.installer, "README.TXT", {}, "README.TXT: is not a folder"},
     };

@@ -90,8 +90,10 @@ std::string set_images::open(const std::vector<std::string> &images) {
     for (size_t k = 1; k <= images.size(); ++k) {
         const std::string &image = images[k - 1], own = folder_ + "/.disk" + std::to_string(k);
         ::mkdir(own.c_str(), 0700);
-        // An empty image makes mcopy fail: it holds nothing, as said below.
-        run_mtools({"mcopy", "-i", image, "-n", "-m", "::*", own + "/"}, false);
+        // mcopy fails on an image that holds no file: what is missing is said below.
+        // One that could not be started (said on stderr) reads no image.
+        int copied = run_mtools({"mcopy", "-i", image, "-n", "-m", "::*", own + "/"}, false, true);
+        if (copied == 127 || copied < 0) return "mkinstall: " + printable_path(image) + ": cannot be read without mcopy\n";
         std::vector<fs::path> files = files_of(own);
         std::string missing = needed_file(files, k, set, &installer_);
         if (!missing.empty()) problems += "mkinstall: " + printable_path(image) + ": " + missing + "\n";

@@ -186,15 +186,30 @@ struct set_work {
         std::vector<disk_file> on(k == 1 ? files : std::vector<disk_file>{files[0]});
         on[0].bytes = k == 1 ? &disks.first : &disks.volumes[k - 2];
         on[0].size = on[0].bytes->size();
-        if (k > 1) {
-            char name[16];
-            vexo::volume_file_name(files[0].name.c_str(), (uint16_t)k, name, sizeof name);
-            on[0].name = name;
-        }
+        if (k > 1) on[0].name = volume_name(k);
         return on;
     }
     size_t count() const { return ends.empty() ? 1 : ends.size(); }
+    // Disk `k`'s volume file's name, after the installer's on disk 1.
+    std::string volume_name(size_t k) const {
+        char name[16];  // an 8.3 name's 12 characters and the NUL
+        vexo::volume_file_name(files[0].name.c_str(), (uint16_t)k, name, sizeof name);
+        return name;
+    }
 };
+
+// Another file for disk 1 named as a volume file is, which would take its place where
+// every disk's files are copied into one folder; "" or the problem's line.
+std::string volume_name_problem(const set_work &work) {
+    for (size_t k = 2; k <= work.count() && !work.ends.empty(); ++k) {
+        const std::string volume = work.volume_name(k);
+        for (size_t i = 1; i < work.files.size(); ++i)
+            if (work.files[i].name == volume)
+                return "mkinstall: " + printable_path(work.files[i].host) + ": has the name of disk " +
+                       std::to_string(k) + "'s volume file; give it another\n";
+    }
+    return "";
+}
 
 // Checks the inputs, reads the installer and plans and cuts the set for the floppy
 // size asked for; false with every problem said on stderr.
@@ -219,10 +234,14 @@ bool prepare(const image_options &options, set_work *work) {
                         (uint32_t)work->in.files.size(), 0, free_bytes, cluster};
         for (size_t i = 1; i < work->files.size(); ++i) sizes.others += on_disk(work->files[i].size, cluster);
         problem = plan_set(sizes, &work->ends);
-        if (problem.empty()) problem = read_bytes(options.installer, &work->in);
+        if (problem.empty() && !work->ends.empty()) problem = read_bytes(options.installer, &work->in);
     }
     if (!problem.empty()) {
         fprintf(stderr, "mkinstall: %s: %s\n", work->in.shown.c_str(), problem.c_str());
+        return false;
+    }
+    if (!(problem = volume_name_problem(*work)).empty()) {
+        fputs(problem.c_str(), stderr);
         return false;
     }
     if (!work->ends.empty()) work->disks = cut(work->in, work->ends);
