@@ -1341,8 +1341,8 @@ TEST_F(Mkinstall, UsageErrors) {
         std::vector<std::string> args;
         std::string said;
     } cases[] = {
-        {{}, "mkinstall: no command given (build, list, test, extract, stub, image)\nRun 'mkinstall --help' for usage.\n"},
-        {{"buld", "-o", "X.EXE", "product"}, "mkinstall: unknown command 'buld' (build, list, test, extract, stub, image)\nRun 'mkinstall --help' for usage.\n"},
+        {{}, "mkinstall: no command given (build, list, test, extract, stub, image, split)\nRun 'mkinstall --help' for usage.\n"},
+        {{"buld", "-o", "X.EXE", "product"}, "mkinstall: unknown command 'buld' (build, list, test, extract, stub, image, split)\nRun 'mkinstall --help' for usage.\n"},
         {{"build", "-o", "X.EXE", "--fast", "product"}, "mkinstall: unknown option '--fast'\nRun 'mkinstall build --help' for usage.\n"},
         {{"build", "-o", "X.EXE", "--method", "0", "product"}, "mkinstall: --method: '0' is not a method; use auto, lzw or store\n"},
         {{"build", "-o", "X.EXE", "--method", "LZW", "product"}, "mkinstall: --method: 'LZW' is not a method; use auto, lzw or store\n"},

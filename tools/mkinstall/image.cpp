@@ -87,7 +87,7 @@ std::string grouped(uint64_t n) {
     return out;
 }
 
-int run_mtools(const std::vector<std::string> &argv, bool utc) {
+int run_mtools(const std::vector<std::string> &argv, bool utc, bool quiet) {
     pid_t parent = getpid(), pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -96,11 +96,15 @@ int run_mtools(const std::vector<std::string> &argv, bool utc) {
         setenv("MTOOLSRC", "/dev/null", 1);
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         if (utc) setenv("TZ", "UTC0", 1);
+        // Quiet, the program's messages go nowhere, but that it is missing is said.
+        int said = quiet ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : STDERR_FILENO;
+        int null = quiet ? open("/dev/null", O_WRONLY) : -1;
+        if (null >= 0) dup2(null, STDERR_FILENO);
         std::vector<char *> args;
         for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
-        fprintf(stderr, "mkinstall: cannot run %s (%s): install mtools\n", args[0], strerror(errno));
+        dprintf(said < 0 ? STDERR_FILENO : said, "mkinstall: cannot run %s (%s): install mtools\n", args[0], strerror(errno));
         _exit(127);
     }
     int status;

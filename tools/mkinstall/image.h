@@ -63,8 +63,9 @@ inline uint64_t on_disk(uint64_t size, uint32_t cluster) { return (size + cluste
 bool copy_into(int to, const disk_file &from);
 
 // Runs an mtools program with the environment that keeps it reproducible (in UTC with
-// `utc`); its exit status, or -1 (said on stderr) when it could not be started.
-int run_mtools(const std::vector<std::string> &argv, bool utc);
+// `utc`), its messages left out with `quiet`; its exit status, or -1 (said on stderr)
+// when it could not be started.
+int run_mtools(const std::vector<std::string> &argv, bool utc, bool quiet = false);
 
 // The bytes a formatted image offers to files, and its cluster size, from its boot
 // sector's BIOS parameter block; false when it holds none.

@@ -27,6 +27,7 @@
 #include "payload/host/alongside.h"
 #include "plain_help.h"
 #include "progress.h"
+#include "set_images.h"
 #include "set_write.h"
 #include "shown.h"
 
@@ -40,6 +41,7 @@ struct command_line {
     std::string method = mkinstall::method_word(mkinstall::coding::automatic), date;
     bool best = false, greedy = false;
     std::string installer, dir;  // list, test and extract
+    std::vector<std::string> images;  // list and test: the installer, or a set's images; extract's images
     std::vector<std::string> names;
     bool json = false, to_stdout = false, overwrite = false;
     bool verbose = false, quiet = false;  // build, test and extract
@@ -241,9 +243,34 @@ int run_build(command_line &line) {
     return mkinstall::run_build(build);
 }
 
-// The installer file that list, test and extract read.
+// The installer file that list and test read, or a set's floppy images.
 void add_installer(CLI::App *command, command_line *line) {
-    command->add_option("FILE", line->installer, "Installer file")->required()->check(input_file_check());
+    command->add_option("FILE", line->images, "Installer file, or a disk set's floppy images, disk 1 first")
+        ->required()
+        ->check(input_file_check());
+}
+
+// The installer that list, test or extract reads: line.installer itself, or the one
+// copied out of the set's images, which `images` holds; false with the usage error
+// or the problems said (*status).
+bool find_installer(command_line &line, const std::string &command, mkinstall::set_images *images, int *status) {
+    if (line.images.empty()) return true;
+    if (!mkinstall::is_floppy_image(line.images[0])) {
+        if (line.images.size() == 1) {
+            line.installer = line.images[0];
+            return true;
+        }
+        *status = usage("unexpected argument '" + line.images[1] + "'", command);
+        return false;
+    }
+    std::string problems = images->open(line.images);
+    if (problems.empty()) {
+        line.installer = images->installer();
+        return true;
+    }
+    fputs(problems.c_str(), stderr);
+    *status = 1;
+    return false;
 }
 
 // list's file and --json.
@@ -255,6 +282,9 @@ void set_up_list(CLI::App *command, command_line *line) {
 // Lists the installer's header and files.
 int run_list(command_line &line) {
     vexo::set_blocks_alongside(true);  // a big file's blocks are decoded on more processors
+    mkinstall::set_images images;
+    int status;
+    if (!find_installer(line, "list", &images, &status)) return status;
     return mkinstall::run_list(line.installer, line.json);
 }
 
@@ -267,6 +297,9 @@ void set_up_test(CLI::App *command, command_line *line) {
 // Decodes and checks every file.
 int run_test(command_line &line) {
     vexo::set_blocks_alongside(true);
+    mkinstall::set_images images;
+    int status;
+    if (!find_installer(line, "test", &images, &status)) return status;
     set_telling(line, stdout);
     // -q: the verdict on standard output is not said either, only what failed.
     if (line.quiet) {
@@ -279,7 +312,9 @@ int run_test(command_line &line) {
 
 // extract's file, folder and names, --overwrite, -O, -v and -q.
 void set_up_extract(CLI::App *command, command_line *line) {
-    add_installer(command, line);
+    command->add_option("FILE", line->installer, "Installer file, or a disk set's floppy images, disk 1 first")
+        ->required()
+        ->check(input_file_check());
     command->add_option("DIR", line->dir, "Directory to write into (created if missing);\nwith --to-stdout the first NAME")
         ->required();
     command->add_option("NAME", line->names, "Only these files (DOS names, in any case)");
@@ -295,6 +330,21 @@ void set_up_extract(CLI::App *command, command_line *line) {
 // Writes the files into the folder, or their bytes to standard output.
 int run_extract(command_line &line) {
     vexo::set_blocks_alongside(true);
+    // A set's images come first: the words behind the first that are images too are
+    // no DIR or NAME.
+    if (mkinstall::is_floppy_image(line.installer)) {
+        line.images = {line.installer};
+        while (!line.dir.empty() && mkinstall::is_floppy_image(line.dir)) {
+            line.images.push_back(line.dir);
+            line.dir = line.names.empty() ? "" : line.names[0];
+            if (!line.names.empty()) line.names.erase(line.names.begin());
+        }
+        if (line.dir.empty())
+            return usage(line.to_stdout ? "--to-stdout needs the NAME of a file to write" : "DIR is required", "extract");
+    }
+    mkinstall::set_images images;
+    int status;
+    if (!find_installer(line, "extract", &images, &status)) return status;
     if (line.to_stdout) {
         line.names.insert(line.names.begin(), line.dir);  // no DIR: the first word was a NAME
         line.dir.clear();

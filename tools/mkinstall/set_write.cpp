@@ -64,14 +64,8 @@ std::string disks_text(size_t disks) { return std::to_string(disks) + (disks == 
 // Why a reader that found a payload cannot give a set: damage, no trailer, a trailer
 // of another version than an installer of one file, no locator; "" when it can.
 std::string input_problem(const vexo::payload_reader &r, vexo::payload_result found, const std::string &path) {
-    if (found != vexo::result_ok) {
-        const char *words = payload_result_words(found);
-        return std::string("damaged: ") + (words ? words : "an unknown failure") + " ('mkinstall test' says more)";
-    }
-    if (r.checksums == vexo::checksums_none)
-        return "has no integrity trailer (an installer from an older mkinstall); build it again to make a disk set";
-    // A set's disk 1 has a trailer of version 3 (a reader that knows it says so; one that
-    // does not, that it is of a later version): its locator says where to look.
+    // A set's disk 1 has a trailer of version 3, where its locator puts it (a reader that
+    // does not know that version sees damage or a later format).
     uint8_t version[2] = {0, 0};
     if (r.located) {
         std::ifstream in(path, std::ios::binary);
@@ -80,6 +74,12 @@ std::string input_problem(const vexo::payload_reader &r, vexo::payload_result fo
     }
     if (vexo::get_u16(version) == vexo::trailer_version_set)
         return "is the first disk of a disk set already; cut the installer it was made from";
+    if (found != vexo::result_ok) {
+        const char *words = payload_result_words(found);
+        return std::string("damaged: ") + (words ? words : "an unknown failure") + " ('mkinstall test' says more)";
+    }
+    if (r.checksums == vexo::checksums_none)
+        return "has no integrity trailer (an installer from an older mkinstall); build it again to make a disk set";
     if (r.checksums == vexo::checksums_later) return "its integrity trailer is of a later format than this mkinstall knows";
     if (r.trailer.version != vexo::trailer_version_copies)
         return "its integrity trailer is of an older format; build it again to make a disk set";
@@ -186,15 +186,30 @@ struct set_work {
         std::vector<disk_file> on(k == 1 ? files : std::vector<disk_file>{files[0]});
         on[0].bytes = k == 1 ? &disks.first : &disks.volumes[k - 2];
         on[0].size = on[0].bytes->size();
-        if (k > 1) {
-            char name[16];
-            vexo::volume_file_name(files[0].name.c_str(), (uint16_t)k, name, sizeof name);
-            on[0].name = name;
-        }
+        if (k > 1) on[0].name = volume_name(k);
         return on;
     }
     size_t count() const { return ends.empty() ? 1 : ends.size(); }
+    // Disk `k`'s volume file's name, after the installer's on disk 1.
+    std::string volume_name(size_t k) const {
+        char name[16];  // an 8.3 name's 12 characters and the NUL
+        vexo::volume_file_name(files[0].name.c_str(), (uint16_t)k, name, sizeof name);
+        return name;
+    }
 };
+
+// Another file for disk 1 named as a volume file is, which would take its place where
+// every disk's files are copied into one folder; "" or the problem's line.
+std::string volume_name_problem(const set_work &work) {
+    for (size_t k = 2; k <= work.count() && !work.ends.empty(); ++k) {
+        const std::string volume = work.volume_name(k);
+        for (size_t i = 1; i < work.files.size(); ++i)
+            if (work.files[i].name == volume)
+                return "mkinstall: " + printable_path(work.files[i].host) + ": has the name of disk " +
+                       std::to_string(k) + "'s volume file; give it another\n";
+    }
+    return "";
+}
 
 // Checks the inputs, reads the installer and plans and cuts the set for the floppy
 // size asked for; false with every problem said on stderr.
@@ -219,10 +234,14 @@ bool prepare(const image_options &options, set_work *work) {
                         (uint32_t)work->in.files.size(), 0, free_bytes, cluster};
         for (size_t i = 1; i < work->files.size(); ++i) sizes.others += on_disk(work->files[i].size, cluster);
         problem = plan_set(sizes, &work->ends);
-        if (problem.empty()) problem = read_bytes(options.installer, &work->in);
+        if (problem.empty() && !work->ends.empty()) problem = read_bytes(options.installer, &work->in);
     }
     if (!problem.empty()) {
         fprintf(stderr, "mkinstall: %s: %s\n", work->in.shown.c_str(), problem.c_str());
+        return false;
+    }
+    if (!(problem = volume_name_problem(*work)).empty()) {
+        fputs(problem.c_str(), stderr);
         return false;
     }
     if (!work->ends.empty()) work->disks = cut(work->in, work->ends);
