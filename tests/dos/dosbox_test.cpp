@@ -1091,6 +1091,46 @@ INSTANTIATE_TEST_SUITE_P(
                 true, "A N 3E 03"}),
     [](const testing::TestParamInfo<SetCase> &i) { return std::string(i.param.name); });
 
+// `mkinstall image --set`'s images: each disk's files copied out of its image (mtools)
+// into drive A's folder when it is asked for, installed byte for byte; and the images
+// checked by mkinstall test.
+TEST(DosInstaller, InstallsASetOfImagesFromTheirFiles) {
+    const DosSet &set = dos_set();
+    Dos dos;
+    std::string images = dos.tmp / "VEXO.IMG", a = dos.tmp / "a";
+    vexo_test::Run made = vexo_test::run({vexo_test::mkinstall_path(), "image", "--set", "--size", "1440", "-o",
+                                          images, set.dir / "build/SETUP.EXE"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto image = [&](int n) { return dos.tmp / ("VEXO" + std::to_string(n) + ".IMG"); };
+    auto from_image = [&](int n) {
+        std::filesystem::remove_all(a);
+        std::filesystem::create_directories(a);
+        ::chmod(a.c_str(), 0777);
+        vexo_test::Run r = vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null", "mcopy", "-n",
+                                           "-i", image(n), "::*", a});
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    from_image(1);
+    dos.before_start = {"mount a " + a + " -t floppy"};
+    std::vector<int> asked;
+    dos.at_wait = [&](const Screen &s, size_t) {
+        if (int disk = disk_asked(s)) {
+            asked.push_back(disk);
+            from_image(disk);
+        }
+        dos.go();
+    };
+    std::vector<Key> keys;
+    for (const Key &k : {enter, enter, enter, enter, enter, esc}) keys.push_back(after_host(k));
+    Outcome out = dos.run("A:\\SETUP.EXE", keys);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(asked, (std::vector<int>{2, 3}));
+    vexo_test::expect_same_tree(set.product, dos.c + "/VEXO");
+    vexo_test::Run test = vexo_test::run({vexo_test::mkinstall_path(), "test", image(1), image(2), image(3)});
+    EXPECT_EQ(test.status, 0) << test.err;
+    expect_shut_down(out);
+}
+
 // The whole set copied into one folder on C: nothing is asked.
 TEST(DosInstaller, InstallsASetCopiedIntoOneFolderWithoutAsking) {
     const DosSet &set = dos_set();
