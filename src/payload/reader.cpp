@@ -458,6 +458,17 @@ void follow_folders(payload_reader *r, uint32_t index) {
     r->record = kept;
 }
 
+// The 22 bytes at file offset `at` into `raw`, from the input or read where they lie;
+// a record on a later disk of a set is reached by going on to that disk (the disks
+// between are asked for in turn), one on an earlier disk not at all.
+bool record_at(payload_reader *r, int32_t at, uint8_t *raw) {
+    if (at < r->in.part_end) return input_read_at(&r->in, at, raw, file_record_size);
+    input_seek(&r->in, at);
+    if (input_fill(&r->in, file_record_size) < file_record_size) return false;
+    for (int i = 0; i < file_record_size; ++i) raw[i] = input_buffer[r->in.next + i];
+    return true;
+}
+
 }  // namespace
 
 payload_result seek_file(payload_reader *r, uint32_t index) {
@@ -473,7 +484,7 @@ payload_result seek_file(payload_reader *r, uint32_t index) {
     }
     int32_t at = r->start + (int32_t)offset;
     uint8_t raw[file_record_size];
-    if (!input_read_at(&r->in, at, raw, sizeof raw)) return result_record_unreadable;
+    if (!record_at(r, at, raw)) return result_record_unreadable;
     parse_file_record(raw, &r->record);
     input_seek(&r->in, at);  // the walk goes on from the record
     r->files = index;

@@ -356,6 +356,11 @@ bool place_next(walk_state *walk, walk_action &action, bool *passed) {
         *passed = true;
         return true;
     }
+    // A set's disk that could not be had was named when it was looked for.
+    if (r->in.halted != vexo::result_ok) {
+        walk->status = 1;
+        return false;
+    }
     walk->reached_end = placed == vexo::result_record_differs;
     walk->fail(walk->path, installer_text(walk->reached_end ? vexo::result_end_differs : placed,
                                           "the record of file " + std::to_string(walk->index + 1)));
@@ -751,7 +756,8 @@ private:
     // of a damaged file is written.
     vexo::payload_result to_stdout(walk_state *walk, int32_t *packed) {
         vexo::payload_reader *r = walk->reader;
-        if (walk->past_damage) {
+        // Checked first where it can be read again: a set's disk that is done is not.
+        if (walk->past_damage && disks(*walk) == 1) {
             vexo::payload_result checked = unpack(walk->null_fd, walk, packed);
             if (checked != vexo::result_ok) return checked;
             if (vexo::seek_file(r, r->files - 1) != vexo::result_ok || vexo::next_file(r) != vexo::result_ok)
