@@ -82,7 +82,8 @@ void show_failure(payload_result failure, const char *name, const char *conseque
     case result_date_failed: cprintf("\n  The date of the file %s could not\r\n  be set.\r\n", name); break;
     case result_close_failed: cprintf("\n  The file %s could not be closed.\r\n", name); break;
     case result_no_memory:
-        cprintf("\n  There is not enough memory to unpack\r\n  the file %s.\r\n", name);
+        if (name[0]) cprintf("\n  There is not enough memory to unpack\r\n  the file %s.\r\n", name);
+        else cputs("\n  There is not enough memory to install\r\n  this product.\r\n");  // a set's index
         break;
     case result_read_failed: cputs("\n  The installation file could not be read.\r\n"); break;
     default: cputs("\n  The installation file is damaged.\r\n"); break;  // every kind of damage

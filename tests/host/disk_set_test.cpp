@@ -97,8 +97,10 @@ struct set_run {
 };
 
 // Runs the dialogue on A:\SETUP.EXE, drive A being dir/a and C dir/c: Enter on every
-// screen but the disks' (the hand's answer) and the final one (Esc).
-set_run run_set(const TempDir &dir, const disk_hand &hand) {
+// screen but the disks' (the hand's answer) and the final one (Esc). With `as_dos`,
+// malloc fails until the welcome screen: the check reads the trailer as DOS does and
+// keeps a set's entries outside the heap.
+set_run run_set(const TempDir &dir, const disk_hand &hand, bool as_dos = false) {
     h::console_headless();
     h::clear_drives();
     fs::create_directories(dir / "c");
@@ -112,6 +114,7 @@ set_run run_set(const TempDir &dir, const disk_hand &hand) {
     std::map<int, int> times;
     h::set_key_hook([&](bool blocking) {
         if (!blocking) return;
+        h::fail_malloc_after(-1);
         vexo_test::window_rows rows = window();
         r.waits.push_back(rows);
         int disk = disk_asked(rows);
@@ -125,9 +128,11 @@ set_run run_set(const TempDir &dir, const disk_hand &hand) {
     });
     vexo::payload_reader reader;
     EXPECT_TRUE(vexo::open_payload("A:\\SETUP.EXE", &reader));
+    if (as_dos) h::fail_malloc_after(0);
     r.outcome = vexo::run_dialogue(&reader);
     vexo::close_payload(&reader);
     h::set_key_hook(nullptr);
+    h::fail_malloc_after(-1);
     h::force_free_bytes(-1);
     return r;
 }
@@ -164,12 +169,15 @@ TEST(DiskSet, SplitsIntoFullDisksThatPutBackTogetherAreThePayload) {
 }
 
 TEST(DiskSet, InstallsWithEachDiskAskedForOnceInOrder) {
-    TempDir dir;
-    vexo_test::put_disk(the_set().set, 1, dir / "a");
-    set_run r = run_set(dir, right_disk);
-    expect_whole_install(dir, r);
-    ASSERT_FALSE(r.screens.empty());
-    EXPECT_EQ(r.screens[0], vexo_test::disk_screen("2 of 3", "A:"));
+    for (bool as_dos : {false, true}) {
+        SCOPED_TRACE(as_dos ? "the trailer read as DOS reads it" : "the trailer held whole");
+        TempDir dir;
+        vexo_test::put_disk(the_set().set, 1, dir / "a");
+        set_run r = run_set(dir, right_disk, as_dos);
+        expect_whole_install(dir, r);
+        ASSERT_FALSE(r.screens.empty());
+        EXPECT_EQ(r.screens[0], vexo_test::disk_screen("2 of 3", "A:"));
+    }
 }
 
 TEST(DiskSet, NothingIsAskedWhenEveryVolumeIsAtHand) {

@@ -25,7 +25,9 @@ void *malloc(size_t size) {
 
 void free(void *block) { ::free(block); }
 
-// The far blocks: heap blocks by number, the slot's index plus 1.
+// The far blocks: blocks of the C library's heap by number, the slot's index plus 1.
+// They are not counted by the failure switch, so that a test that makes malloc fail
+// (the trailer then read as DOS reads it) still keeps a set's entries, as DOS does.
 namespace {
 enum { far_blocks = 8 };
 uint8_t *far_block[far_blocks];
@@ -34,7 +36,7 @@ uint8_t *far_block[far_blocks];
 uint16_t far_alloc(uint16_t bytes) {
     for (uint16_t i = 0; i < far_blocks; ++i) {
         if (far_block[i]) continue;
-        far_block[i] = bytes ? (uint8_t *)malloc(bytes) : nullptr;
+        far_block[i] = bytes ? (uint8_t *)::malloc(bytes) : nullptr;
         return far_block[i] ? (uint16_t)(i + 1) : 0;
     }
     return 0;
@@ -48,7 +50,7 @@ void far_get(uint16_t block, uint16_t at, void *to, uint16_t count) { memcpy(to,
 
 void far_free(uint16_t block) {
     if (!block) return;
-    free(far_block[block - 1]);
+    ::free(far_block[block - 1]);
     far_block[block - 1] = nullptr;
 }
 
