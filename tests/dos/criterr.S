@@ -326,6 +326,30 @@ protect_drive: .ascii "D\r\nAbort, Retry, Fail?"
 resident_end:
 
 // AL: the value of hex digit AL; carry set when it is none.
+// The next word of the command tail at SI, two hex digits, into the byte at DI:
+// ZF set (nothing stored) at the tail's end, carry set for anything but two digits.
+hex_byte:
+1:  lodsb
+    cmpb $' ', %al
+    je 1b
+    cmpb $'\r', %al
+    je 2f
+    call hex_digit
+    jc 3f
+    movb %al, %bl
+    lodsb
+    call hex_digit
+    jc 3f
+    shlb $4, %bl
+    orb %al, %bl
+    movb %bl, (%di)
+    orb $1, %al                 // ZF clear
+    clc
+    ret
+2:  cmpb %al, %al               // ZF set, carry clear
+    ret
+3:  ret
+
 hex_digit:
     andb $0xDF, %al             // letters to upper case; digits lose bit 5
     subb $0x10, %al             // '0'-'9' (30h-39h, now 10h-19h) to 0-9
@@ -362,34 +386,13 @@ main:
     cmpb $'W', %al
     jne bad
 3:  movb %al, kind
-4:  lodsb
-    cmpb $' ', %al
-    je 4b
-    cmpb $'\r', %al
-    je install
-    call hex_digit
+    movw $trigger, %di          // then fn, then n, each optional
+    call hex_byte
     jc bad
-    movb %al, %bl
-    lodsb
-    call hex_digit
+    jz install
+    movw $left, %di
+    call hex_byte
     jc bad
-    shlb $4, %bl
-    orb %al, %bl
-    movb %bl, trigger
-5:  lodsb
-    cmpb $' ', %al
-    je 5b
-    cmpb $'\r', %al
-    je install
-    call hex_digit
-    jc bad
-    movb %al, %bl
-    lodsb
-    call hex_digit
-    jc bad
-    shlb $4, %bl
-    orb %al, %bl
-    movb %bl, left
 install:
     movw $0x3521, %ax
     int $0x21
