@@ -61,16 +61,18 @@ std::string needed_file(const std::vector<fs::path> &files, size_t number, const
 }  // namespace
 
 bool is_floppy_image(const std::string &path) {
+    // Only a file of a floppy's size is read: an installer's reads stay its reader's.
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    bool sized = std::any_of(std::begin(floppy_sizes), std::end(floppy_sizes),
-                             [&](int kb) { return st.st_size == (off_t)kb * 1024; });
+    if (std::none_of(std::begin(floppy_sizes), std::end(floppy_sizes),
+                     [&](int kb) { return st.st_size == (off_t)kb * 1024; }))
+        return false;
     char mz[2] = {0, 0};
     std::ifstream in(path, std::ios::binary);
     in.read(mz, sizeof mz);
     uint64_t free_bytes;
     uint32_t cluster;
-    return sized && !(mz[0] == 'M' && mz[1] == 'Z') && free_space(path, &free_bytes, &cluster);
+    return !(mz[0] == 'M' && mz[1] == 'Z') && free_space(path, &free_bytes, &cluster);
 }
 
 set_images::~set_images() {
