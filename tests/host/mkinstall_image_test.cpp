@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mz_stub.h"
 #include "support/test_support.h"
 
 namespace {
@@ -234,44 +235,62 @@ bool running(pid_t pid) {
     return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
 }
 
+// Runs `command` (its output under the inputs' folder) on a real installer until the
+// mformat found first on PATH, which notes its process and waits, is started; then
+// ends mkinstall with `sig`.
+void end_while_mtools_works(int sig, const std::vector<std::string> &command) {
+    Inputs in;
+    for (const char *folder : {"bin", "tmp", "out", "product"}) ::mkdir((in.tmp / folder).c_str(), 0755);
+    write_file(in.tmp / "product/A.TXT", "a file\r\n");
+    write_file(in.tmp / "stub.exe", vexo_test::mz_stub(0, 100, 64));
+    ASSERT_EQ(mkinstall({"build", "-q", "-o", in.installer, "--stub", in.tmp / "stub.exe", in.tmp / "product"}).status, 0);
+    write_file(in.tmp / "bin/mformat", "#!/bin/sh\necho $$ > " + vexo_test::shell_quote(in.tmp / "mformat.pid") +
+                                           "\nexec sleep 60\n");
+    ::chmod((in.tmp / "bin/mformat").c_str(), 0755);
+    std::vector<std::string> words = {"env", "PATH=" + (in.tmp / "bin") + ":" + getenv("PATH"), "TMPDIR=" + (in.tmp / "tmp"),
+                                      vexo_test::mkinstall_path()};
+    for (const std::string &word : command) words.push_back(word.rfind("out/", 0) == 0 ? in.tmp / word : word);
+    words.push_back(in.installer);
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(sig, SIG_DFL);  // as a user's shell starts it, whatever this test inherited
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1), dup2(null, 2);
+        execv("/usr/bin/env", argv.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (read_file(in.tmp / "mformat.pid").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::string noted = read_file(in.tmp / "mformat.pid");
+    ASSERT_FALSE(noted.empty());
+    pid_t mformat = std::stoi(noted);
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    while (running(mformat) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(running(mformat));
+    if (running(mformat)) kill(mformat, SIGKILL);
+    EXPECT_TRUE(vexo_test::listing(in.tmp / "tmp").empty());
+    EXPECT_TRUE(vexo_test::listing(in.tmp / "out").empty());
+}
+
 // A signal that ends mkinstall while mtools works: the mtools program ends with it,
 // and neither the image being written nor the scratch file in the temporary folder
-// is left. The mformat found first on PATH notes its process and waits.
+// is left; nor, for a disk set, the floppy formatted to measure it.
 TEST(MkinstallImage, SignalEndsMtoolsAndLeavesNothing) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
-        Inputs in;
-        for (const char *folder : {"bin", "tmp", "out"}) ::mkdir((in.tmp / folder).c_str(), 0755);
-        write_file(in.tmp / "bin/mformat", "#!/bin/sh\necho $$ > " + vexo_test::shell_quote(in.tmp / "mformat.pid") +
-                                               "\nexec sleep 60\n");
-        ::chmod((in.tmp / "bin/mformat").c_str(), 0755);
-        const std::string path = "PATH=" + (in.tmp / "bin") + ":" + getenv("PATH"), temp = "TMPDIR=" + (in.tmp / "tmp");
-        pid_t pid = fork();
-        if (pid == 0) {
-            signal(sig, SIG_DFL);  // as a user's shell starts it, whatever this test inherited
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0), dup2(null, 1), dup2(null, 2);
-            execl("/usr/bin/env", "env", path.c_str(), temp.c_str(), vexo_test::mkinstall_path().c_str(), "image",
-                  "-o", (in.tmp / "out/disk.img").c_str(), in.installer.c_str(), (char *)nullptr);
-            _exit(127);
+    const std::vector<std::string> commands[] = {
+        {"image", "-o", "out/disk.img"}, {"image", "--set", "-o", "out/disk.img"}, {"split", "-o", "out/set"}};
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        for (const std::vector<std::string> &command : commands) {
+            SCOPED_TRACE(strsignal(sig) + (" " + command[0] + " " + command[1]));
+            end_while_mtools_works(sig, command);
         }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (read_file(in.tmp / "mformat.pid").empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::string noted = read_file(in.tmp / "mformat.pid");
-        ASSERT_FALSE(noted.empty());
-        pid_t mformat = std::stoi(noted);
-        kill(pid, sig);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-        while (running(mformat) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_FALSE(running(mformat));
-        if (running(mformat)) kill(mformat, SIGKILL);
-        EXPECT_TRUE(vexo_test::listing(in.tmp / "tmp").empty());
-        EXPECT_TRUE(vexo_test::listing(in.tmp / "out").empty());
-    }
 }
 
 }  // namespace

@@ -61,12 +61,12 @@ std::string needed_file(const std::vector<fs::path> &files, size_t number, const
 }  // namespace
 
 bool is_floppy_image(const std::string &path) {
+    // Only a file of a floppy's size is read: an installer's reads stay its reader's.
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    bool sized = std::any_of(std::begin(floppy_sizes), std::end(floppy_sizes),
-                             [&](int kb) { return st.st_size == (off_t)kb * 1024; });
-    // Only a file of a floppy's size is read here: an installer's reads are its reader's.
-    if (!sized) return false;
+    if (std::none_of(std::begin(floppy_sizes), std::end(floppy_sizes),
+                     [&](int kb) { return st.st_size == (off_t)kb * 1024; }))
+        return false;
     char mz[2] = {0, 0};
     std::ifstream in(path, std::ios::binary);
     in.read(mz, sizeof mz);

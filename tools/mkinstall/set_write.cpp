@@ -403,10 +403,11 @@ std::string plan_set(const set_sizes &sizes, std::vector<uint32_t> *ends) {
 }
 
 std::string set_image_name(const std::string &output, int number) {
-    size_t slash = output.rfind('/');
+    // The number goes in front of the last name's extension, where it has one (a
+    // leading dot starts no extension).
+    size_t name = output.rfind('/') == std::string::npos ? 0 : output.rfind('/') + 1;
     size_t dot = output.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == (slash == std::string::npos ? 0 : slash + 1))
-        dot = output.size();
+    if (dot == std::string::npos || dot <= name) dot = output.size();
     return output.substr(0, dot) + std::to_string(number) + output.substr(dot);
 }
 
@@ -480,6 +481,12 @@ int run_image_set(const image_options &options) {
         return 1;
     }
     say_how_to_use(names, options.size_kb);
+    // An image of a bigger set made before under these names is not this set's.
+    const std::string next = set_image_name(options.output, (int)names.size() + 1);
+    struct stat st;
+    if (lstat(next.c_str(), &st) == 0)
+        fprintf(stderr, "mkinstall: warning: %s is not one of this set's images; left as it is\n",
+                printable_path(next).c_str());
     return 0;
 }
 
