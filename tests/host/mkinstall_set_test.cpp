@@ -390,7 +390,8 @@ TEST(MkinstallSet, ListTestAndExtractTakeImages) {
               0);
     vexo_test::Run r = mkinstall({"test", small.tmp / "s1.img"}, {tmpdir});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("/SETUP.EXE: 4 files ok, each checked against its CRC-32\n"), std::string::npos) << r.out;
+    // Named by the image it came from, not the folder it was copied out into.
+    EXPECT_NE(r.out.find("/s1.img: 4 files ok, each checked against its CRC-32\n"), std::string::npos) << r.out;
     r = mkinstall({"list", "--json", small.tmp / "s1.img"}, {tmpdir});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"file_count\": 4"), std::string::npos) << r.out;

@@ -108,8 +108,8 @@ struct installer_file {
     installer_file() { vexo::reader_clear(&reader); }
     ~installer_file() { vexo::close_payload(&reader); }
     // Opens the payload; false with a message when there is none.
-    bool open(const std::string &path) {
-        const std::string shown = printable_path(path);
+    bool open(const std::string &path, const shown_names &names) {
+        const std::string shown = printable_path(names.disks.empty() ? path : names.disks[0]);
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             fprintf(stderr, "mkinstall: %s: cannot be opened: %s\n", shown.c_str(), strerror(errno));
@@ -146,6 +146,7 @@ std::string crc_text(uint32_t crc) {
 // How a walk stands: the installer file, the exit status and the totals so far.
 struct walk_state {
     std::string host_path;  // the installer file as given
+    std::vector<std::string> disk_names;  // a set's disks as messages name them, or none
     std::string path;  // the installer file, as messages show it
     struct stat file {};  // its status
     vexo::payload_reader *reader = nullptr;
@@ -271,15 +272,20 @@ std::string record_name(const vexo::file_record &r) { return printable(r.name, s
 // volume file that is missing or wrong is named, and the walk ends on why.
 vexo::payload_result name_missing_disk(void *owner, uint16_t disk, uint16_t disks, vexo::payload_result why) {
     walk_state *walk = (walk_state *)owner;
+    // A volume copied out of a set's image is named by the image.
+    bool image = disk <= walk->disk_names.size();
     std::string volume(walk->host_path.size() + 5, '\0');
     vexo::volume_file_name(walk->host_path.c_str(), disk, &volume[0], (uint16_t)volume.size());
-    const char *what = why == vexo::result_volume_foreign ? "is another set's volume"
-                       : why == vexo::result_volume_other ? "is another disk's volume of this set"
-                       : why == vexo::result_volume_damaged ? "is damaged"
-                       : why == vexo::result_read_failed ? "could not be read"
-                       : "is missing";
-    walk->fail(printable_path(volume.c_str()),
-               std::string(what) + " (disk " + std::to_string(disk) + " of " + std::to_string(disks) + ")");
+    volume = image ? walk->disk_names[disk - 1] : volume.c_str();
+    std::string what = why == vexo::result_volume_foreign ? "another set's volume"
+                       : why == vexo::result_volume_other ? "another disk's volume of this set"
+                       : why == vexo::result_volume_damaged ? "a damaged volume"
+                       : why == vexo::result_read_failed ? "an unreadable volume"
+                       : "";
+    if (what.empty()) what = image ? "holds no volume file" : "is missing";
+    else what = (image ? "holds " : "is ") + what;
+    what += " (disk " + std::to_string(disk) + " of " + std::to_string(disks) + ")";
+    walk->fail(printable_path(volume), what);
     return why == vexo::result_ok ? vexo::result_volume_missing : why;
 }
 
@@ -446,12 +452,13 @@ bool walk_record(walk_state *walk, std::unordered_set<std::string> *seen, walk_a
 }
 
 // Goes through every record of `path` with `action`; returns the exit status.
-int walk(const std::string &path, walk_action &action) {
+int walk(const std::string &path, walk_action &action, const shown_names &names) {
     installer_file in;
-    if (!in.open(path)) return 1;
+    if (!in.open(path, names)) return 1;
     walk_state state;
     state.host_path = path;
-    state.path = printable_path(path);
+    state.disk_names = names.disks;
+    state.path = printable_path(names.disks.empty() ? path : names.disks[0]);
     state.file = in.file;
     state.reader = &in.reader;
     if (!check_trailer(&state) && action.stops_on_damage() && !state.past_damage) return 1;
@@ -460,8 +467,9 @@ int walk(const std::string &path, walk_action &action) {
     if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
     std::unordered_set<std::string> seen;  // upper-case names of the files so far
-    progress_walk shown(state.checked ? in.reader.trailer.count : 0, (uint64_t)in.reader.in.end,
-                         in.reader.in.handle);
+    // A set's payload runs on past disk 1's end.
+    progress_walk shown(state.checked ? in.reader.trailer.count : 0,
+                        (uint64_t)std::max(in.reader.in.end, in.reader.trailer.payload_end), in.reader.in.handle);
     while (walk_record(&state, &seen, action)) {
     }
     shown.end();
@@ -800,26 +808,27 @@ bool holds_payload(const std::string &path) {
     return vexo::open_payload(installer_alias, &in.reader);
 }
 
-int run_list(const std::string &installer, bool json) {
+int run_list(const std::string &installer, bool json, const shown_names &shown) {
     if (json) {
-        json_list_action list(installer);
-        return walk(installer, list);
+        json_list_action list(shown.disks.empty() ? installer : shown.disks[0]);
+        return walk(installer, list, shown);
     }
     list_action list;
-    return walk(installer, list);
+    return walk(installer, list, shown);
 }
 
-int run_test(const std::string &installer) {
+int run_test(const std::string &installer, const shown_names &shown) {
     test_action test;
-    return walk(installer, test);
+    return walk(installer, test, shown);
 }
 
 int run_extract(const std::string &installer, const std::string &dir, const std::vector<std::string> &names,
-                bool overwrite) {
+                bool overwrite, const shown_names &shown) {
     extract_action extract(dir, names, overwrite);
-    int status = walk(installer, extract);
+    int status = walk(installer, extract, shown);
     for (const std::string &name : extract.missing()) {
-        fprintf(stderr, "mkinstall: %s: holds no file %s\n", printable_path(installer).c_str(), name.c_str());
+        fprintf(stderr, "mkinstall: %s: holds no file %s\n",
+                printable_path(shown.disks.empty() ? installer : shown.disks[0]).c_str(), name.c_str());
         status = 1;
     }
     // A failed extraction leaves no empty folder of its own behind.

@@ -273,6 +273,13 @@ bool find_installer(command_line &line, const std::string &command, mkinstall::s
     return false;
 }
 
+// How messages name a set's disks copied out of its images: by the images.
+mkinstall::shown_names shown_as(const command_line &line) {
+    mkinstall::shown_names shown;
+    if (line.installer != (line.images.empty() ? line.installer : line.images[0])) shown.disks = line.images;
+    return shown;
+}
+
 // list's file and --json.
 void set_up_list(CLI::App *command, command_line *line) {
     add_installer(command, line);
@@ -285,7 +292,7 @@ int run_list(command_line &line) {
     mkinstall::set_images images;
     int status;
     if (!find_installer(line, "list", &images, &status)) return status;
-    return mkinstall::run_list(line.installer, line.json);
+    return mkinstall::run_list(line.installer, line.json, shown_as(line));
 }
 
 // test's file, -v and -q.
@@ -307,7 +314,7 @@ int run_test(command_line &line) {
         int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) dup2(null, STDOUT_FILENO), close(null);
     }
-    return mkinstall::run_test(line.installer);
+    return mkinstall::run_test(line.installer, shown_as(line));
 }
 
 // extract's file, folder and names, --overwrite, -O, -v and -q.
@@ -352,7 +359,7 @@ int run_extract(command_line &line) {
     // With the files' bytes on standard output, the list of them goes to stderr, as tar's.
     set_telling(line, line.to_stdout ? stderr : stdout);
     mkinstall::list_only(line.names);
-    return mkinstall::run_extract(line.installer, line.dir, line.names, line.overwrite);
+    return mkinstall::run_extract(line.installer, line.dir, line.names, line.overwrite, shown_as(line));
 }
 
 // stub's output.
