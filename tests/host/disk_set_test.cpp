@@ -19,6 +19,7 @@
 #include "platform/host/host.h"
 #include "platform/host/test_hooks.h"
 #include "support/disk_sets.h"
+#include "support/mz_stub.h"
 #include "support/screens.h"
 #include "support/test_support.h"
 #include "support/tree_products.h"
@@ -42,6 +43,7 @@ struct made_set {
 
     made_set() {
         vexo_test::write_set_product(product);
+        write_file(dir / "stub.exe", vexo_test::mz_stub(0, 30000, 64));
         build(product, dir / "SETUP.EXE", {"--default-dir", "C:\\VEXO"});
         disks = vexo_test::split_set(dir / "SETUP.EXE", 1440, set);
         // Another product: the same with one more file.
@@ -52,8 +54,10 @@ struct made_set {
         vexo_test::split_set(dir / "other-build/SETUP.EXE", 1440, other);
     }
     void build(const std::string &from, const std::string &to, std::vector<std::string> options) {
-        // The built-in program: a set needs the locator that it carries.
-        std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", to, "--method", "auto"};
+        // A program with room for the locator, which a set needs (the build without DOS
+        // has no program built in).
+        std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", to, "--stub", dir / "stub.exe",
+                                         "--method", "auto"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(from);
         vexo_test::Run r = vexo_test::run(argv);

@@ -619,7 +619,9 @@ TEST(InstallTerminal, ScreenIsCentredInALargerTerminal) {
 TEST(InstallTerminal, DiskSetFromDriveA) {
     TempDir dir;
     vexo_test::write_set_product(dir / "product");
-    auto built = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", dir / "product"});
+    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub(0, 30000, 64));  // with the locator's room
+    auto built = vexo_test::run({vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE", "--stub",
+                                 dir / "stub.exe", dir / "product"});
     ASSERT_EQ(built.status, 0) << built.err;
     ASSERT_EQ(vexo_test::split_set(dir / "SETUP.EXE", 1440, dir / "set"), 3);
     for (bool all_at_hand : {false, true}) {
