@@ -719,8 +719,8 @@ TEST_F(Mkinstall, DamagedInstallers) {
         std::vector<std::string> kept;  // files extract leaves in place
         bool makes_dir = true;          // extract finds a payload and creates its DIR
     } cases[] = {
-        {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its LZW data ends early", {"FIRST.TXT"}},
-        {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its LZW data holds a code that cannot occur", {"FIRST.TXT"}},
+        {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its compressed data ends early", {"FIRST.TXT"}},
+        {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its compressed data holds a code that cannot occur", {"FIRST.TXT"}},
         {"no terminating record", good.substr(0, good.size() - 22), "the payload ends before its terminating record", {"FIRST.TXT", "SECOND.TXT"}},
         {"an unsafe name", with(payload + 4, std::string("..\\EVIL\0", 8)), "file \"..\\EVIL\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
         {"wildcards", with(payload + 4, std::string("*.*\0", 4)), "file \"*.*\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
@@ -1412,7 +1412,7 @@ TEST_F(Mkinstall, ReadsPastADamagedFile) {
     ASSERT_EQ(bad[data - 22 + 17], 1);  // LZW
     bad.replace(data, 2, "\xFF\x01");  // a first code that is not yet defined
     vexo_test::write_file(dir / "BAD.EXE", bad);
-    const std::string damage = "mkinstall: " + (dir / "BAD.EXE") + ": file C.TXT is damaged: its LZW data holds a code that cannot occur\n";
+    const std::string damage = "mkinstall: " + (dir / "BAD.EXE") + ": file C.TXT is damaged: its compressed data holds a code that cannot occur\n";
 
     vexo_test::Run l = mk({"list", dir / "BAD.EXE"});
     EXPECT_EQ(l.status, 1);
@@ -1422,7 +1422,7 @@ TEST_F(Mkinstall, ReadsPastADamagedFile) {
     EXPECT_NE(l.out.find("5 files, 150000 bytes"), std::string::npos) << l.out;
     nlohmann::json j = nlohmann::json::parse(mk({"list", "--json", dir / "BAD.EXE"}).out);
     ASSERT_EQ(j["files"].size(), 5u);
-    EXPECT_EQ(j["files"][2]["damaged"], "its LZW data holds a code that cannot occur");
+    EXPECT_EQ(j["files"][2]["damaged"], "its compressed data holds a code that cannot occur");
     EXPECT_FALSE(j["files"][2].contains("crc32"));
     EXPECT_TRUE(j["files"][3].contains("crc32"));
 
@@ -1720,9 +1720,9 @@ TEST_F(Mkinstall, FileOfManyBlocks) {
         const char *message;
         std::vector<std::string> kept;
     } cases[] = {
-        {"an undefined code", undefined, "file BIG.TXT is damaged: its LZW data holds a code that cannot occur", {"A.TXT", "Z.TXT"}},
+        {"an undefined code", undefined, "file BIG.TXT is damaged: its compressed data holds a code that cannot occur", {"A.TXT", "Z.TXT"}},
         {"a changed code", still_decodes, "file BIG.TXT is damaged: ", {"A.TXT", "Z.TXT"}},
-        {"the data cut short", good.substr(0, middle), "file BIG.TXT is damaged: its LZW data ends early", {"A.TXT"}},
+        {"the data cut short", good.substr(0, middle), "file BIG.TXT is damaged: its compressed data ends early", {"A.TXT"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,9 +52,9 @@ const result_words_entry result_words_table[] = {
     {vexo::result_device, "its name is that of a device"},
     {vexo::result_bad_size, "its size is negative"},
     {vexo::result_data_short, "the installer file ends inside its data"},
-    {vexo::result_bad_code, "its LZW data holds a code that cannot occur"},
-    {vexo::result_overrun, "its LZW data decodes to more bytes than its size"},
-    {vexo::result_truncated, "its LZW data ends early"},
+    {vexo::result_bad_code, "its compressed data holds a code that cannot occur"},
+    {vexo::result_overrun, "its compressed data decodes to more bytes than its size"},
+    {vexo::result_truncated, "its compressed data ends early"},
     {vexo::result_bad_crc, "its content does not match its CRC-32"},
     {vexo::result_out_of_reach, "its data runs past the 2 GiB that file positions can reach"},
     {vexo::result_payload_short, "the payload ends before its terminating record"},
@@ -76,6 +76,10 @@ const result_words_entry result_words_table[] = {
     {vexo::result_folder, "a folder"},
     {vexo::result_folders_unchecked, "it holds folders but no integrity trailer to check them by"},
     {vexo::result_bad_folder, "{record} is a folder that cannot lie there (its depth, or a path over 63 characters)"},
+    {vexo::result_bad_block, "its deflate data holds a block of an unknown type"},
+    {vexo::result_stored_length, "its deflate data holds a stored block whose length disagrees with its check"},
+    {vexo::result_bad_lengths, "its deflate data holds code lengths that make no code"},
+    {vexo::result_far_distance, "its deflate data reaches back before its start or beyond 16,384 bytes"},
 };
 
 // The words of `r`, `record` standing for the record concerned.
