@@ -410,12 +410,12 @@ TEST_F(Mkinstall, PayloadUpToTheTerminatingRecordIsAsBefore) {
     vexo_test::Run l = mk({"list", dir / "OLD.EXE"}), t = mk({"test", dir / "OLD.EXE"});
     EXPECT_EQ(l.status, 0) << l.err;
     EXPECT_NE(l.out.find("Checksums:         none checked: it carries no checksums"), std::string::npos) << l.out;
-    EXPECT_NE(l.out.find("A.TXT                 5  stored          5  -         2024-02-29 13:45:58"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("A.TXT                 5  stored           5  -         2024-02-29 13:45:58"), std::string::npos) << l.out;
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_NE(t.out.find("2 files ok; it carries no checksums, so only its structure was checked"), std::string::npos);
     l = mk({"list", out});
     char line[100];
-    snprintf(line, sizeof line, "B.BIN              1000  stored       1000  %08X  2024-02-29 13:45:58", crcs[1]);
+    snprintf(line, sizeof line, "B.BIN              1000  stored        1000  %08X  2024-02-29 13:45:58", crcs[1]);
     EXPECT_NE(l.out.find(line), std::string::npos) << l.out;
     EXPECT_NE(mk({"test", out}).out.find("2 files ok, each checked against its CRC-32"), std::string::npos);
 }
@@ -1117,7 +1117,10 @@ TEST_F(Mkinstall, CommandLineConventions) {
         {{"build", "--help"}, 0, "  -o,--output FILE            Installer file to write (required)\n"},
         {{"build", "--help"}, 0, "  --space KB                  "},
         {{"build", "--help"}, 0, "  --jobs N                    "},
-        {{"build", "--help"}, 0, "  --method auto|lzw|store     auto: LZW where it is smaller; lzw; store (default: auto)\n"},
+        {{"build", "--help"}, 0,
+         "  --method auto|lzw|store|deflate\n                              auto: the smallest of stored, LZW and deflate;\n"
+         "                              lzw; store;\n"
+         "                              deflate: only in front of this installer's own program (default: auto)\n"},
         {{"build", "--help"}, 0, "cannot be used with --greedy\n"},
         {{"extract", "--help"}, 0, "Usage: " + vexo_test::mkinstall_path() + " extract [OPTIONS] FILE DIR [NAME...]\n"},
     };
@@ -1300,7 +1303,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
     const std::string m = dir / "bad.mft";
     for (const std::string &line : std::vector<std::string>{
              "mkinstall: " + m + ":1: \"readme.markdown\": not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~1.MAR\n",
-             "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD, optionally followed by HH:MM:SS)\n",
+             "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store, deflate) nor a date (YYYY-MM-DD, optionally followed by HH:MM:SS)\n",
              "mkinstall: " + m + ":3: a line needs a DOS name and a host file\n",
              "mkinstall: " + m + ":4: a quoted field has no closing quote\n",
              "mkinstall: " + m + ":5: " + dir.path() + "/product/SUB: is a folder; a manifest line names one file\n",
@@ -1344,8 +1347,8 @@ TEST_F(Mkinstall, UsageErrors) {
         {{}, "mkinstall: no command given (build, list, test, extract, stub, image)\nRun 'mkinstall --help' for usage.\n"},
         {{"buld", "-o", "X.EXE", "product"}, "mkinstall: unknown command 'buld' (build, list, test, extract, stub, image)\nRun 'mkinstall --help' for usage.\n"},
         {{"build", "-o", "X.EXE", "--fast", "product"}, "mkinstall: unknown option '--fast'\nRun 'mkinstall build --help' for usage.\n"},
-        {{"build", "-o", "X.EXE", "--method", "0", "product"}, "mkinstall: --method: '0' is not a method; use auto, lzw or store\n"},
-        {{"build", "-o", "X.EXE", "--method", "LZW", "product"}, "mkinstall: --method: 'LZW' is not a method; use auto, lzw or store\n"},
+        {{"build", "-o", "X.EXE", "--method", "0", "product"}, "mkinstall: --method: '0' is not a method; use auto, lzw, store or deflate\n"},
+        {{"build", "-o", "X.EXE", "--method", "LZW", "product"}, "mkinstall: --method: 'LZW' is not a method; use auto, lzw, store or deflate\n"},
         {{"build", "-o", "X.EXE", "--date", "1994-06-01 25:00:00", "product"}, "mkinstall: --date: '1994-06-01 25:00:00' is no real date and time\n"},
         {{"build", "-o", "X.EXE", "--date", "1979-12-31 23:59:58", "product"}, "mkinstall: --date: '1979-12-31 23:59:58' is outside the DOS years 1980 to 2107\n"},
         {{"build", "-o", "X.EXE", "--date", "1 June 1994", "product"}, "mkinstall: --date: '1 June 1994' is not a date and time written YYYY-MM-DD HH:MM:SS\n"},

@@ -475,13 +475,13 @@ public:
         return true;
     }
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
-        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed)), std::to_string(packed),
-             walk.checked ? crc_text(walk.reader->crc) : "-", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
+        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed, walk.reader->folders)),
+             std::to_string(packed), walk.checked ? crc_text(walk.reader->crc) : "-", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
     // Shown as "damaged" in place of the CRC-32; what was wrong is said on stderr.
     void file_damaged(const vexo::file_record &r, const std::string &name, int64_t packed, const std::string &,
-                      const walk_state &) override {
-        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed)),
+                      const walk_state &walk) override {
+        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed, walk.reader->folders)),
              packed < 0 ? "-" : std::to_string(packed), "damaged", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
     // A folder by its path and a backslash, its date and time.
@@ -499,7 +499,7 @@ private:
     // One line of the table, its columns as wide as the header's.
     void line(const std::string &name, const std::string &size, const std::string &method, const std::string &packed,
               const std::string &crc, const std::string &date) const {
-        printf("%-*s %10s  %-6s %10s  %-8s  %s\n", width_, name.c_str(), size.c_str(), method.c_str(), packed.c_str(),
+        printf("%-*s %10s  %-7s %10s  %-8s  %s\n", width_, name.c_str(), size.c_str(), method.c_str(), packed.c_str(),
                crc.c_str(), date.c_str());
     }
     int width_ = 12;  // of the name column
@@ -513,7 +513,7 @@ nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &
                                    {"path", path},
                                    {"type", "file"},
                                    {"size", r.size},
-                                   {"method", method_word(record_coding(r.compressed))},
+                                   {"method", method_word(record_coding(r.compressed, walk.reader->folders))},
                                    {"packed_size", packed},
                                    {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}};
     if (walk.checked) file["crc32"] = crc_text(walk.reader->crc);
