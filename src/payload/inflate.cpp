@@ -184,10 +184,15 @@ bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, ui
     return true;
 }
 
+// The bit reader's buffer: the machine's long, 32 bits on DOS and 64 on the host, so
+// that one fill serves a whole match there.
+typedef unsigned long bit_buffer;
+enum { bit_buffer_bits = (int)sizeof(bit_buffer) * 8 };
+
 // The decoder's state: the bit reader over the input buffer, the window and the file.
 struct inflater {
     payload_input *in;
-    uint32_t bits;    // bits taken from the input, not yet used, lowest first; those
+    bit_buffer bits;  // bits taken from the input, not yet used, lowest first; those
                       // above `count` are 0
     uint16_t count;
     uint16_t next;    // input_buffer[next] is the next byte to take into `bits`
@@ -206,7 +211,7 @@ struct inflater {
 bool refill(inflater *s, uint16_t wanted) {
     s->next = (uint16_t)(s->next - (s->count >> 3));
     s->count &= 7;
-    s->bits &= (1u << s->count) - 1u;
+    s->bits &= ((bit_buffer)1 << s->count) - 1u;
     payload_input *in = s->in;
     in->next = s->next;
     uint16_t held = input_fill(in, wanted);
@@ -215,11 +220,23 @@ bool refill(inflater *s, uint16_t wanted) {
     return held >= wanted;
 }
 
-// Takes bytes into `bits` until it holds more than 24 bits, or the input ends.
+// Takes bytes into `bits` until fewer than 8 bits are free, or the input ends; where
+// the buffer holds enough, with one load of a whole buffer's bytes (little-endian, as
+// both machines are), of which the bytes that fit are kept.
 inline void fill_bits(inflater *s) {
-    while (s->count <= 24) {
+    if (s->end - s->next >= (int)sizeof(bit_buffer)) {
+        bit_buffer word;
+        __builtin_memcpy(&word, input_buffer + s->next, sizeof word);
+        uint16_t bytes = (uint16_t)((bit_buffer_bits - 1 - s->count) >> 3);
+        s->bits |= word << s->count;
+        s->next = (uint16_t)(s->next + bytes);
+        s->count = (uint16_t)(s->count + 8 * bytes);
+        s->bits &= ((bit_buffer)1 << s->count) - 1u;
+        return;
+    }
+    while (s->count <= bit_buffer_bits - 8) {
         if (s->next == s->end && !refill(s, (uint16_t)((s->count >> 3) + 1))) return;
-        s->bits |= (uint32_t)input_buffer[s->next++] << s->count;
+        s->bits |= (bit_buffer)input_buffer[s->next++] << s->count;
         s->count = (uint16_t)(s->count + 8);
     }
 }
@@ -309,10 +326,102 @@ payload_result take_match(inflater *s, const table_entry *length_entry) {
     return copy_match(s, length, distance);
 }
 
-// Decodes a Huffman block's codes up to its end.
+// Copies a match that neither wraps nor reaches the window's end: 8 bytes at a time
+// where the source lies 8 bytes back or more (or ahead, in the older history: each
+// piece is loaded whole before it is stored), the rest byte by byte; never a byte
+// beyond the match, which would overwrite history still to be copied from.
+inline void copy_within(uint8_t *to, const uint8_t *from, uint16_t length, uint16_t distance) {
+    uint16_t i = 0;
+    if (distance >= 8)
+        for (; i + 8 <= length; i = (uint16_t)(i + 8)) {
+            uint8_t piece[8];
+            __builtin_memcpy(piece, from + i, 8);
+            __builtin_memcpy(to + i, piece, 8);
+        }
+    for (; i < length; ++i) to[i] = from[i];
+}
+
+enum {
+    match_max = 258,
+    // Input bytes the fast loop keeps in hand: a code of each kind with its extra
+    // bits takes 48 bits at most, and a fill 8 bytes.
+    fast_input = 16,
+    fast_done = 1,  // fast_codes: the block's end came
+};
+
+// Takes codes with the checks made once for the longest match: while the input holds
+// fast_input bytes more, the window has room for the longest match before its end and
+// the file the bytes of one. Returns fast_done, 0 where the next code needs the full
+// checks, or the damage.
+int32_t fast_codes(inflater *state) {
+    inflater s = *state;  // a private copy, kept in registers while the window is written
+    const table_entry *literals = s.space->literals, *distances = s.space->distances;
+    uint8_t *window = transfer_buffer;
+    int32_t result = 0;
+    while (s.end - s.next >= fast_input && s.at <= deflate_window - match_max && s.left >= match_max) {
+        if (s.count < code_bits_max) fill_bits(&s);
+        table_entry e = literals[s.bits & ((1u << literal_root) - 1u)];
+        if (e.op & op_link) {
+            s.bits >>= e.bits;
+            s.count = (uint16_t)(s.count - e.bits);
+            e = literals[e.value + (s.bits & ((1u << (e.op & 15)) - 1u))];
+        }
+        s.bits >>= e.bits;
+        s.count = (uint16_t)(s.count - e.bits);
+        if (e.op == op_literal) {
+            window[s.at++] = (uint8_t)e.value;
+            --s.left;
+            continue;
+        }
+        if (!(e.op & op_base)) {
+            result = e.op == op_end ? (int32_t)fast_done : (int32_t)result_bad_code;
+            break;
+        }
+        if (s.count < 5 + code_bits_max) fill_bits(&s);
+        uint16_t length = (uint16_t)(e.value + (s.bits & ((1u << (e.op & 15)) - 1u)));
+        s.bits >>= e.op & 15;
+        s.count = (uint16_t)(s.count - (e.op & 15));
+        e = distances[s.bits & ((1u << distance_root) - 1u)];
+        if (e.op & op_link) {
+            s.bits >>= e.bits;
+            s.count = (uint16_t)(s.count - e.bits);
+            e = distances[e.value + (s.bits & ((1u << (e.op & 15)) - 1u))];
+        }
+        s.bits >>= e.bits;
+        s.count = (uint16_t)(s.count - e.bits);
+        if (!(e.op & op_base)) {
+            result = result_bad_code;
+            break;
+        }
+        if (s.count < 13) fill_bits(&s);
+        uint16_t distance = (uint16_t)(e.value + (s.bits & ((1u << (e.op & 15)) - 1u)));
+        s.bits >>= e.op & 15;
+        s.count = (uint16_t)(s.count - (e.op & 15));
+        if (distance > deflate_window || distance > s.size - s.left) {
+            result = result_far_distance;
+            break;
+        }
+        s.left -= length;
+        uint16_t from = (uint16_t)((s.at - distance) & window_mask);
+        if (from + length <= deflate_window) {
+            copy_within(window + s.at, window + from, length, distance);
+        } else {
+            for (uint16_t i = 0; i < length; ++i) window[s.at + i] = window[(from + i) & window_mask];
+        }
+        s.at = (uint16_t)(s.at + length);
+    }
+    *state = s;
+    return result;
+}
+
+// Decodes a Huffman block's codes up to its end: the fast loop, and the codes near
+// the input's, the window's or the file's end with every check.
 payload_result decode_codes(inflater *s) {
     const table_entry *literals = s->space->literals;
     for (;;) {
+        int32_t fast = fast_codes(s);
+        if (fast == fast_done) return result_ok;
+        if (fast < 0) return (payload_result)fast;
         table_entry e;
         payload_result r = next_code(s, literals, literal_root, &e);
         if (r != result_ok) return r;
