@@ -60,7 +60,8 @@ enum payload_result {
     // Found by check_payload too.
     result_name_twice = -32,       // two files (or folders) of one name in one folder, as DOS
                                    // compares names
-    result_folders_unchecked = -33,  // an installer with folders whose trailer cannot be used
+    result_folders_unchecked = -33,  // an installer of the extended format (folders, deflate)
+                                     // whose trailer cannot be used
     result_bad_folder = -34,       // a folder's record whose depth does not follow the one
                                    // before, or whose path is longer than 63 characters
     // Deflate data.

@@ -218,21 +218,67 @@ TEST_F(Mkinstall, MethodsAndSpace) {
     std::string text = text_bytes(40000, 4), random = random_bytes(3000, 5);
     add("TEXT.TXT", text);
     add("RANDOM.BIN", random);
+    const std::string own = dir / "own.exe";
+    vexo_test::write_file(own, vexo_test::own_stub());
     struct {
         const char *method;
+        bool own;
         const char *text_method, *random_method;
-    } cases[] = {{"auto", "LZW", "stored"}, {"lzw", "LZW", "LZW"}, {"store", "stored", "stored"}};
+    } cases[] = {{"auto", false, "LZW", "stored"}, {"auto", true, "deflate", "stored"}, {"lzw", true, "LZW", "LZW"},
+                 {"store", true, "stored", "stored"}, {"deflate", true, "deflate", "deflate"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.method);
-        ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", c.method, "--space", "5000", product}).status, 0);
+        SCOPED_TRACE(std::string(c.method) + (c.own ? " with our own program" : ""));
+        ASSERT_EQ(mk({"build", "-o", out, "--stub", c.own ? own : stub, "--method", c.method, "--space", "5000",
+                      product})
+                      .status,
+                  0);
         vexo_test::Run l = mk({"list", out});
         EXPECT_NE(l.out.find("Required space:    5000 KB"), std::string::npos);
         EXPECT_NE(l.out.find("TEXT.TXT          40000  " + std::string(c.text_method)), std::string::npos) << l.out;
         EXPECT_NE(l.out.find("RANDOM.BIN         3000  " + std::string(c.random_method)), std::string::npos) << l.out;
-        ASSERT_EQ(mk({"extract", out, dir / c.method}).status, 0);
-        EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/TEXT.TXT") == text);
-        EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/RANDOM.BIN") == random);
+        std::string x = dir / (std::string(c.method) + (c.own ? "-own" : ""));
+        ASSERT_EQ(mk({"extract", out, x}).status, 0);
+        EXPECT_TRUE(vexo_test::read_file(x + "/TEXT.TXT") == text);
+        EXPECT_TRUE(vexo_test::read_file(x + "/RANDOM.BIN") == random);
     }
+}
+
+// Deflate only in front of our own program: asked for in front of another, refused
+// by --method and by a manifest's line, before anything is written. An installer in
+// which no file came out as deflate keeps the original format's payload, byte for
+// byte as in front of another program; one with deflate data is of the extended
+// format, and the same for any --jobs.
+TEST_F(Mkinstall, DeflateOnlyForOurOwnProgram) {
+    const std::string own = dir / "own.exe";
+    vexo_test::write_file(own, vexo_test::own_stub());
+    add("RANDOM.BIN", random_bytes(3000, 7));
+    vexo_test::write_file(dir / "d.mft", "RANDOM.BIN product/RANDOM.BIN deflate\n");
+    vexo_test::Run r = mk({"build", "-q", "-o", out, "--stub", stub, "--method", "deflate", product});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mkinstall: --method deflate: " + stub +
+                         " is not this installer's own program, whose reader alone decodes deflate data; use auto, lzw "
+                         "or store\n");
+    r = mk({"build", "-q", "-o", out, "--stub", stub, "--manifest", dir / "d.mft"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("d.mft:1: " + product + "/RANDOM.BIN: method deflate: " + stub + " is not"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    // Stored in the end: the payload as in front of another program.
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "A.EXE", "--stub", own, product}).status, 0);
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "B.EXE", "--stub", stub, product}).status, 0);
+    std::string a = vexo_test::read_file(dir / "A.EXE"), b = vexo_test::read_file(dir / "B.EXE");
+    size_t a_payload = (size_t)u16(a, 24) + 4 * u16(a, 6), b_payload = (size_t)u16(b, 24) + 4 * u16(b, 6);
+    EXPECT_TRUE(a.substr(a_payload) == b.substr(b_payload));
+    EXPECT_EQ(u16(a, a_payload + 2), 0x6431);
+    // Deflate data: the extended format, the same bytes for one thread and for eight.
+    add("TEXT.TXT", text_bytes(200000, 8));
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "C.EXE", "--stub", own, "--jobs", "1", product}).status, 0);
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "D.EXE", "--stub", own, "--jobs", "8", product}).status, 0);
+    std::string c = vexo_test::read_file(dir / "C.EXE");
+    EXPECT_EQ(u16(c, a_payload + 2), 0x6432);
+    EXPECT_TRUE(c == vexo_test::read_file(dir / "D.EXE"));
+    EXPECT_NE(mk({"list", dir / "C.EXE"}).out.find("TEXT.TXT         200000  deflate"), std::string::npos);
 }
 
 // The coding efforts make installers that test and extract alike, no larger than
@@ -748,6 +794,19 @@ TEST_F(Mkinstall, DamagedInstallers) {
     vexo_test::Run t = mk({"test", dir / "HUGE.EXE"});
     EXPECT_NE(t.status, 0);
     EXPECT_NE(t.err.find("file FIRST.TXT is damaged: its data runs past the 2 GiB"), std::string::npos) << t.err;
+    // Deflate data, in front of our own program: a block of type 3 (its first byte's
+    // bits 1 and 2), and the same installer without its trailer, which the extended
+    // format needs.
+    vexo_test::write_file(stub, vexo_test::own_stub());
+    ASSERT_EQ(mk({"build", "-q", "-o", out, "--stub", stub, "--method", "deflate", product}).status, 0);
+    std::string deflated = vexo_test::read_file(out);
+    size_t data = u16(deflated, 24) + 88 + 22 + 7 + 22;  // FIRST.TXT's record and 7 bytes of deflate data
+    ASSERT_EQ(deflated.substr(data - 18, 10), "SECOND.TXT");
+    deflated[data] = (char)(deflated[data] | 0x06);
+    expect_damage_found(deflated, "file SECOND.TXT is damaged: its deflate data holds a block of an unknown type",
+                        {"FIRST.TXT"}, true);
+    std::string bare = without_trailer(vexo_test::read_file(out)).replace(32, 24, std::string(24, '\0'));  // no locator
+    expect_damage_found(bare, "it may hold folders or deflate data but has no integrity trailer", {}, false);
 }
 
 // extract --overwrite replaces only writable regular files of DIR; anything else in the way of

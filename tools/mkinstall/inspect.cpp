@@ -74,7 +74,7 @@ const result_words_entry result_words_table[] = {
     {vexo::result_trailer_missing, "its integrity trailer is not where its locator puts it"},
     {vexo::result_name_twice, "{record} has the name of a file before it"},
     {vexo::result_folder, "a folder"},
-    {vexo::result_folders_unchecked, "it holds folders but no integrity trailer to check them by"},
+    {vexo::result_folders_unchecked, "it may hold folders or deflate data but has no integrity trailer to check them by"},
     {vexo::result_bad_folder, "{record} is a folder that cannot lie there (its depth, or a path over 63 characters)"},
     {vexo::result_bad_block, "its deflate data holds a block of an unknown type"},
     {vexo::result_stored_length, "its deflate data holds a stored block whose length disagrees with its check"},
