@@ -45,6 +45,7 @@ seeds_of() {  # target -> folder of seeds
     fuzz_prepare_directory) printf 'C:\\GAMES\\VEXO' >"$dir/dir"; printf '..\\LINK\\X' >"$dir/up" ;;
     fuzz_edit_line) printf 'C:\\VEXO\0\x08\x08games\0\x47x\r' >"$dir/keys" ;;
     fuzz_record_name) printf 'README.TXT' >"$dir/name" ;;
+    fuzz_inflate) printf '\003\000\000\113\114\112\006\000' >"$dir/abc" ;;  # "abc": its size, a fixed block
   esac
   echo "$dir"
 }

@@ -197,6 +197,7 @@ struct inflater {
     uint16_t count;
     uint16_t next;    // input_buffer[next] is the next byte to take into `bits`
     uint16_t end;     // input_buffer holds the stream up to here
+    bool ended;       // the input has no more bytes behind `end`
     uint16_t at;      // bytes in the window not yet written out
     int32_t left;     // bytes of the file still to come
     int32_t size;
@@ -207,8 +208,10 @@ struct inflater {
 
 // Brings the next piece of the input in, with at least `wanted` bytes from the
 // position; the whole bytes held in `bits` go back to the input first, so that none
-// is lost. False when fewer came (the input's end, or a failed read).
+// is lost. Once a fill brings no byte more, the input has ended. True while bytes
+// are held from `next` on.
 bool refill(inflater *s, uint16_t wanted) {
+    if (s->ended) return false;
     s->next = (uint16_t)(s->next - (s->count >> 3));
     s->count &= 7;
     s->bits &= ((bit_buffer)1 << s->count) - 1u;
@@ -217,7 +220,8 @@ bool refill(inflater *s, uint16_t wanted) {
     uint16_t held = input_fill(in, wanted);
     s->next = in->next;
     s->end = in->filled;
-    return held >= wanted;
+    s->ended = held < wanted;
+    return s->end > s->next;
 }
 
 // Takes bytes into `bits` until fewer than 8 bits are free, or the input ends; where
@@ -422,8 +426,11 @@ payload_result decode_codes(inflater *s) {
         int32_t fast = fast_codes(s);
         if (fast == fast_done) return result_ok;
         if (fast < 0) return (payload_result)fast;
+        payload_result r;
+        // The fast loop's last match may have filled the window.
+        if (s->at == deflate_window && (r = flush_window(s)) != result_ok) return r;
         table_entry e;
-        payload_result r = next_code(s, literals, literal_root, &e);
+        r = next_code(s, literals, literal_root, &e);
         if (r != result_ok) return r;
         if (e.op == op_literal) {
             if (s->left == 0) return result_overrun;
@@ -581,6 +588,7 @@ payload_result copy_deflated(payload_input *in, int16_t output, int32_t size, ui
     s.count = 0;
     s.next = in->next;
     s.end = in->filled;
+    s.ended = false;
     s.at = 0;
     s.left = s.size = size;
     s.output = output;

@@ -142,11 +142,18 @@ protected:
         return d;
     }
 
-    // The stream decodes as zlib decodes it, to `size` bytes, and ends where zlib's does.
+    // The stream decodes as zlib decodes it, and ends where zlib's does; with other
+    // bytes behind it, or none.
     void expect_as_zlib(const std::string &stream, size_t before = 13) {
         reference ref = zlib_inflate(stream, 1 << 24);
         ASSERT_TRUE(ref.ok);
-        decoded d = decode(stream, (int32_t)ref.out.size(), before);
+        for (const char *after : {"RECORD", ""}) {
+            SCOPED_TRACE(*after ? "bytes behind" : "nothing behind");
+            expect_decoded_as(stream, ref, before, after);
+        }
+    }
+    void expect_decoded_as(const std::string &stream, const reference &ref, size_t before, const std::string &after) {
+        decoded d = decode(stream, (int32_t)ref.out.size(), before, after);
         ASSERT_EQ(d.result, vexo::result_ok);
         EXPECT_TRUE(d.out == ref.out) << d.out.size() << " bytes against " << ref.out.size();
         EXPECT_EQ((size_t)d.position, ref.taken);
@@ -217,6 +224,12 @@ TEST_F(Inflate, LimitsByHand) {
              for (unsigned d = 1; d <= 16384; d = d * 2 + 1) w.match(3 + d % 256, d < 300 ? d : 300);
              for (int i = 0; i < 16400; ++i) w.fixed((unsigned)(i % 251));
              for (unsigned d : {1025u, 2049u, 4097u, 8193u, 12289u, 16384u}) w.match(258, d);
+             return w.fixed(256).done();
+         }()},
+        {"a match that fills the window, then literals", [&] {
+             bit_writer w;
+             w.stored(noise.substr(0, 16126), false).put(1, 1).put(1, 2).match(258, 1000);
+             for (int i = 0; i < 40; ++i) w.fixed('x');
              return w.fixed(256).done();
          }()},
         {"empty stored blocks, then a fixed one",
