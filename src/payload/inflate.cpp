@@ -330,19 +330,23 @@ payload_result take_match(inflater *s, const table_entry *length_entry) {
     return copy_match(s, length, distance);
 }
 
-// Copies a match that neither wraps nor reaches the window's end: 8 bytes at a time
-// where the source lies 8 bytes back or more (or ahead, in the older history: each
-// piece is loaded whole before it is stored), the rest byte by byte; never a byte
-// beyond the match, which would overwrite history still to be copied from.
-inline void copy_within(uint8_t *to, const uint8_t *from, uint16_t length, uint16_t distance) {
-    uint16_t i = 0;
-    if (distance >= 8)
-        for (; i + 8 <= length; i = (uint16_t)(i + 8)) {
-            uint8_t piece[8];
+// Copies a match that neither wraps nor reaches the window's end. Where the source
+// lies 8 bytes back or more (or ahead, in the older history), in pieces of 8 bytes,
+// each loaded whole before it is stored; the last piece may run past the match, over
+// history still to be copied from, so the 8 bytes behind the match are put back
+// (`room`: bytes behind `to` in the window, 8 more than the match at least).
+inline void copy_within(uint8_t *to, const uint8_t *from, uint16_t length, uint16_t distance, uint16_t room) {
+    if (distance >= 8 && room >= length + 8u) {
+        uint8_t behind[8], piece[8];
+        __builtin_memcpy(behind, to + length, 8);
+        for (uint16_t i = 0; i < length; i = (uint16_t)(i + 8)) {
             __builtin_memcpy(piece, from + i, 8);
             __builtin_memcpy(to + i, piece, 8);
         }
-    for (; i < length; ++i) to[i] = from[i];
+        __builtin_memcpy(to + length, behind, 8);
+        return;
+    }
+    for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
 }
 
 enum {
@@ -358,63 +362,82 @@ enum {
 // the file the bytes of one. Returns fast_done, 0 where the next code needs the full
 // checks, or the damage.
 int32_t fast_codes(inflater *state) {
-    inflater s = *state;  // a private copy, kept in registers while the window is written
-    const table_entry *literals = s.space->literals, *distances = s.space->distances;
+    // The state in locals, kept in registers while the window is written.
+    bit_buffer bits = state->bits;
+    uint16_t count = state->count, next = state->next, at = state->at;
+    const uint16_t end = state->end;
+    int32_t left = state->left;
+    const int32_t size = state->size;
+    const table_entry *literals = state->space->literals, *distances = state->space->distances;
     uint8_t *window = transfer_buffer;
+    const uint8_t *input = input_buffer;
     int32_t result = 0;
-    while (s.end - s.next >= fast_input && s.at <= deflate_window - match_max && s.left >= match_max) {
-        if (s.count < code_bits_max) fill_bits(&s);
-        table_entry e = literals[s.bits & ((1u << literal_root) - 1u)];
+    // Takes whole bytes into `bits` by one load, leaving fewer than 8 bits free.
+    auto fill = [&] {
+        bit_buffer word;
+        __builtin_memcpy(&word, input + next, sizeof word);
+        uint16_t bytes = (uint16_t)((bit_buffer_bits - 1 - count) >> 3);
+        bits |= word << count;
+        next = (uint16_t)(next + bytes);
+        count = (uint16_t)(count + 8 * bytes);
+        bits &= ((bit_buffer)1 << count) - 1u;
+    };
+    auto drop = [&](uint16_t n) {
+        bits >>= n;
+        count = (uint16_t)(count - n);
+    };
+    while (end - next >= fast_input && at <= deflate_window - match_max && left >= match_max) {
+        if (count < code_bits_max) fill();
+        table_entry e = literals[bits & ((1u << literal_root) - 1u)];
         if (e.op & op_link) {
-            s.bits >>= e.bits;
-            s.count = (uint16_t)(s.count - e.bits);
-            e = literals[e.value + (s.bits & ((1u << (e.op & 15)) - 1u))];
+            drop(e.bits);
+            e = literals[e.value + (bits & ((1u << (e.op & 15)) - 1u))];
         }
-        s.bits >>= e.bits;
-        s.count = (uint16_t)(s.count - e.bits);
+        drop(e.bits);
         if (e.op == op_literal) {
-            window[s.at++] = (uint8_t)e.value;
-            --s.left;
+            window[at++] = (uint8_t)e.value;
+            --left;
             continue;
         }
         if (!(e.op & op_base)) {
             result = e.op == op_end ? (int32_t)fast_done : (int32_t)result_bad_code;
             break;
         }
-        if (s.count < 5 + code_bits_max) fill_bits(&s);
-        uint16_t length = (uint16_t)(e.value + (s.bits & ((1u << (e.op & 15)) - 1u)));
-        s.bits >>= e.op & 15;
-        s.count = (uint16_t)(s.count - (e.op & 15));
-        e = distances[s.bits & ((1u << distance_root) - 1u)];
+        if (count < 5 + code_bits_max) fill();
+        uint16_t length = (uint16_t)(e.value + (bits & ((1u << (e.op & 15)) - 1u)));
+        drop(e.op & 15);
+        e = distances[bits & ((1u << distance_root) - 1u)];
         if (e.op & op_link) {
-            s.bits >>= e.bits;
-            s.count = (uint16_t)(s.count - e.bits);
-            e = distances[e.value + (s.bits & ((1u << (e.op & 15)) - 1u))];
+            drop(e.bits);
+            e = distances[e.value + (bits & ((1u << (e.op & 15)) - 1u))];
         }
-        s.bits >>= e.bits;
-        s.count = (uint16_t)(s.count - e.bits);
+        drop(e.bits);
         if (!(e.op & op_base)) {
             result = result_bad_code;
             break;
         }
-        if (s.count < 13) fill_bits(&s);
-        uint16_t distance = (uint16_t)(e.value + (s.bits & ((1u << (e.op & 15)) - 1u)));
-        s.bits >>= e.op & 15;
-        s.count = (uint16_t)(s.count - (e.op & 15));
-        if (distance > deflate_window || distance > s.size - s.left) {
+        if (count < 13) fill();
+        uint16_t distance = (uint16_t)(e.value + (bits & ((1u << (e.op & 15)) - 1u)));
+        drop(e.op & 15);
+        if (distance > deflate_window || distance > size - left) {
             result = result_far_distance;
             break;
         }
-        s.left -= length;
-        uint16_t from = (uint16_t)((s.at - distance) & window_mask);
+        left -= length;
+        uint16_t from = (uint16_t)((at - distance) & window_mask);
         if (from + length <= deflate_window) {
-            copy_within(window + s.at, window + from, length, distance);
+            uint16_t room = (uint16_t)(deflate_window - (from > at ? from : at));
+            copy_within(window + at, window + from, length, distance, room);
         } else {
-            for (uint16_t i = 0; i < length; ++i) window[s.at + i] = window[(from + i) & window_mask];
+            for (uint16_t i = 0; i < length; ++i) window[at + i] = window[(from + i) & window_mask];
         }
-        s.at = (uint16_t)(s.at + length);
+        at = (uint16_t)(at + length);
     }
-    *state = s;
+    state->bits = bits;
+    state->count = count;
+    state->next = next;
+    state->at = at;
+    state->left = left;
     return result;
 }
 
