@@ -334,7 +334,8 @@ payload_result take_match(inflater *s, const table_entry *length_entry) {
 // lies 8 bytes back or more (or ahead, in the older history), in pieces of 8 bytes,
 // each loaded whole before it is stored; the last piece may run past the match, over
 // history still to be copied from, so the 8 bytes behind the match are put back
-// (`room`: bytes behind `to` in the window, 8 more than the match at least).
+// (`room`: bytes behind `to` and `from` in the window, 8 more than the match at
+// least). Nearer sources byte by byte: in pieces, they cost DOS more than they save.
 inline void copy_within(uint8_t *to, const uint8_t *from, uint16_t length, uint16_t distance, uint16_t room) {
     if (distance >= 8 && room >= length + 8u) {
         uint8_t behind[8], piece[8];
@@ -365,9 +366,15 @@ int32_t fast_codes(inflater *state) {
     // The state in locals, kept in registers while the window is written.
     bit_buffer bits = state->bits;
     uint16_t count = state->count, next = state->next, at = state->at;
-    const uint16_t end = state->end;
-    int32_t left = state->left;
-    const int32_t size = state->size;
+    const uint16_t start_at = at;
+    // Every byte written moves `at` on by one and takes one from the bytes left, so
+    // both limits are one on `at`: room for the longest match in the window and in
+    // the file. A distance may reach back over the bytes made before and since.
+    if (state->end < fast_input || state->left < match_max) return 0;
+    const uint16_t next_most = (uint16_t)(state->end - fast_input);
+    int32_t file_most = (int32_t)at + state->left - match_max;
+    const uint16_t at_most = (uint16_t)(file_most < deflate_window - match_max ? file_most : deflate_window - match_max);
+    const int32_t made_before_at = state->size - state->left - at;
     const table_entry *literals = state->space->literals, *distances = state->space->distances;
     uint8_t *window = transfer_buffer;
     const uint8_t *input = input_buffer;
@@ -386,7 +393,7 @@ int32_t fast_codes(inflater *state) {
         bits >>= n;
         count = (uint16_t)(count - n);
     };
-    while (end - next >= fast_input && at <= deflate_window - match_max && left >= match_max) {
+    while (next <= next_most && at <= at_most) {
         if (count < code_bits_max) fill();
         table_entry e = literals[bits & ((1u << literal_root) - 1u)];
         if (e.op & op_link) {
@@ -396,7 +403,6 @@ int32_t fast_codes(inflater *state) {
         drop(e.bits);
         if (e.op == op_literal) {
             window[at++] = (uint8_t)e.value;
-            --left;
             continue;
         }
         if (!(e.op & op_base)) {
@@ -419,11 +425,10 @@ int32_t fast_codes(inflater *state) {
         if (count < 13) fill();
         uint16_t distance = (uint16_t)(e.value + (bits & ((1u << (e.op & 15)) - 1u)));
         drop(e.op & 15);
-        if (distance > deflate_window || distance > size - left) {
+        if (distance > deflate_window || (int32_t)distance > made_before_at + at) {
             result = result_far_distance;
             break;
         }
-        left -= length;
         uint16_t from = (uint16_t)((at - distance) & window_mask);
         if (from + length <= deflate_window) {
             uint16_t room = (uint16_t)(deflate_window - (from > at ? from : at));
@@ -436,8 +441,8 @@ int32_t fast_codes(inflater *state) {
     state->bits = bits;
     state->count = count;
     state->next = next;
+    state->left -= at - start_at;
     state->at = at;
-    state->left = left;
     return result;
 }
 

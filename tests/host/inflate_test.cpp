@@ -232,6 +232,12 @@ TEST_F(Inflate, LimitsByHand) {
              for (int i = 0; i < 40; ++i) w.fixed('x');
              return w.fixed(256).done();
          }()},
+        {"a near match reaching back over the window's write", [&] {
+             bit_writer w;
+             w.stored(noise, false).put(1, 1).put(1, 2).fixed('a').fixed('b').match(3, 5).match(7, 3);
+             for (int i = 0; i < 40; ++i) w.fixed('y');
+             return w.fixed(256).done();
+         }()},
         {"empty stored blocks, then a fixed one",
          bit_writer().stored("", false).stored("", false).put(1, 1).put(1, 2).fixed('z').fixed(256).done()},
         {"an empty fixed block, then a stored one", bit_writer().put(0, 1).put(1, 2).fixed(256).stored("end", true).done()},
