@@ -11,6 +11,7 @@
 #include "payload/inflate.h"
 
 #include "payload/extract.h"
+#include "payload/inflate_fast.h"
 #include "payload/payload.h"
 #include "platform/dos.h"
 
@@ -21,8 +22,8 @@ namespace {
 enum {
     window_mask = deflate_window - 1,
     code_bits_max = 15,       // bits of a Huffman code at most
-    literal_root = 9,         // bits of the root tables' indexes
-    distance_root = 6,
+    literal_root = inflate_literal_root,
+    distance_root = inflate_distance_root,
     lengths_root = 7,         // the code lengths' code: 7 bits at most, no subtables
     // Entries of a table at most, root and subtables together, for 288 literal/length
     // codes from a 9-bit root and for 30 distance codes from a 6-bit one (the worst
@@ -39,19 +40,14 @@ enum {
 
 static_assert((int)deflate_window == (int)transfer_buffer_size, "the window is the transfer buffer");
 
-// What an entry stands for: its op, and `bits` to drop and `value`.
+// The tables' entries (inflate_fast.h).
+using table_entry = inflate_entry;
 enum : uint8_t {
-    op_literal = 0,     // value: the byte (or a code length, in the lengths' table)
-    op_base = 16,       // + extra bits: value is a length's or a distance's base
-    op_link = 64,       // + a subtable's index bits: value is where the subtable starts
-    op_end = 32,        // the end of the block
-    op_invalid = 128,   // no code: damage where it is met
-};
-
-struct table_entry {
-    uint8_t op;
-    uint8_t bits;    // bits of the code (beyond the root, in a subtable)
-    uint16_t value;
+    op_literal = inflate_op_literal,
+    op_base = inflate_op_base,
+    op_link = inflate_op_link,
+    op_end = inflate_op_end,
+    op_invalid = inflate_op_invalid,
 };
 
 // The decoder's heap block: the current block's tables, the code lengths they are
@@ -184,9 +180,7 @@ bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, ui
     return true;
 }
 
-// The bit reader's buffer: the machine's long, 32 bits on DOS and 64 on the host, so
-// that one fill serves a whole match there.
-typedef unsigned long bit_buffer;
+typedef inflate_bits bit_buffer;
 enum { bit_buffer_bits = (int)sizeof(bit_buffer) * 8 };
 
 // The decoder's state: the bit reader over the input buffer, the window and the file.
@@ -330,119 +324,40 @@ payload_result take_match(inflater *s, const table_entry *length_entry) {
     return copy_match(s, length, distance);
 }
 
-// Copies a match that neither wraps nor reaches the window's end. Where the source
-// lies 8 bytes back or more (or ahead, in the older history), in pieces of 8 bytes,
-// each loaded whole before it is stored; the last piece may run past the match, over
-// history still to be copied from, so the 8 bytes behind the match are put back
-// (`room`: bytes behind `to` and `from` in the window, 8 more than the match at
-// least). Nearer sources byte by byte: in pieces, they cost DOS more than they save.
-inline void copy_within(uint8_t *to, const uint8_t *from, uint16_t length, uint16_t distance, uint16_t room) {
-    if (distance >= 8 && room >= length + 8u) {
-        uint8_t behind[8], piece[8];
-        __builtin_memcpy(behind, to + length, 8);
-        for (uint16_t i = 0; i < length; i = (uint16_t)(i + 8)) {
-            __builtin_memcpy(piece, from + i, 8);
-            __builtin_memcpy(to + i, piece, 8);
-        }
-        __builtin_memcpy(to + length, behind, 8);
-        return;
-    }
-    for (uint16_t i = 0; i < length; ++i) to[i] = from[i];
-}
-
 enum {
     match_max = 258,
-    // Input bytes the fast loop keeps in hand: a code of each kind with its extra
-    // bits takes 48 bits at most, and a fill 8 bytes.
-    fast_input = 16,
-    fast_done = 1,  // fast_codes: the block's end came
+    fast_input = 16,  // input bytes the fast loop keeps in hand (inflate_fast.h)
+    fast_done = inflate_fast_done,
 };
 
-// Takes codes with the checks made once for the longest match: while the input holds
-// fast_input bytes more, the window has room for the longest match before its end and
-// the file the bytes of one. Returns fast_done, 0 where the next code needs the full
+// Takes codes through the target's fast loop, with the checks made once for the
+// longest match, while the input holds fast_input bytes more and the window and the
+// file have room for a match. Returns fast_done, 0 where the next code needs the full
 // checks, or the damage.
-int32_t fast_codes(inflater *state) {
-    // The state in locals, kept in registers while the window is written.
-    bit_buffer bits = state->bits;
-    uint16_t count = state->count, next = state->next, at = state->at;
-    const uint16_t start_at = at;
+int32_t fast_codes(inflater *s) {
+    if (s->end < fast_input || s->left < match_max) return 0;
     // Every byte written moves `at` on by one and takes one from the bytes left, so
-    // both limits are one on `at`: room for the longest match in the window and in
-    // the file. A distance may reach back over the bytes made before and since.
-    if (state->end < fast_input || state->left < match_max) return 0;
-    const uint16_t next_most = (uint16_t)(state->end - fast_input);
-    int32_t file_most = (int32_t)at + state->left - match_max;
-    const uint16_t at_most = (uint16_t)(file_most < deflate_window - match_max ? file_most : deflate_window - match_max);
-    const int32_t made_before_at = state->size - state->left - at;
-    const table_entry *literals = state->space->literals, *distances = state->space->distances;
-    uint8_t *window = transfer_buffer;
-    const uint8_t *input = input_buffer;
-    int32_t result = 0;
-    // Takes whole bytes into `bits` by one load, leaving fewer than 8 bits free.
-    auto fill = [&] {
-        bit_buffer word;
-        __builtin_memcpy(&word, input + next, sizeof word);
-        uint16_t bytes = (uint16_t)((bit_buffer_bits - 1 - count) >> 3);
-        bits |= word << count;
-        next = (uint16_t)(next + bytes);
-        count = (uint16_t)(count + 8 * bytes);
-        bits &= ((bit_buffer)1 << count) - 1u;
-    };
-    auto drop = [&](uint16_t n) {
-        bits >>= n;
-        count = (uint16_t)(count - n);
-    };
-    while (next <= next_most && at <= at_most) {
-        if (count < code_bits_max) fill();
-        table_entry e = literals[bits & ((1u << literal_root) - 1u)];
-        if (e.op & op_link) {
-            drop(e.bits);
-            e = literals[e.value + (bits & ((1u << (e.op & 15)) - 1u))];
-        }
-        drop(e.bits);
-        if (e.op == op_literal) {
-            window[at++] = (uint8_t)e.value;
-            continue;
-        }
-        if (!(e.op & op_base)) {
-            result = e.op == op_end ? (int32_t)fast_done : (int32_t)result_bad_code;
-            break;
-        }
-        if (count < 5 + code_bits_max) fill();
-        uint16_t length = (uint16_t)(e.value + (bits & ((1u << (e.op & 15)) - 1u)));
-        drop(e.op & 15);
-        e = distances[bits & ((1u << distance_root) - 1u)];
-        if (e.op & op_link) {
-            drop(e.bits);
-            e = distances[e.value + (bits & ((1u << (e.op & 15)) - 1u))];
-        }
-        drop(e.bits);
-        if (!(e.op & op_base)) {
-            result = result_bad_code;
-            break;
-        }
-        if (count < 13) fill();
-        uint16_t distance = (uint16_t)(e.value + (bits & ((1u << (e.op & 15)) - 1u)));
-        drop(e.op & 15);
-        if (distance > deflate_window || (int32_t)distance > made_before_at + at) {
-            result = result_far_distance;
-            break;
-        }
-        uint16_t from = (uint16_t)((at - distance) & window_mask);
-        if (from + length <= deflate_window) {
-            uint16_t room = (uint16_t)(deflate_window - (from > at ? from : at));
-            copy_within(window + at, window + from, length, distance, room);
-        } else {
-            for (uint16_t i = 0; i < length; ++i) window[at + i] = window[(from + i) & window_mask];
-        }
-        at = (uint16_t)(at + length);
-    }
-    state->bits = bits;
-    state->count = count;
-    state->next = next;
-    state->left -= at - start_at;
-    state->at = at;
+    // both limits are one on `at`.
+    int32_t file_most = (int32_t)s->at + s->left - match_max;
+    int32_t at_most = file_most < deflate_window - match_max ? file_most : deflate_window - match_max;
+    inflate_fast f;
+    f.bits = s->bits;
+    f.count = s->count;
+    f.next = input_buffer + s->next;
+    f.next_most = input_buffer + (s->end - fast_input);
+    f.at = transfer_buffer + s->at;
+    f.at_most = transfer_buffer + at_most;
+    f.literals = s->space->literals;
+    f.distances = s->space->distances;
+    f.window = transfer_buffer;
+    f.made_before = s->size - s->left - s->at;
+    int32_t result = inflate_fast_run(&f);
+    uint16_t at = (uint16_t)(f.at - transfer_buffer);
+    s->left -= at - s->at;
+    s->at = at;
+    s->bits = f.bits;
+    s->count = (uint16_t)f.count;
+    s->next = (uint16_t)(f.next - input_buffer);
     return result;
 }
 
