@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The VEXO installer team
 # SPDX-License-Identifier: MIT
-# Speed of the DOS installer's copying in DOSBox: 1 MB of LZW-coded text, 1 MB of
-# LZW-coded programs and 1 MB of stored data, each installed by the real SETUP.EXE at
-# cycles=3000 (DOSBox's pace for real-mode programs, about a 386SX) and at cycles=max.
-# Prints KB/s of output and each figure's ratio to the stored copy at the same pace,
-# and at cycles=3000 the ticks (a MB's) over the ticks aimed at: 60 for text, 85 for
-# programs (the copy, the disk and the CRC-32 alone take about 23).
+# Speed of the DOS installer's copying in DOSBox: 1 MB of text and 1 MB of programs,
+# each LZW-coded and deflate-coded, and 1 MB of stored data, each installed by the real
+# SETUP.EXE at cycles=3000 (DOSBox's pace for real-mode programs, about a 386SX) and at
+# cycles=max. Prints KB/s of output and each figure's ratio to the stored copy at the
+# same pace, and at cycles=3000 the ticks (a MB's) over the ticks aimed at: 60 for
+# LZW's text, 85 for its programs, 70 and 80 for deflate's (the copy, the disk and the
+# CRC-32 alone take about 23).
 #
 # The time is the BIOS timer's (0040:006C, 18.2 ticks a second) between the installer's
 # key wait on the confirmation screen and the one on the final screen, as KEYFEED.COM
@@ -69,20 +70,22 @@ run() {
   echo $((final - confirm))
 }
 
-printf '%-10s %-9s %7s %8s %9s %8s %8s\n' cycles product ticks seconds "KB/s" "/stored" "/aim"
-declare -A aim=([text]=60 [programs]=85)
+printf '%-10s %-16s %7s %8s %9s %8s %8s\n' cycles product ticks seconds "KB/s" "/stored" "/aim"
+declare -A aim=([text]=60 [programs]=85 [text-deflate]=70 [programs-deflate]=80)
 for cycles in 3000 max; do
   declare -A ticks=()
   ticks[stored]=$(run stored store "$cycles")
-  ticks[text]=$(run text lzw "$cycles")
-  ticks[programs]=$(run programs lzw "$cycles")
-  for name in text programs stored; do
+  for name in text programs; do
+    ticks[$name]=$(run "$name" lzw "$cycles")
+    ticks[$name-deflate]=$(run "$name" deflate "$cycles")
+  done
+  for name in text programs text-deflate programs-deflate stored; do
     t=${ticks[$name]}
     a=${aim[$name]:-0}
     [ "$cycles" = 3000 ] || a=0
     awk -v c="$cycles" -v n="$name" -v t="$t" -v s="${ticks[stored]}" -v kb=$((size / 1024)) -v a="$a" 'BEGIN {
       sec = t / 18.2065; rate = t > 0 ? kb / sec : 0; srate = s > 0 ? kb / (s / 18.2065) : 0
-      printf "%-10s %-9s %7d %8.2f %9.0f %8s %8s\n", c, n, t, sec, rate,
+      printf "%-10s %-16s %7d %8.2f %9.0f %8s %8s\n", c, n, t, sec, rate,
              (t > 0 && s > 0) ? sprintf("%.3f", rate / srate) : "-", (a > 0) ? sprintf("%.2f", t / a) : "-" }'
   done
 done

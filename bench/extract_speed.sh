@@ -7,7 +7,9 @@
 #     build folder); microseconds a file, the ratio, and the system calls a file of
 #     each (strace -c -f, one run);
 #   - one file of 1 GiB (C headers and programs) against `zstd -d` of the same file
-#     coded by `zstd -3`: seconds and the ratio;
+#     coded by `zstd -3`, and coded deflate against `gzip -d` of it (gzip -6): seconds
+#     and the ratio (deflate where mkinstall carries the DOS installer, whose reader
+#     alone takes it);
 #   - the largest resident size of `extract` and `test` of both installers (GNU time).
 # Medians of --runs turns (default 5). Needs tar, zstd, strace and GNU time.
 #   ./bench/extract_speed.sh [--runs N] [--disk DIR] [--files-only|--big-only]
@@ -95,6 +97,11 @@ if [ "$only" != --files-only ]; then
   done 2>/dev/null | head -c $((1 << 30)) > "$work/big/BIG.DAT" || true
   "$mk" build -o "$work/big.exe" --method lzw --default-dir 'C:\VEXO' "$work/big" >/dev/null
   zstd -q -3 -T1 "$work/big/BIG.DAT" -o "$work/big.zst"
+  deflate=false
+  if "$mk" build -q -o "$work/big-deflate.exe" --method deflate --default-dir 'C:\VEXO' "$work/big" 2>/dev/null; then
+    deflate=true
+    gzip -6 -c "$work/big/BIG.DAT" > "$work/big.gz"
+  fi
   rm -rf "$work/big"
   printf '%-22s %10s %10s %8s\n' "one file of 1 GiB" "ours s" "zstd -d s" ratio
   for place in "tmpfs:$shm" "disk:$work"; do
@@ -103,6 +110,15 @@ if [ "$only" != --files-only ]; then
     awk -v p="${place%%:*}" -v o="$ours" -v z="$zst" 'BEGIN { printf "%-22s %10.2f %10.2f %7.2fx\n", "extract, " p, o, z, o / z }'
     rm -rf "$out"
   done
+  if $deflate; then
+    printf '%-22s %10s %10s %8s\n' "the same, deflate" "ours s" "gzip -d s" ratio
+    for place in "tmpfs:$shm" "disk:$work"; do
+      out="${place#*:}/out"
+      read -r ours gz < <(turns ours "'$mk' extract '$work/big-deflate.exe' '$out'" gzip "gzip -dc '$work/big.gz' > '$out/BIG.DAT'" "$out")
+      awk -v p="${place%%:*}" -v o="$ours" -v g="$gz" 'BEGIN { printf "%-22s %10.2f %10.2f %7.2fx\n", "extract, " p, o, g, o / g }'
+      rm -rf "$out"
+    done
+  fi
   fresh "$shm/out"
   echo "resident MB: extract $(max_rss "$mk" extract "$work/big.exe" "$shm/out"), test $(max_rss "$mk" test "$work/big.exe")"
 fi

@@ -11,6 +11,8 @@
 //   - decoding: the installer's own decoder (copy_compressed over an installer file,
 //     output to /dev/null) against `compress -dc` (on Debian /usr/bin/uncompress is
 //     gzip's) and `gzip -dc`, in MB/s of output;
+//   - deflate (`--method deflate`, default and --best) against `gzip -9`: size, and
+//     decoding against `gzip -dc`;
 //   - a whole `mkinstall extract` (every file checked against its CRC-32) of two
 //     products, many text files (800 by default)
 //     and two large files (the text and program corpora), against `tar -x` of an
@@ -40,6 +42,7 @@
 #include "bench_support.h"
 
 #include "payload/extract.h"
+#include "payload/locator.h"
 #include "payload/payload.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
@@ -147,8 +150,12 @@ std::string stub_file(const std::string &work) {
     if (posix_spawn(&pid, mkinstall, &a, nullptr, const_cast<char **>(argv), environ) == 0) waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&a);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return path;
+    // A 64-byte header with our own program's mark, so that the host's decoder of
+    // deflate data is measured too.
     std::string mz(64, '\0');
-    mz[0] = 'M', mz[1] = 'Z', mz[2] = 64, mz[4] = 1, mz[8] = 2, mz[24] = 28;
+    mz[0] = 'M', mz[1] = 'Z', mz[2] = 64, mz[4] = 1, mz[8] = 4, mz[24] = 28;
+    mz.replace(vexo::program_mark_at, vexo::program_mark_size, (const char *)vexo::program_mark,
+               vexo::program_mark_size);
     std::ofstream(path, std::ios::binary) << mz;
     return path;
 }
@@ -203,6 +210,26 @@ void bench_corpus(const std::string &name, const std::string &data, const std::s
            "", (double)size / 1e6, mbps(size, decode[0]), mbps(size, decode[1]), mbps(size, decode[2]),
            decode[1] / decode[0], decode[2] / decode[0], (double)ours / (double)size, (double)greedy / (double)size,
            (double)size_of(z) / (double)size, (double)size_of(gz) / (double)size);
+}
+
+// Deflate on one corpus: the payload's size by default and with --best against LZW's
+// (the default's installer of bench_corpus) and gzip -9's, and decoding against gzip -d.
+void bench_deflate(const std::string &name, const std::string &data, const std::string &work,
+                   const std::string &stub, int runs) {
+    uint64_t size = size_of(data);
+    std::string base = work + "/" + name, gz = base + ".gz9", exe = base + "-deflate.exe";
+    std::string best_exe = base + "-deflate-best.exe";
+    run({mkinstall, "build", "-o", exe, "--stub", stub, "--method", "deflate", data});
+    run({mkinstall, "build", "-o", best_exe, "--stub", stub, "--method", "deflate", "--best", data});
+    run({"gzip", "-9", "-c", data}, gz);
+    uint64_t prefix = size_of(stub) + 88 + 2 * 22;
+    uint64_t ours = size_of(exe) - prefix, best = size_of(best_exe) - prefix, lzw = size_of(base + ".exe") - prefix;
+    std::vector<double> decode = best_of(runs, {{[&] { decode_installer(exe); }}, {[&] { run({"gzip", "-dc", gz}); }}});
+    printf("%-11s %6.1f MB | deflate size: ours %.3f  --best %.3f  lzw %.3f  gzip -9 %.3f  => x%.3f, --best x%.3f"
+           " of gzip -9's | decode MB/s: ours %6.1f  gzip -d %6.1f  => x%.2f\n",
+           "", (double)size / 1e6, (double)ours / (double)size, (double)best / (double)size,
+           (double)lzw / (double)size, (double)size_of(gz) / (double)size, (double)ours / (double)size_of(gz),
+           (double)best / (double)size_of(gz), mbps(size, decode[0]), mbps(size, decode[1]), decode[1] / decode[0]);
 }
 
 // A repetitive corpus of `size` bytes, where the look-ahead coder once took the cube of
@@ -381,6 +408,7 @@ int main(int argc, char **argv) {
         concatenate(files, data);
         if (name == "mixed" && truncate(data.c_str(), (off_t)budget) != 0) perror(data.c_str());
         if (!extract_only) bench_corpus(name, data, work, stub, runs, cpu);
+        if (!extract_only) bench_deflate(name, data, work, stub, runs);
     }
     for (const char *name : {"zeros", "pattern", "log"}) {
         if (extract_only) break;

@@ -15,13 +15,14 @@ build=build-fuzz
 # Seeds: installers of the sample product, coded and stored, and one of 60 small files
 # (more trailer entries than the reader holds at a time), behind a bare MZ program
 # (the fuzz build has no DOS program) whose 64-byte header keeps the locator's place
-# free, as the DOS SETUP.EXE's does: each carries a locator and a trailer. Its image
-# is the header and 16 bytes of code (mov ax,4C00h; int 21h). And paths and keys.
+# free, as the DOS SETUP.EXE's does, and ends with its mark (so that deflate is coded
+# for it): each carries a locator and a trailer. Its image is the header and 16 bytes
+# of code (mov ax,4C00h; int 21h). And paths and keys.
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
-{ printf 'MZ\120\0\001\0\0\0\004\0'; head -c 14 /dev/zero; printf '\034\0'; head -c 38 /dev/zero
-  printf '\270\0\114\315\041'; head -c 11 /dev/zero; } >"$seeds/stub.exe"
-for method in lzw store; do
+{ printf 'MZ\120\0\001\0\0\0\004\0'; head -c 14 /dev/zero; printf '\034\0'; head -c 30 /dev/zero
+  printf 'VEXO-INF\270\0\114\315\041'; head -c 11 /dev/zero; } >"$seeds/stub.exe"
+for method in lzw store deflate; do
   "$build/mkinstall" build -o "$seeds/SETUP-$method.EXE" --method "$method" --stub "$seeds/stub.exe" \
     --default-dir 'C:\GAMES\VEXO' samples/product >/dev/null
 done
@@ -45,6 +46,7 @@ seeds_of() {  # target -> folder of seeds
     fuzz_prepare_directory) printf 'C:\\GAMES\\VEXO' >"$dir/dir"; printf '..\\LINK\\X' >"$dir/up" ;;
     fuzz_edit_line) printf 'C:\\VEXO\0\x08\x08games\0\x47x\r' >"$dir/keys" ;;
     fuzz_record_name) printf 'README.TXT' >"$dir/name" ;;
+    fuzz_inflate) printf '\003\000\000\113\114\112\006\000' >"$dir/abc" ;;  # "abc": its size, a fixed block
   esac
   echo "$dir"
 }

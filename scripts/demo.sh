@@ -14,11 +14,14 @@ build=${VEXO_BUILD_DIR:-build}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexo-demo-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # mkinstall carries the DOS installer when the DOS build made one; without it, a bare
-# MZ header does as the program part, since vexo-setup runs the installer's code itself.
+# MZ header does as the program part, since vexo-setup runs the installer's code itself:
+# 64 bytes, the last 8 our own program's mark, so that the files are coded alike.
 if ! "$build/mkinstall" build -o "$work/SETUP.EXE" samples/product 2>/dev/null; then
-  printf 'MZ\x20\x00\x01\x00\x00\x00\x02\x00' > "$work/stub.exe"
+  printf 'MZ\x40\x00\x01\x00\x00\x00\x04\x00' > "$work/stub.exe"
   printf '\x00%.0s' {1..14} >> "$work/stub.exe"
-  printf '\x1c\x00\x00\x00\x00\x00\x00\x00' >> "$work/stub.exe"
+  printf '\x1c\x00' >> "$work/stub.exe"
+  printf '\x00%.0s' {1..30} >> "$work/stub.exe"
+  printf 'VEXO-INF' >> "$work/stub.exe"
   "$build/mkinstall" build -o "$work/SETUP.EXE" --stub "$work/stub.exe" samples/product
 fi
 

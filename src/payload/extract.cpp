@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// Unpacking one file's data, stored or compressed, and installing a file.
+// Unpacking one file's data, stored, LZW or deflate, and installing a file.
 //
 // Each routine stops at the first sign of trouble and says what it was, so that a
 // file is never reported as installed when its data did not arrive in full.
@@ -8,6 +8,7 @@
 
 #include "payload/blocks_alongside.h"
 #include "payload/crc32.h"
+#include "payload/inflate.h"
 #include "payload/lzw_decode.h"
 #include "platform/dos.h"
 
@@ -22,14 +23,12 @@ uint16_t piece_size(int32_t remaining) {
     return remaining > transfer_buffer_size ? (uint16_t)transfer_buffer_size : (uint16_t)remaining;
 }
 
-// Writes n bytes from `from` and adds them to *crc when it is given; false when the
-// write failed or fell short.
-bool write_piece(int16_t output, const uint8_t *from, uint16_t n, uint32_t *crc) {
+}  // namespace
+
+bool write_output(int16_t output, const uint8_t *from, uint16_t n, uint32_t *crc) {
     if (crc) *crc = crc32_add(*crc, from, n);
     return _write(output, from, n) == (int16_t)n;
 }
-
-}  // namespace
 
 // Each write passes on what the input holds of the file, up to a piece: a file that
 // begins in the middle of the buffer writes that part first.
@@ -43,7 +42,7 @@ payload_result copy_stored(payload_input *in, int16_t output, int32_t size, uint
         if (n == 0) return input_shortfall(in, result_data_short);
         uint16_t piece = piece_size(remaining);
         if (n > piece) n = piece;
-        if (!write_piece(output, input_buffer + in->next, n, crc)) return result_write_failed;
+        if (!write_output(output, input_buffer + in->next, n, crc)) return result_write_failed;
         in->next = (uint16_t)(in->next + n);
         if (break_pressed()) return result_interrupted;  // between two pieces
         remaining -= n;
@@ -65,7 +64,7 @@ payload_result copy_compressed(payload_input *in, int16_t output, int32_t size, 
         // A block decodes to exactly the bytes asked for, or fails.
         int32_t n = lzw_decode_block(in, transfer_buffer, piece);
         if (n < 0) return (payload_result)n;
-        if (!write_piece(output, transfer_buffer, piece, crc)) return result_write_failed;
+        if (!write_output(output, transfer_buffer, piece, crc)) return result_write_failed;
         remaining -= piece;
     }
     return result_ok;
@@ -75,8 +74,12 @@ payload_result unpack_file(payload_reader *r, int16_t output) {
     // Without checksums nothing is computed: the CRC costs time on a slow machine.
     uint32_t *crc = r->has_crc ? &r->crc : 0;
     const file_record *f = &r->record;
-    payload_result result = f->compressed == 0 ? copy_stored(&r->in, output, f->size, crc)
-                                               : copy_compressed(&r->in, output, f->size, crc);
+    // Method 2 is deflate in the extended format only; elsewhere it is LZW, as any
+    // method byte but 0.
+    payload_result result = f->compressed == record_stored ? copy_stored(&r->in, output, f->size, crc)
+                            : f->compressed == record_deflate && r->folders
+                                ? copy_deflated(&r->in, output, f->size, crc)
+                                : copy_compressed(&r->in, output, f->size, crc);
     if (result == result_ok && crc && r->crc != r->expected_crc) return result_bad_crc;
     return result;
 }

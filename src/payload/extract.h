@@ -4,7 +4,8 @@
 // unpacked, dated and closed, or removed again when any of that fails.
 //
 // Stored data goes to the output straight from the input buffer; LZW blocks are
-// decoded into the one transfer_buffer. Either way the data moves in pieces of at
+// decoded into the one transfer_buffer, deflate data into it as its window
+// (inflate.h). Either way the data moves in pieces of at
 // most 16,384 bytes and, on success, the input's position ends on the first byte
 // after the file's data, where the next file_record begins.
 #ifndef VEXO_PAYLOAD_EXTRACT_H
@@ -26,6 +27,10 @@ static_assert((int)transfer_buffer_size >= (int)lzw_block_max, "a block decodes 
 // Every decoded byte passes through here on its way to the output file.
 extern uint8_t transfer_buffer[transfer_buffer_size];
 
+// Writes n bytes from `from` to `output` and adds them to *crc when it is given; false
+// when the write failed or fell short.
+bool write_output(int16_t output, const uint8_t *from, uint16_t n, uint32_t *crc);
+
 // Copies `size` stored bytes from `in` to `output`. When `crc` is given, it gets the
 // CRC-32 of the bytes written (also when the copy stops early).
 payload_result copy_stored(payload_input *in, int16_t output, int32_t size, uint32_t *crc = 0);
@@ -34,7 +39,7 @@ payload_result copy_stored(payload_input *in, int16_t output, int32_t size, uint
 // for copy_stored.
 payload_result copy_compressed(payload_input *in, int16_t output, int32_t size, uint32_t *crc = 0);
 
-// Unpacks the data of the reader's current file, stored or compressed, to `output`;
+// Unpacks the data of the reader's current file, stored, LZW or deflate, to `output`;
 // with checksums in use its CRC-32 (in r->crc) must be the recorded one, or the
 // result is result_bad_crc (the position is then after the data all the same).
 payload_result unpack_file(payload_reader *r, int16_t output);

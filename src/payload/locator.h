@@ -40,6 +40,12 @@ enum {
 // "VEXO-LOC".
 extern const uint8_t locator_magic[locator_magic_size];
 
+// Behind the locator's place, the header's last 8 bytes: in our own program (as mzexe
+// writes it) the mark "VEXO-INF", which tells mkinstall that the program reads deflate
+// data. A program without it (another one, or an older one of ours) gets none.
+enum { program_mark_at = locator_end, program_mark_size = 8 };
+inline constexpr uint8_t program_mark[program_mark_size] = {'V', 'E', 'X', 'O', '-', 'I', 'N', 'F'};
+
 struct payload_locator {
     int32_t length;        // of the whole installer, footer included
     int32_t trailer;       // file offset of the trailer's first byte

@@ -18,6 +18,15 @@
 // depth d - 1 (the destination for 1), each file in the last folder met (the
 // destination before any), and a folder is made before the first file in it. Only
 // the trailer-checked form is read: such an installer needs its integrity trailer.
+//
+// Methods. A record's method byte says how its file's data is coded: 0 stored as it
+// is; record_deflate, in an installer of the extended format (the second magic
+// 0x6432), one raw deflate stream (RFC 1951) that ends with its final block exactly at
+// the file's size, whose distances reach back 16,384 bytes at most and never before
+// the file's start; any other value (of a file) LZW (lzw_format.h). The extended mark
+// keeps a reader of the original format, which would take method 2 for LZW, from
+// installing anything of it. A file's deflate data takes at most deflate_data_most of
+// its size (what zlib makes of it, stored blocks at worst, stays well inside).
 #ifndef VEXO_PAYLOAD_PAYLOAD_H
 #define VEXO_PAYLOAD_PAYLOAD_H
 
@@ -31,8 +40,11 @@ namespace vexo {
 enum {
     payload_magic_1 = 0x1959,
     payload_magic_2 = 0x6431,
-    payload_magic_2_folders = 0x6432,  // the same payload, with folders among its records
-    record_folder = 0x80,  // the method byte of a folder's record, where folders may be
+    payload_magic_2_folders = 0x6432,  // the extended format: folders or deflate data may be
+    record_stored = 0,     // method bytes
+    record_deflate = 2,    // in the extended format only
+    record_folder = 0x80,  // the method byte of a folder's record, in the extended format
+    deflate_window = 16384,  // bytes a deflate distance reaches back at most
     // A path beneath the destination: DOS's current directory holds 63 characters
     // after "X:\", and a file's name its 12 more behind a backslash.
     folder_path_max = 63,
@@ -70,7 +82,7 @@ struct install_header {
 struct file_record {
     int32_t size;                  // bytes of the installed file; 0 ends the list
     char name[record_name_size];   // DOS file name, created in the current directory
-    uint8_t compressed;            // 0: stored bytes; otherwise an LZW stream
+    uint8_t compressed;            // the method byte: record_stored, record_deflate, LZW
     struct ftime stamp;            // DOS time and date, handed to setftime unchanged
 };
 
@@ -78,8 +90,12 @@ struct file_record {
 // right (the second, of either form, is tested first).
 bool parse_install_header(const uint8_t *raw, install_header *header);
 
-// Whether the header says that the records may hold folders.
+// Whether the header is of the extended format: the records may hold folders and
+// deflate data.
 inline bool header_has_folders(const install_header *header) { return header->magic_2 == payload_magic_2_folders; }
+
+// The most bytes of deflate data a file of `size` bytes (0 to 2^31 - 1) can take.
+inline uint32_t deflate_data_most(int32_t size) { return (uint32_t)size + (uint32_t)size / 8u + 16u; }
 
 // The record held in its 22 bytes as they lie in the file.
 void parse_file_record(const uint8_t *raw, file_record *record);

@@ -30,9 +30,12 @@ enum payload_result {
     result_device = -9,         // the name turned out to be a driver's device
     result_bad_size = -10,      // a record's size is negative (found by check_payload too)
     result_data_short = -11,    // the file ends inside a file's stored data
-    result_bad_code = -12,      // LZW: a code that is not yet defined
-    result_overrun = -13,       // LZW: a string runs past the bytes the block decodes to
-    result_truncated = -14,     // LZW: the stream ends inside a block
+    result_bad_code = -12,      // LZW: a code that is not yet defined; deflate: a code
+                                // its tables leave undefined
+    result_overrun = -13,       // a string runs past the bytes the block (LZW) or the
+                                // file (deflate) decodes to
+    result_truncated = -14,     // the stream ends inside a block (LZW), or before the file
+                                // is whole (deflate)
     result_bad_crc = -15,       // a file's content does not match its recorded CRC-32
     result_out_of_reach = -16,  // data runs past what a signed 32-bit file position reaches
     result_payload_short = -17,   // the file ends before the terminating record
@@ -57,13 +60,20 @@ enum payload_result {
     // Found by check_payload too.
     result_name_twice = -32,       // two files (or folders) of one name in one folder, as DOS
                                    // compares names
-    result_folders_unchecked = -33,  // an installer with folders whose trailer cannot be used
+    result_folders_unchecked = -33,  // an installer of the extended format (folders, deflate)
+                                     // whose trailer cannot be used
     result_bad_folder = -34,       // a folder's record whose depth does not follow the one
                                    // before, or whose path is longer than 63 characters
-    result_volume_missing = -35,   // a set's next volume file is not beside the installer
-    result_volume_foreign = -36,   // the volume file there is another set's
-    result_volume_other = -37,     // the volume file there is another disk's of this set
-    result_volume_damaged = -38,   // the volume file there fails its checks (header, length)
+    // Deflate data.
+    result_bad_block = -35,        // a block of an unknown type
+    result_stored_length = -36,    // a stored block whose length and its complement disagree
+    result_bad_lengths = -37,      // a dynamic block's code lengths that make no code
+    result_far_distance = -38,     // a distance before the file's start or beyond the window
+    // A disk set's next volume.
+    result_volume_missing = -39,   // a set's next volume file is not beside the installer
+    result_volume_foreign = -40,   // the volume file there is another set's
+    result_volume_other = -41,     // the volume file there is another disk's of this set
+    result_volume_damaged = -42,   // the volume file there fails its checks (header, length)
     result_lowest = result_volume_damaged,  // every result lies from here to result_folder
 };
 

@@ -232,13 +232,18 @@ bool in_place(const place *p, uint32_t offset, uint32_t end_offset) {
     return in_order && offset <= end_offset - file_record_size;
 }
 
-// Where the record behind `record` (at `offset`) may stand; false when its stored
-// data runs past the terminating record.
-bool next_place(place *p, uint32_t offset, const file_record *record, uint32_t end_offset) {
+// Where the record behind `record` (at `offset`) may stand, method 2 being deflate
+// where the format is `extended`; false when its stored data runs past the
+// terminating record.
+bool next_place(place *p, uint32_t offset, const file_record *record, uint32_t end_offset, bool extended) {
     uint32_t data_end = offset + file_record_size;
     p->exact = record->compressed == 0;  // stored data is exactly `size` bytes
     p->least = p->exact ? data_end + (uint32_t)record->size : data_end + 1;
-    p->most = p->exact ? p->least : lzw_data_end_most(data_end, record->size);
+    uint32_t deflate_most = deflate_data_most(record->size);
+    p->most = p->exact ? p->least
+              : extended && record->compressed == record_deflate
+                  ? (deflate_most > UINT32_MAX - data_end ? UINT32_MAX : data_end + deflate_most)
+                  : lzw_data_end_most(data_end, record->size);
     return !p->exact || (p->least >= data_end && p->least <= end_offset);
 }
 
@@ -416,7 +421,7 @@ payload_result check_file(const files_source *src, const uint8_t *bytes, place *
         p->least = p->most = offset + file_record_size;
         return p->least <= end_offset ? result_ok : result_record_out_of_place;
     }
-    return next_place(p, offset, &m->record, end_offset) ? result_ok : result_record_out_of_place;
+    return next_place(p, offset, &m->record, end_offset, t->folders) ? result_ok : result_record_out_of_place;
 }
 
 // Meets file `index`'s name in the table: result_name_twice when it was met before.

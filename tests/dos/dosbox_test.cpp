@@ -330,6 +330,31 @@ TEST(DosInstaller, InstallsTheSampleProduct) {
     expect_shut_down(out);
 }
 
+// A product of text, programs and incompressible data, coded by auto: each file by
+// the method that makes it smallest, deflate among them, installed byte for byte.
+TEST(DosInstaller, InstallsEveryMethodByteForByte) {
+    Dos dos;
+    std::string product = dos.tmp / "mixed";
+    std::filesystem::create_directory(product);
+    write_file(product + "/README.TXT", read_file(vexo_test::source_path("README.md")));
+    write_file(product + "/WORDS.TXT", fixture::text_bytes(150000, 71));
+    std::filesystem::copy_file(dos_dir + "/SETUP.EXE", product + "/PROGRAM.EXE");
+    std::filesystem::copy_file(dos_dir + "/CONFIG.EXE", product + "/CONFIG.EXE");
+    write_file(product + "/NOISE.BIN", fixture::random_bytes(40000, 72));
+    write_file(product + "/TINY.TXT", "ok\r\n");
+    build_installer(dos, product, {"--default-dir", "C:\\MIXED"});
+    vexo_test::Run list = vexo_test::run({vexo_test::mkinstall_path(), "list", dos.c + "/SETUP.EXE"});
+    for (const char *shown : {"README.TXT", "WORDS.TXT", "PROGRAM.EXE"})
+        EXPECT_NE(list.out.find(std::string(shown) + std::string(16 - strlen(shown), ' ')), std::string::npos);
+    EXPECT_NE(list.out.find("  deflate "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("NOISE.BIN         40000  stored"), std::string::npos) << list.out;
+    Outcome out = dos.run("SETUP.EXE", {enter, enter, enter, esc});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(product_names(dos.c + "/MIXED"), product_names(product));
+    expect_installed(product, dos.c + "/MIXED", product_names(product));
+    expect_shut_down(out);
+}
+
 // The folder `image` holds beneath `folder` (mtools), copied out to `to`.
 void copy_out_of_image(const std::string &image, const std::string &folder, const std::string &to) {
     std::filesystem::create_directories(to);
@@ -1146,10 +1171,12 @@ TEST(DosInstaller, InstallsASetCopiedIntoOneFolderWithoutAsking) {
 
 // The same damaged installers as the host's copy-loop test, with the same answers: a
 // damaged record is refused when the copying reaches it, before its file is created;
-// LZW data that decodes to the wrong bytes fails its CRC-32, and the file is removed.
+// LZW or deflate data that decodes to the wrong bytes fails its CRC-32, and deflate
+// data of a block type that does not exist is damage: the file is removed.
 TEST(DosInstaller, ChecksumsFindDamage) {
     struct {
         const char *name;
+        const char *method;
         int file;         // the sample's file damaged: 1 README.TXT, 2 VEXO.DAT
         size_t at;        // from its record's first byte
         uint8_t bits;
@@ -1157,16 +1184,22 @@ TEST(DosInstaller, ChecksumsFindDamage) {
         std::string consequence;
         std::vector<std::string> installed;
     } cases[] = {
-        {"a name", 1, 4 + 2, 0x01, {enter, enter, enter, enter}, "  The installation has been stopped.",
+        {"a name", "auto", 1, 4 + 2, 0x01, {enter, enter, enter, enter}, "  The installation has been stopped.",
          {"CONFIG.EXE"}},
-        {"LZW data that still decodes", 2, 22, 0x01, {enter, enter, enter, enter},
+        {"LZW data that still decodes", "lzw", 2, 22, 0x01, {enter, enter, enter, enter},
+         "  The installation has been stopped.", {"CONFIG.EXE", "README.TXT"}},
+        // A bit of a code 400 bytes in: wrong bytes, or a code that breaks the stream.
+        {"deflate data changed inside", "deflate", 2, 22 + 400, 0x10, {enter, enter, enter, enter},
+         "  The installation has been stopped.", {"CONFIG.EXE", "README.TXT"}},
+        // The first block's type, 2 (dynamic), made 3.
+        {"a deflate block of an unknown type", "deflate", 2, 22, 0x02, {enter, enter, enter, enter},
          "  The installation has been stopped.", {"CONFIG.EXE", "README.TXT"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Dos dos;
         std::string product = make_product(dos.tmp);
-        build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+        build_installer(dos, product, {"--default-dir", "C:\\VEXO", "--method", c.method});
         std::string bytes = read_file(dos.c + "/SETUP.EXE");
         auto u32 = [&](size_t at) { return vexo::get_u32((const uint8_t *)bytes.data() + at); };
         size_t payload = (size_t)vexo::get_u16((const uint8_t *)bytes.data() + 6) * 4 +

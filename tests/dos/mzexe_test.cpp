@@ -107,10 +107,11 @@ TEST_P(MzexeLayout, WritesOrRefuses) {
     EXPECT_EQ(word(exe, 2), 132);
     EXPECT_EQ(word(exe, 4), 1);
     // No relocations; the empty table at 28 is followed by header padding, not a payload,
-    // which keeps the locator's place free.
+    // which keeps the locator's place free, and then the program's mark.
     EXPECT_EQ(word(exe, 6), 0);
     EXPECT_EQ(word(exe, 24), 28);
-    EXPECT_EQ(exe.substr(28, 36), std::string(36, '\0'));
+    EXPECT_EQ(exe.substr(28, 28), std::string(28, '\0'));
+    EXPECT_EQ(exe.substr(56, 8), "VEXO-INF");
     EXPECT_EQ(word(exe, 8), 4);
     // The data segment follows the code; DOS gives it its whole 64 KB, and all memory.
     EXPECT_EQ(word(exe, 14), 3);       // SS

@@ -66,11 +66,12 @@ int install_and_skip_config(const Tmux &t) {
     return t.wait_exit();
 }
 
-// dir/SETUP.EXE from samples/product, or from `product` (with a bare MZ header as the
-// program part: the host runs the installer's own code), and an empty dir/c for drive C.
+// dir/SETUP.EXE from samples/product, or from `product` (with a bare MZ header that
+// carries our own program's mark as the program part: the host runs the installer's
+// own code, and auto may take deflate), and an empty dir/c for drive C.
 void build_sample(const TempDir &dir, const std::vector<std::string> &options = {},
                   const std::string &product = vexo_test::source_path("samples/product")) {
-    vexo_test::write_file(dir / "stub.exe", vexo_test::mz_stub());
+    vexo_test::write_file(dir / "stub.exe", vexo_test::own_stub());
     std::vector<std::string> argv = {vexo_test::mkinstall_path(), "build", "-o", dir / "SETUP.EXE",
                                      "--stub", dir / "stub.exe"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -115,10 +116,10 @@ TEST(InstallTerminal, DefaultDirectory) {
 }
 
 // An edited destination, with the welcome screen answered by an Enter typed while the
-// shaded background was still being painted.
+// shaded background was still being painted; the files coded LZW.
 TEST(InstallTerminal, EditedDirectory) {
     TempDir dir;
-    build_sample(dir);
+    build_sample(dir, {"--method", "lzw"});
     Tmux t(setup_command(dir), 80, 25);
     ASSERT_TRUE(t.wait_for("\u2592")) << t.text();  // the wipe has begun: about a second to go
     ASSERT_TRUE(press(t, "Enter", directory_shown));

@@ -218,21 +218,67 @@ TEST_F(Mkinstall, MethodsAndSpace) {
     std::string text = text_bytes(40000, 4), random = random_bytes(3000, 5);
     add("TEXT.TXT", text);
     add("RANDOM.BIN", random);
+    const std::string own = dir / "own.exe";
+    vexo_test::write_file(own, vexo_test::own_stub());
     struct {
         const char *method;
+        bool own;
         const char *text_method, *random_method;
-    } cases[] = {{"auto", "LZW", "stored"}, {"lzw", "LZW", "LZW"}, {"store", "stored", "stored"}};
+    } cases[] = {{"auto", false, "LZW", "stored"}, {"auto", true, "deflate", "stored"}, {"lzw", true, "LZW", "LZW"},
+                 {"store", true, "stored", "stored"}, {"deflate", true, "deflate", "deflate"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.method);
-        ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, "--method", c.method, "--space", "5000", product}).status, 0);
+        SCOPED_TRACE(std::string(c.method) + (c.own ? " with our own program" : ""));
+        ASSERT_EQ(mk({"build", "-o", out, "--stub", c.own ? own : stub, "--method", c.method, "--space", "5000",
+                      product})
+                      .status,
+                  0);
         vexo_test::Run l = mk({"list", out});
         EXPECT_NE(l.out.find("Required space:    5000 KB"), std::string::npos);
         EXPECT_NE(l.out.find("TEXT.TXT          40000  " + std::string(c.text_method)), std::string::npos) << l.out;
         EXPECT_NE(l.out.find("RANDOM.BIN         3000  " + std::string(c.random_method)), std::string::npos) << l.out;
-        ASSERT_EQ(mk({"extract", out, dir / c.method}).status, 0);
-        EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/TEXT.TXT") == text);
-        EXPECT_TRUE(vexo_test::read_file(dir / c.method + "/RANDOM.BIN") == random);
+        std::string x = dir / (std::string(c.method) + (c.own ? "-own" : ""));
+        ASSERT_EQ(mk({"extract", out, x}).status, 0);
+        EXPECT_TRUE(vexo_test::read_file(x + "/TEXT.TXT") == text);
+        EXPECT_TRUE(vexo_test::read_file(x + "/RANDOM.BIN") == random);
     }
+}
+
+// Deflate only in front of our own program: asked for in front of another, refused
+// by --method and by a manifest's line, before anything is written. An installer in
+// which no file came out as deflate keeps the original format's payload, byte for
+// byte as in front of another program; one with deflate data is of the extended
+// format, and the same for any --jobs.
+TEST_F(Mkinstall, DeflateOnlyForOurOwnProgram) {
+    const std::string own = dir / "own.exe";
+    vexo_test::write_file(own, vexo_test::own_stub());
+    add("RANDOM.BIN", random_bytes(3000, 7));
+    vexo_test::write_file(dir / "d.mft", "RANDOM.BIN product/RANDOM.BIN deflate\n");
+    vexo_test::Run r = mk({"build", "-q", "-o", out, "--stub", stub, "--method", "deflate", product});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mkinstall: --method deflate: " + stub +
+                         " is not this installer's own program, whose reader alone decodes deflate data; use auto, lzw "
+                         "or store\n");
+    r = mk({"build", "-q", "-o", out, "--stub", stub, "--manifest", dir / "d.mft"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("d.mft:1: " + product + "/RANDOM.BIN: method deflate: " + stub + " is not"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    // Stored in the end: the payload as in front of another program.
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "A.EXE", "--stub", own, product}).status, 0);
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "B.EXE", "--stub", stub, product}).status, 0);
+    std::string a = vexo_test::read_file(dir / "A.EXE"), b = vexo_test::read_file(dir / "B.EXE");
+    size_t a_payload = (size_t)u16(a, 24) + 4 * u16(a, 6), b_payload = (size_t)u16(b, 24) + 4 * u16(b, 6);
+    EXPECT_TRUE(a.substr(a_payload) == b.substr(b_payload));
+    EXPECT_EQ(u16(a, a_payload + 2), 0x6431);
+    // Deflate data: the extended format, the same bytes for one thread and for eight.
+    add("TEXT.TXT", text_bytes(200000, 8));
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "C.EXE", "--stub", own, "--jobs", "1", product}).status, 0);
+    ASSERT_EQ(mk({"build", "-q", "-o", dir / "D.EXE", "--stub", own, "--jobs", "8", product}).status, 0);
+    std::string c = vexo_test::read_file(dir / "C.EXE");
+    EXPECT_EQ(u16(c, a_payload + 2), 0x6432);
+    EXPECT_TRUE(c == vexo_test::read_file(dir / "D.EXE"));
+    EXPECT_NE(mk({"list", dir / "C.EXE"}).out.find("TEXT.TXT         200000  deflate"), std::string::npos);
 }
 
 // The coding efforts make installers that test and extract alike, no larger than
@@ -410,12 +456,12 @@ TEST_F(Mkinstall, PayloadUpToTheTerminatingRecordIsAsBefore) {
     vexo_test::Run l = mk({"list", dir / "OLD.EXE"}), t = mk({"test", dir / "OLD.EXE"});
     EXPECT_EQ(l.status, 0) << l.err;
     EXPECT_NE(l.out.find("Checksums:         none checked: it carries no checksums"), std::string::npos) << l.out;
-    EXPECT_NE(l.out.find("A.TXT                 5  stored          5  -         2024-02-29 13:45:58"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("A.TXT                 5  stored           5  -         2024-02-29 13:45:58"), std::string::npos) << l.out;
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_NE(t.out.find("2 files ok; it carries no checksums, so only its structure was checked"), std::string::npos);
     l = mk({"list", out});
     char line[100];
-    snprintf(line, sizeof line, "B.BIN              1000  stored       1000  %08X  2024-02-29 13:45:58", crcs[1]);
+    snprintf(line, sizeof line, "B.BIN              1000  stored        1000  %08X  2024-02-29 13:45:58", crcs[1]);
     EXPECT_NE(l.out.find(line), std::string::npos) << l.out;
     EXPECT_NE(mk({"test", out}).out.find("2 files ok, each checked against its CRC-32"), std::string::npos);
 }
@@ -719,8 +765,8 @@ TEST_F(Mkinstall, DamagedInstallers) {
         std::vector<std::string> kept;  // files extract leaves in place
         bool makes_dir = true;          // extract finds a payload and creates its DIR
     } cases[] = {
-        {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its LZW data ends early", {"FIRST.TXT"}},
-        {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its LZW data holds a code that cannot occur", {"FIRST.TXT"}},
+        {"LZW data cut short", good.substr(0, second + 22 + 1000), "file SECOND.TXT is damaged: its compressed data ends early", {"FIRST.TXT"}},
+        {"a code that cannot occur", bad_code, "file SECOND.TXT is damaged: its compressed data holds a code that cannot occur", {"FIRST.TXT"}},
         {"no terminating record", good.substr(0, good.size() - 22), "the payload ends before its terminating record", {"FIRST.TXT", "SECOND.TXT"}},
         {"an unsafe name", with(payload + 4, std::string("..\\EVIL\0", 8)), "file \"..\\EVIL\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
         {"wildcards", with(payload + 4, std::string("*.*\0", 4)), "file \"*.*\": its name is not a DOS 8.3 name", {"SECOND.TXT"}},
@@ -748,6 +794,19 @@ TEST_F(Mkinstall, DamagedInstallers) {
     vexo_test::Run t = mk({"test", dir / "HUGE.EXE"});
     EXPECT_NE(t.status, 0);
     EXPECT_NE(t.err.find("file FIRST.TXT is damaged: its data runs past the 2 GiB"), std::string::npos) << t.err;
+    // Deflate data, in front of our own program: a block of type 3 (its first byte's
+    // bits 1 and 2), and the same installer without its trailer, which the extended
+    // format needs.
+    vexo_test::write_file(stub, vexo_test::own_stub());
+    ASSERT_EQ(mk({"build", "-q", "-o", out, "--stub", stub, "--method", "deflate", product}).status, 0);
+    std::string deflated = vexo_test::read_file(out);
+    size_t data = u16(deflated, 24) + 88 + 22 + 7 + 22;  // FIRST.TXT's record and 7 bytes of deflate data
+    ASSERT_EQ(deflated.substr(data - 18, 10), "SECOND.TXT");
+    deflated[data] = (char)(deflated[data] | 0x06);
+    expect_damage_found(deflated, "file SECOND.TXT is damaged: its deflate data holds a block of an unknown type",
+                        {"FIRST.TXT"}, true);
+    std::string bare = without_trailer(vexo_test::read_file(out)).replace(32, 24, std::string(24, '\0'));  // no locator
+    expect_damage_found(bare, "it may hold folders or deflate data but has no integrity trailer", {}, false);
 }
 
 // extract --overwrite replaces only writable regular files of DIR; anything else in the way of
@@ -1117,7 +1176,10 @@ TEST_F(Mkinstall, CommandLineConventions) {
         {{"build", "--help"}, 0, "  -o,--output FILE            Installer file to write (required)\n"},
         {{"build", "--help"}, 0, "  --space KB                  "},
         {{"build", "--help"}, 0, "  --jobs N                    "},
-        {{"build", "--help"}, 0, "  --method auto|lzw|store     auto: LZW where it is smaller; lzw; store (default: auto)\n"},
+        {{"build", "--help"}, 0,
+         "  --method auto|lzw|store|deflate\n                              auto: the smallest of stored, LZW and deflate;\n"
+         "                              lzw; store;\n"
+         "                              deflate: only in front of this installer's own program (default: auto)\n"},
         {{"build", "--help"}, 0, "cannot be used with --greedy\n"},
         {{"extract", "--help"}, 0, "Usage: " + vexo_test::mkinstall_path() + " extract [OPTIONS] FILE DIR [NAME...]\n"},
     };
@@ -1300,7 +1362,7 @@ TEST_F(Mkinstall, EveryProblemInOneRun) {
     const std::string m = dir / "bad.mft";
     for (const std::string &line : std::vector<std::string>{
              "mkinstall: " + m + ":1: \"readme.markdown\": not a DOS 8.3 name (its extension must have 1 to 3 characters); try README~1.MAR\n",
-             "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store) nor a date (YYYY-MM-DD, optionally followed by HH:MM:SS)\n",
+             "mkinstall: " + m + ":2: 'fast' is neither a method (auto, lzw, store, deflate) nor a date (YYYY-MM-DD, optionally followed by HH:MM:SS)\n",
              "mkinstall: " + m + ":3: a line needs a DOS name and a host file\n",
              "mkinstall: " + m + ":4: a quoted field has no closing quote\n",
              "mkinstall: " + m + ":5: " + dir.path() + "/product/SUB: is a folder; a manifest line names one file\n",
@@ -1344,8 +1406,8 @@ TEST_F(Mkinstall, UsageErrors) {
         {{}, "mkinstall: no command given (build, list, test, extract, stub, image, split)\nRun 'mkinstall --help' for usage.\n"},
         {{"buld", "-o", "X.EXE", "product"}, "mkinstall: unknown command 'buld' (build, list, test, extract, stub, image, split)\nRun 'mkinstall --help' for usage.\n"},
         {{"build", "-o", "X.EXE", "--fast", "product"}, "mkinstall: unknown option '--fast'\nRun 'mkinstall build --help' for usage.\n"},
-        {{"build", "-o", "X.EXE", "--method", "0", "product"}, "mkinstall: --method: '0' is not a method; use auto, lzw or store\n"},
-        {{"build", "-o", "X.EXE", "--method", "LZW", "product"}, "mkinstall: --method: 'LZW' is not a method; use auto, lzw or store\n"},
+        {{"build", "-o", "X.EXE", "--method", "0", "product"}, "mkinstall: --method: '0' is not a method; use auto, lzw, store or deflate\n"},
+        {{"build", "-o", "X.EXE", "--method", "LZW", "product"}, "mkinstall: --method: 'LZW' is not a method; use auto, lzw, store or deflate\n"},
         {{"build", "-o", "X.EXE", "--date", "1994-06-01 25:00:00", "product"}, "mkinstall: --date: '1994-06-01 25:00:00' is no real date and time\n"},
         {{"build", "-o", "X.EXE", "--date", "1979-12-31 23:59:58", "product"}, "mkinstall: --date: '1979-12-31 23:59:58' is outside the DOS years 1980 to 2107\n"},
         {{"build", "-o", "X.EXE", "--date", "1 June 1994", "product"}, "mkinstall: --date: '1 June 1994' is not a date and time written YYYY-MM-DD HH:MM:SS\n"},
@@ -1412,7 +1474,7 @@ TEST_F(Mkinstall, ReadsPastADamagedFile) {
     ASSERT_EQ(bad[data - 22 + 17], 1);  // LZW
     bad.replace(data, 2, "\xFF\x01");  // a first code that is not yet defined
     vexo_test::write_file(dir / "BAD.EXE", bad);
-    const std::string damage = "mkinstall: " + (dir / "BAD.EXE") + ": file C.TXT is damaged: its LZW data holds a code that cannot occur\n";
+    const std::string damage = "mkinstall: " + (dir / "BAD.EXE") + ": file C.TXT is damaged: its compressed data holds a code that cannot occur\n";
 
     vexo_test::Run l = mk({"list", dir / "BAD.EXE"});
     EXPECT_EQ(l.status, 1);
@@ -1422,7 +1484,7 @@ TEST_F(Mkinstall, ReadsPastADamagedFile) {
     EXPECT_NE(l.out.find("5 files, 150000 bytes"), std::string::npos) << l.out;
     nlohmann::json j = nlohmann::json::parse(mk({"list", "--json", dir / "BAD.EXE"}).out);
     ASSERT_EQ(j["files"].size(), 5u);
-    EXPECT_EQ(j["files"][2]["damaged"], "its LZW data holds a code that cannot occur");
+    EXPECT_EQ(j["files"][2]["damaged"], "its compressed data holds a code that cannot occur");
     EXPECT_FALSE(j["files"][2].contains("crc32"));
     EXPECT_TRUE(j["files"][3].contains("crc32"));
 
@@ -1720,9 +1782,9 @@ TEST_F(Mkinstall, FileOfManyBlocks) {
         const char *message;
         std::vector<std::string> kept;
     } cases[] = {
-        {"an undefined code", undefined, "file BIG.TXT is damaged: its LZW data holds a code that cannot occur", {"A.TXT", "Z.TXT"}},
+        {"an undefined code", undefined, "file BIG.TXT is damaged: its compressed data holds a code that cannot occur", {"A.TXT", "Z.TXT"}},
         {"a changed code", still_decodes, "file BIG.TXT is damaged: ", {"A.TXT", "Z.TXT"}},
-        {"the data cut short", good.substr(0, middle), "file BIG.TXT is damaged: its LZW data ends early", {"A.TXT"}},
+        {"the data cut short", good.substr(0, middle), "file BIG.TXT is damaged: its compressed data ends early", {"A.TXT"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "payload/locator.h"
 #include "platform/mz.h"
 
 namespace vexo_test {
@@ -40,6 +41,12 @@ std::string mz_stub(int relocations, size_t code, size_t header_min) {
     put(&s, vexo::mz_relocation_table, vexo::mz_header_size);
     std::string table = mz_relocations(relocations);
     s.replace(vexo::mz_header_size, table.size(), table);
+    return s;
+}
+
+std::string own_stub(size_t code) {
+    std::string s = mz_stub(0, code, 64);
+    s.replace(vexo::program_mark_at, vexo::program_mark_size, (const char *)vexo::program_mark, vexo::program_mark_size);
     return s;
 }
 

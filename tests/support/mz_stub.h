@@ -17,6 +17,10 @@ namespace vexo_test {
 // bytes keeps the locator's place free, as the DOS SETUP.EXE's does.
 std::string mz_stub(int relocations = 0, size_t code = 0, size_t header = 32);
 
+// mz_stub(0, code, 64) with our own program's mark in its header, as mzexe writes it:
+// mkinstall takes it for the installer program, which reads deflate data.
+std::string own_stub(size_t code = 100);
+
 // The relocation table of mz_stub(relocations): entry i points at segment i + 1,
 // offset 2i.
 std::string mz_relocations(int relocations);

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // Building an installer: the stub's image and relocation table, the install header,
-// a record and the data of each file (LZW-coded or stored), the terminating record,
+// a record and the data of each file (deflate, LZW or stored), the terminating record,
 // the integrity trailer, and the locator in the stub's header. The output is written
 // as it is made, to a temporary file beside it that is renamed into place when whole.
 #include "build.h"
@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+
+#include <zlib.h>
 
 #include "embedded_stub.h"
 #include "locator_write.h"
@@ -125,13 +127,13 @@ std::vector<uint8_t> stub_bytes(const std::string &stub_path) {
     return prefix;
 }
 
-// The 88-byte install header; the second magic says whether records of folders
-// may follow.
-std::vector<uint8_t> header_bytes(int32_t space_kb, const std::string &dir, bool folders) {
+// The 88-byte install header; the second magic says whether records of folders or
+// deflate data may follow (the extended format).
+std::vector<uint8_t> header_bytes(int32_t space_kb, const std::string &dir, bool extended) {
     std::vector<uint8_t> header(vexo::install_header_size, 0);
     vexo::put_u16(&header[vexo::install_header_magic_1], vexo::payload_magic_1);
     vexo::put_u16(&header[vexo::install_header_magic_2],
-                  folders ? vexo::payload_magic_2_folders : vexo::payload_magic_2);
+                  extended ? vexo::payload_magic_2_folders : vexo::payload_magic_2);
     vexo::put_u32(&header[vexo::install_header_required_space], (uint32_t)space_kb);
     std::copy_n(dir.begin(), std::min(dir.size(), (size_t)vexo::default_dir_size),
                 &header[vexo::install_header_default_dir]);
@@ -150,8 +152,11 @@ std::vector<uint8_t> record_of(uint32_t size, const product_entry &e, uint8_t me
     return record;
 }
 
-// A file's record.
-std::vector<uint8_t> record_bytes(const product_file &f, bool lzw) { return record_of((uint32_t)f.size, f, lzw ? 1 : 0); }
+// A file's record, its data coded by `method` (not automatic).
+std::vector<uint8_t> record_bytes(const product_file &f, coding method) {
+    uint8_t byte = method == coding::store ? vexo::record_stored : method == coding::deflate ? vexo::record_deflate : 1;
+    return record_of((uint32_t)f.size, f, byte);
+}
 
 // A folder's record: its depth in the size field, no data behind it.
 std::vector<uint8_t> folder_record_bytes(const product_folder &d) {
@@ -273,12 +278,19 @@ private:
 // pipeline's blocks and the files they come from, however large the files are.
 class file_packer {
 public:
-    file_packer(const build_options &options, installer_output *out, uint64_t header_at, uint64_t behind)
-        : pipeline_(options.effort, options.threads), out_(out), header_at_(header_at), behind_(behind) {}
+    // `deflate_ok`: the program in front reads deflate data.
+    file_packer(const build_options &options, installer_output *out, uint64_t header_at, uint64_t behind,
+                bool deflate_ok)
+        : pipeline_(options.effort, options.threads), out_(out), header_at_(header_at), behind_(behind),
+          effort_(options.effort), deflate_ok_(deflate_ok) {}
     ~file_packer() {
         for (in_flight &f : flight_)
             if (f.fd >= 0) close(f.fd);
+        if (deflating_) deflateEnd(&zlib_);
     }
+
+    // Whether a file of the product ended up as deflate data.
+    bool any_deflate() const { return any_deflate_; }
 
     // Writes the record of folder `d` behind the files added before it.
     void add_folder(const product_folder &d) {
@@ -296,7 +308,7 @@ public:
             while (!(b = pipeline_.free_block())) write_block(*pipeline_.take());
             b->size = (uint32_t)std::min<uint64_t>(vexo::lzw_block_max, (uint64_t)f.size - at);
             if (!read_at(flight_.back().fd, f.path, at, b->data, b->size)) throw changed(f.path);
-            b->code = f.method != coding::store;
+            b->code = f.method == coding::lzw || f.method == coding::automatic;  // auto weighs LZW too
             pipeline_.submit();
             at += b->size;
         }
@@ -324,36 +336,95 @@ private:
         const product_folder *folder;
         uint64_t record_at = 0;  // where its record lies in the installer
         uint64_t written = 0;    // bytes of it written so far
-        uint64_t coded = 0;      // bytes of its coded blocks so far
+        uint64_t coded = 0;      // bytes of its LZW-coded blocks so far
+        uint64_t deflated = 0;   // bytes of its deflate data so far
         uint32_t crc = 0;        // of the bytes written so far
     };
+
+    // Whether `f` is written as deflate data as it is read: by --method deflate, or
+    // by auto where the program reads it (auto may still pick another once it is whole).
+    bool deflates(const product_file &f) const {
+        return f.method == coding::deflate || (f.method == coding::automatic && deflate_ok_);
+    }
+
+    // How `f` is written as it is read.
+    coding written_as(const product_file &f) const {
+        return deflates(f) ? coding::deflate : f.method == coding::store ? coding::store : coding::lzw;
+    }
+
+    // Starts the deflate stream of the file at the front: raw deflate of the 16 KB window
+    // the installer decodes with, zlib's slowest search at its largest memory level;
+    // --best searches longer chains still.
+    void start_deflate() {
+        memset(&zlib_, 0, sizeof zlib_);
+        if (deflateInit2(&zlib_, 9, Z_DEFLATED, -14, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw refusal{"zlib could not be set up for deflate"};
+        deflating_ = true;
+        if (effort_ == lzw_effort::best) deflateTune(&zlib_, best_good, best_lazy, best_nice, best_chain);
+    }
+
+    // Codes `n` bytes of the file at the front into its deflate stream (`last`: its
+    // end) and writes what comes out.
+    void deflate_bytes(in_flight &f, const uint8_t *data, size_t n, bool last) {
+        zlib_.next_in = const_cast<uint8_t *>(data);
+        zlib_.avail_in = (uInt)n;
+        int status;
+        do {
+            uint8_t out[1 << 16];
+            zlib_.next_out = out;
+            zlib_.avail_out = sizeof out;
+            status = deflate(&zlib_, last ? Z_FINISH : Z_NO_FLUSH);
+            size_t made = sizeof out - zlib_.avail_out;
+            out_->write(out, made);
+            f.deflated += made;
+        } while (zlib_.avail_out == 0 || (last && status != Z_STREAM_END));
+        if (last) {
+            deflateEnd(&zlib_);
+            deflating_ = false;
+        }
+    }
+
+    // --best's search: zlib's level 9 with longer hash chains.
+    static const int best_good = 258, best_lazy = 258, best_nice = 258, best_chain = 1 << 15;
 
     // Writes a block of the file at the front: its record first when it is the first.
     void write_block(const lzw_pipeline::block &b) {
         in_flight &f = flight_.front();
-        bool lzw = f.file->method != coding::store;  // until the whole file shows otherwise
+        coding as = written_as(*f.file);  // until the whole file shows otherwise
         if (f.written == 0) {
             f.record_at = out_->size();
-            out_->write(record_bytes(*f.file, lzw));
+            out_->write(record_bytes(*f.file, as));
+            if (as == coding::deflate) start_deflate();
         }
         f.crc = vexo::crc32_add(f.crc, b.data, b.size);
-        out_->write(lzw ? b.coded : b.data, lzw ? b.coded_size : b.size);
+        if (as == coding::deflate) deflate_bytes(f, b.data, b.size, f.written + b.size == (uint64_t)f.file->size);
+        else out_->write(as == coding::lzw ? b.coded : b.data, as == coding::lzw ? b.coded_size : b.size);
         f.coded += b.coded_size;
         f.written += b.size;
         progress_bytes(b.size);
         if (f.written == (uint64_t)f.file->size) finish_file(f);
     }
 
-    // The file at the front is written: stored instead where LZW did not make it
+    // The method auto takes for the file at the front: the smallest; on a tie stored
+    // before LZW before deflate (the quicker to install).
+    coding chosen(const in_flight &f) const {
+        uint64_t size = (uint64_t)f.file->size, deflated = deflates(*f.file) ? f.deflated : UINT64_MAX;
+        if (deflated < std::min(f.coded, size)) return coding::deflate;
+        return f.coded < size ? coding::lzw : coding::store;
+    }
+
+    // The file at the front is written: stored or LZW instead where auto found that
     // smaller, and its record and CRCs noted for the trailer.
     void finish_file(in_flight &f) {
-        bool lzw = f.file->method == coding::lzw ||
-                   (f.file->method == coding::automatic && f.coded < (uint64_t)f.file->size);
-        std::vector<uint8_t> record = record_bytes(*f.file, lzw);
-        if (!lzw && f.file->method != coding::store) {
-            store_instead(f);
+        coding method = f.file->method == coding::automatic ? chosen(f) : f.file->method;
+        std::vector<uint8_t> record = record_bytes(*f.file, method);
+        if (method != written_as(*f.file)) {
+            write_instead(f, method);
             out_->patch(f.record_at, record);
         }
+        if (method == coding::deflate && f.deflated > vexo::deflate_data_most((int32_t)f.file->size))
+            throw refusal{printable_path(f.file->path) + ": its deflate data is larger than an installer can hold"};
+        any_deflate_ = any_deflate_ || method == coding::deflate;
         trailer_file entry = {(uint32_t)(f.record_at - header_at_), {}, f.crc};
         std::copy(record.begin(), record.end(), entry.record.begin());
         entries_.push_back(entry);
@@ -378,18 +449,21 @@ private:
         check_size(out_->size() + behind_);
     }
 
-    // Writes the file's bytes over its coded data, read again; they must be the
-    // bytes that were coded.
-    void store_instead(const in_flight &f) {
+    // Writes the file's bytes, stored or LZW-coded block by block, over the data
+    // written as it was read, reading it again; they must be the bytes first read.
+    void write_instead(const in_flight &f, coding method) {
         uint64_t data_at = f.record_at + vexo::file_record_size, size = (uint64_t)f.file->size;
         out_->cut(data_at);
-        std::vector<uint8_t> piece(std::min<uint64_t>(size, 1 << 20));
+        std::vector<uint8_t> piece(vexo::lzw_block_max), coded(vexo::lzw_block_bytes_max);
+        if (method == coding::lzw && !own_coder_) own_coder_.reset(new lzw_block_coder());
         uint32_t crc = 0;
         for (uint64_t at = 0; at < size; at += piece.size()) {
             size_t n = (size_t)std::min<uint64_t>(piece.size(), size - at);
             if (!read_at(f.fd, f.file->path, at, piece.data(), n)) throw changed(f.file->path);
             crc = vexo::crc32_add(crc, piece.data(), (uint32_t)n);
-            out_->write(piece.data(), n);
+            if (method == coding::lzw)
+                out_->write(coded.data(), own_coder_->code(piece.data(), (uint32_t)n, effort_, coded.data()));
+            else out_->write(piece.data(), n);
         }
         if (crc != f.crc) throw changed(f.file->path);
     }
@@ -397,8 +471,14 @@ private:
     lzw_pipeline pipeline_;
     installer_output *out_;
     uint64_t header_at_, behind_;
+    lzw_effort effort_;
+    bool deflate_ok_;
     std::deque<in_flight> flight_;
     std::vector<trailer_file> entries_;
+    z_stream zlib_;           // the deflate stream of the file at the front
+    bool deflating_ = false;  // zlib_ is set up
+    bool any_deflate_ = false;
+    std::unique_ptr<lzw_block_coder> own_coder_;  // for a file written again as LZW
 };
 
 // Warns of each product file with the name the installer is written under (as DOS
@@ -442,10 +522,26 @@ void warn_of_no_config(const product &p) {
                     "start it, and Enter there will do nothing\n");
 }
 
+// Adds a problem for deflate asked for in front of a program that cannot read it: by
+// --method, or by a manifest's line.
+void check_deflate_wanted(const build_options &options, const product &p, problem_list *problems) {
+    const std::string stub = options.stub.empty() ? "the built-in stub" : printable_path(options.stub);
+    const std::string why = stub + " is not this installer's own program, whose reader alone decodes deflate data; "
+                                   "use auto, lzw or store";
+    if (options.method == coding::deflate) {
+        problems->push_back("--method deflate: " + why);
+        return;
+    }
+    for (const product_file &f : p.files)
+        if (f.method == coding::deflate) problems->push_back(f.where + ": method deflate: " + why);
+}
+
 // Every problem of the inputs, checked before anything is read or written; *usage is
 // set when one of them is a usage error: a --default-dir that leaves no room for the
-// product's deepest folder.
-problem_list check_inputs(const build_options &options, product *p, std::vector<uint8_t> *stub, bool *usage) {
+// product's deepest folder. *deflate_ok: the stub reads deflate data.
+problem_list check_inputs(const build_options &options, product *p, std::vector<uint8_t> *stub, bool *usage,
+                          bool *deflate_ok) {
+    *deflate_ok = false;
     problem_list problems;
     std::string problem = output_problem(options.output);
     if (!problem.empty()) problems.push_back(problem);
@@ -467,6 +563,8 @@ problem_list check_inputs(const build_options &options, product *p, std::vector<
     }
     try {
         *stub = stub_bytes(options.stub);
+        *deflate_ok = program_reads_deflate(*stub);
+        if (!*deflate_ok) check_deflate_wanted(options, *p, &problems);
     } catch (const refusal &r) {
         problems.push_back(r.message);
     }
@@ -483,7 +581,7 @@ int64_t default_space(const product &p, uint64_t total) {
 // tree's order, the terminating record and the trailer, in the order they lie in
 // the file.
 void write_installer(const build_options &options, const product &p, const std::vector<uint8_t> &stub,
-                     installer_output *out) {
+                     bool deflate_ok, installer_output *out) {
     out->write(stub);
     const std::vector<product_file> &files = p.files;
     uint64_t header_at = out->size(), total = 0;
@@ -498,16 +596,27 @@ void write_installer(const build_options &options, const product &p, const std::
         std::all_of(files.begin(), files.end(), [](const product_file &f) { return f.method == coding::store; });
     if (all_stored)
         check_size(header_at + vexo::install_header_size + total + vexo::file_record_size * order.size() + behind);
-    std::vector<uint8_t> header = header_bytes((int32_t)space, options.default_dir, p.folders.size() > 1);
+    // The extended format's mark goes on where a file may be deflate data, and comes
+    // off again where none is and there are no folders: such an installer keeps the
+    // original format's bytes.
+    bool folders = p.folders.size() > 1;
+    bool may_deflate = std::any_of(files.begin(), files.end(), [&](const product_file &f) {
+        return f.method == coding::deflate || (f.method == coding::automatic && deflate_ok);
+    });
+    std::vector<uint8_t> header = header_bytes((int32_t)space, options.default_dir, folders || may_deflate);
     out->write(header);
     std::vector<trailer_file> entries;
     {
         progress_walk shown(files.size(), total);
-        file_packer packer(options, out, header_at, behind);
+        file_packer packer(options, out, header_at, behind, deflate_ok);
         for (const product_record &r : order)
             if (r.is_folder) packer.add_folder(p.folders[r.index]);
             else packer.add(files[r.index]);
         entries = packer.finish();
+        if (may_deflate && !folders && !packer.any_deflate()) {
+            header = header_bytes((int32_t)space, options.default_dir, false);
+            out->patch(header_at, header);
+        }
     }
     std::vector<uint8_t> end_record(vexo::file_record_size, 0);  // size 0 ends the list
     out->write(end_record);
@@ -577,15 +686,15 @@ int write_output(const std::string &path, const std::vector<uint8_t> &bytes) {
 int run_build(const build_options &options) {
     product p;
     std::vector<uint8_t> stub;
-    bool usage;
-    problem_list problems = check_inputs(options, &p, &stub, &usage);
+    bool usage, deflate_ok;
+    problem_list problems = check_inputs(options, &p, &stub, &usage, &deflate_ok);
     for (const std::string &problem : problems) fprintf(stderr, "mkinstall: %s\n", problem.c_str());
     if (problems.size() > 1)
         fprintf(stderr, "mkinstall: %zu problems; no installer was written\n", problems.size());
     if (!problems.empty()) return usage ? 2 : 1;
     try {
         installer_output out(options.output);
-        write_installer(options, p, stub, &out);
+        write_installer(options, p, stub, deflate_ok, &out);
         out.commit();
         return 0;
     } catch (const refusal &r) {

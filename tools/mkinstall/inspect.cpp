@@ -53,9 +53,9 @@ const result_words_entry result_words_table[] = {
     {vexo::result_device, "its name is that of a device"},
     {vexo::result_bad_size, "its size is negative"},
     {vexo::result_data_short, "the installer file ends inside its data"},
-    {vexo::result_bad_code, "its LZW data holds a code that cannot occur"},
-    {vexo::result_overrun, "its LZW data decodes to more bytes than its size"},
-    {vexo::result_truncated, "its LZW data ends early"},
+    {vexo::result_bad_code, "its compressed data holds a code that cannot occur"},
+    {vexo::result_overrun, "its compressed data decodes to more bytes than its size"},
+    {vexo::result_truncated, "its compressed data ends early"},
     {vexo::result_bad_crc, "its content does not match its CRC-32"},
     {vexo::result_out_of_reach, "its data runs past the 2 GiB that file positions can reach"},
     {vexo::result_payload_short, "the payload ends before its terminating record"},
@@ -75,12 +75,16 @@ const result_words_entry result_words_table[] = {
     {vexo::result_trailer_missing, "its integrity trailer is not where its locator puts it"},
     {vexo::result_name_twice, "{record} has the name of a file before it"},
     {vexo::result_folder, "a folder"},
-    {vexo::result_folders_unchecked, "it holds folders but no integrity trailer to check them by"},
+    {vexo::result_folders_unchecked, "it may hold folders or deflate data but has no integrity trailer to check them by"},
     {vexo::result_bad_folder, "{record} is a folder that cannot lie there (its depth, or a path over 63 characters)"},
     {vexo::result_volume_missing, "its set's next volume file is not beside the installer"},
     {vexo::result_volume_foreign, "its set's next volume file is another set's"},
     {vexo::result_volume_other, "its set's next volume file is another disk's of the set"},
     {vexo::result_volume_damaged, "its set's next volume file is damaged"},
+    {vexo::result_bad_block, "its deflate data holds a block of an unknown type"},
+    {vexo::result_stored_length, "its deflate data holds a stored block whose length disagrees with its check"},
+    {vexo::result_bad_lengths, "its deflate data holds code lengths that make no code"},
+    {vexo::result_far_distance, "its deflate data reaches back before its start or beyond 16,384 bytes"},
 };
 
 // The words of `r`, `record` standing for the record concerned.
@@ -513,13 +517,13 @@ public:
         return true;
     }
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
-        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed)), std::to_string(packed),
-             walk.checked ? crc_text(walk.reader->crc) : "-", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
+        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed, walk.reader->folders)),
+             std::to_string(packed), walk.checked ? crc_text(walk.reader->crc) : "-", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
     // Shown as "damaged" in place of the CRC-32; what was wrong is said on stderr.
     void file_damaged(const vexo::file_record &r, const std::string &name, int64_t packed, const std::string &,
-                      const walk_state &) override {
-        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed)),
+                      const walk_state &walk) override {
+        line(name, std::to_string(r.size), method_shown(record_coding(r.compressed, walk.reader->folders)),
              packed < 0 ? "-" : std::to_string(packed), "damaged", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
     // A folder by its path and a backslash, its date and time.
@@ -537,7 +541,7 @@ private:
     // One line of the table, its columns as wide as the header's.
     void line(const std::string &name, const std::string &size, const std::string &method, const std::string &packed,
               const std::string &crc, const std::string &date) const {
-        printf("%-*s %10s  %-6s %10s  %-8s  %s\n", width_, name.c_str(), size.c_str(), method.c_str(), packed.c_str(),
+        printf("%-*s %10s  %-7s %10s  %-8s  %s\n", width_, name.c_str(), size.c_str(), method.c_str(), packed.c_str(),
                crc.c_str(), date.c_str());
     }
     int width_ = 12;  // of the name column
@@ -551,7 +555,7 @@ nlohmann::ordered_json file_json(const vexo::file_record &r, const std::string &
                                    {"path", path},
                                    {"type", "file"},
                                    {"size", r.size},
-                                   {"method", method_word(record_coding(r.compressed))},
+                                   {"method", method_word(record_coding(r.compressed, walk.reader->folders))},
                                    {"packed_size", packed},
                                    {"date", format_stamp(r.stamp.ft_time, r.stamp.ft_date, 'T')}};
     if (walk.checked) file["crc32"] = crc_text(walk.reader->crc);

@@ -217,7 +217,7 @@ void set_up_build(CLI::App *command, command_line *line) {
         ->check(jobs_check())
         ->type_name("N");
     CLI::Option *best =
-        command->add_flag("--best", line->best, "Code LZW harder: a little smaller, several times slower");
+        command->add_flag("--best", line->best, "Code harder (LZW, and deflate with longer searches): a little smaller, slower");
     command->add_flag("--greedy", line->greedy, "Code LZW with the plain longest match: fastest, a few percent larger")
         ->excludes(best);
     add_telling(command, line);

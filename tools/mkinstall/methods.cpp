@@ -3,6 +3,8 @@
 // The one table of coding methods.
 #include "methods.h"
 
+#include "payload/payload.h"
+
 namespace mkinstall {
 
 namespace {
@@ -15,9 +17,10 @@ struct method_entry {
 };
 
 const method_entry methods[] = {
-    {coding::automatic, "auto", "", "LZW where it is smaller"},
+    {coding::automatic, "auto", "", "the smallest of stored, LZW and deflate"},
     {coding::lzw, "lzw", "LZW", ""},
     {coding::store, "store", "stored", ""},
+    {coding::deflate, "deflate", "deflate", "only in front of this installer's own program"},
 };
 
 const method_entry &entry_of(coding method) {
@@ -41,7 +44,11 @@ const char *method_word(coding method) { return entry_of(method).word; }
 
 const char *method_shown(coding method) { return entry_of(method).shown; }
 
-coding record_coding(uint8_t compressed) { return compressed == 0 ? coding::store : coding::lzw; }
+coding record_coding(uint8_t compressed, bool extended) {
+    return compressed == vexo::record_stored                ? coding::store
+           : extended && compressed == vexo::record_deflate ? coding::deflate
+                                                            : coding::lzw;
+}
 
 std::string method_words(const char *separator, const char *last) {
     std::string words;
@@ -51,10 +58,15 @@ std::string method_words(const char *separator, const char *last) {
     return words;
 }
 
+// The methods after "; ", each that needs words of its own on a line of its own.
 std::string method_help() {
     std::string help;
-    for (const method_entry &m : methods)
-        help += (help.empty() ? "" : "; ") + std::string(m.word) + (*m.help ? ": " + std::string(m.help) : "");
+    bool said = false;  // the method before had words
+    for (const method_entry &m : methods) {
+        if (!help.empty()) help += said || *m.help ? ";\n" : "; ";
+        help += std::string(m.word) + (*m.help ? ": " + std::string(m.help) : "");
+        said = *m.help;
+    }
     return help;
 }
 

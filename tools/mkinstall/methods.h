@@ -11,9 +11,9 @@
 
 namespace mkinstall {
 
-// How a file is put into the installer: LZW where that makes it smaller (automatic),
-// always LZW, or stored as it is.
-enum class coding { automatic, lzw, store };
+// How a file is put into the installer: the smallest of stored, LZW and deflate
+// (automatic), always LZW, stored as it is, or always deflate.
+enum class coding { automatic, lzw, store, deflate };
 
 // The method a word names ("auto", "lzw", "store"); false when it names none.
 bool method_named(const std::string &word, coding *method);
@@ -24,11 +24,12 @@ const char *method_word(coding method);
 // How `list` shows what a file was coded with: "LZW" or "stored".
 const char *method_shown(coding method);
 
-// What a record's method byte says its data is: 0 stored, anything else LZW.
-coding record_coding(uint8_t compressed);
+// What a record's method byte says its data is: 0 stored, 2 deflate in an installer
+// of the extended format, anything else LZW.
+coding record_coding(uint8_t compressed, bool extended);
 
 // Every method's word, separated by `separator` and the last two by `last`:
-// method_words(", ", " or ") is "auto, lzw or store".
+// method_words(", ", " or ") is "auto, lzw, store or deflate".
 std::string method_words(const char *separator, const char *last);
 
 // --method's help: each word, with what it does where that needs saying.

@@ -4,6 +4,9 @@
 // relocation table lies, and the layout that keeps the payload outside the image.
 #include "stub.h"
 
+#include <algorithm>
+
+#include "payload/locator.h"
 #include "platform/mz.h"
 
 namespace mkinstall {
@@ -44,6 +47,12 @@ bool stub_prefix(const std::vector<uint8_t> &stub, std::vector<uint8_t> *prefix,
     prefix->insert(prefix->end(), stub.begin() + table, stub.begin() + table_end);
     put_u16(prefix->data() + mz_relocation_table, (uint16_t)image_end);
     return true;
+}
+
+bool program_reads_deflate(const std::vector<uint8_t> &program) {
+    const uint32_t mark_end = program_mark_at + program_mark_size;
+    if (program.size() < mark_end || get_u16(program.data() + mz_header_paragraphs) * 16u < mark_end) return false;
+    return std::equal(program_mark, program_mark + program_mark_size, program.begin() + program_mark_at);
 }
 
 }  // namespace mkinstall

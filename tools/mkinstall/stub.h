@@ -17,6 +17,10 @@ namespace mkinstall {
 // finds the payload right after them. False with *error when the stub cannot be used.
 bool stub_prefix(const std::vector<uint8_t> &stub, std::vector<uint8_t> *prefix, std::string *error);
 
+// Whether the program in front of the payload (stub_prefix's bytes) is our own, which
+// reads deflate data: its header carries the mark (payload/locator.h).
+bool program_reads_deflate(const std::vector<uint8_t> &program);
+
 }  // namespace mkinstall
 
 #endif

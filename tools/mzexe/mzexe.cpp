@@ -9,7 +9,8 @@
 // offset 28, where the header's padding (zeros) follows it: a payload placed behind
 // the program by the installer builder is found through the two header fields alone,
 // and the bare program has none there. The header is 64 bytes: its padding keeps the
-// place of the locator (payload/locator.h) that the builder writes there.
+// place of the locator (payload/locator.h) that the builder writes there, and the
+// program's mark behind it.
 #include <elf.h>
 
 #include <CLI/CLI.hpp>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "payload/locator.h"
 #include "platform/mz.h"
 
 namespace {
@@ -103,6 +105,7 @@ std::vector<uint8_t> make_exe(const program &p) {
     put_u16(h + mz_ip, (uint16_t)p.entry);
     put_u16(h + mz_cs, 0);
     put_u16(h + mz_relocation_table, mz_header_size);  // an empty table, in the padding
+    std::copy(program_mark, program_mark + program_mark_size, h + program_mark_at);
     std::copy(p.text.bytes.begin(), p.text.bytes.end(), exe.begin() + header_bytes);
     std::copy(p.data.bytes.begin(), p.data.bytes.end(),
               exe.begin() + header_bytes + code_paragraphs * 16);

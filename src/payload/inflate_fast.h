@@ -1,0 +1,67 @@
+// SPDX-FileCopyrightText: 2026 The VEXO installer team
+// SPDX-License-Identifier: MIT
+// The deflate decoder's fast loop, where most of a Huffman block's codes are taken:
+// the layout of its tables' entries and the state it runs on, declared here once. The
+// loop itself is the target's: payload/host/inflate_fast_inline.h in C++, and on DOS,
+// where every instruction costs about a cycle, payload/dos/inflate_fast.S in 386
+// assembly (found through the target's include path, as lzw_run.h's kernels are).
+#ifndef VEXO_PAYLOAD_INFLATE_FAST_H
+#define VEXO_PAYLOAD_INFLATE_FAST_H
+
+#include <stdint.h>
+
+namespace vexo {
+
+// What a table entry stands for: its op, and `bits` to drop and `value`.
+enum : uint8_t {
+    inflate_op_literal = 0,    // value: the byte (or a code length, in the lengths' table)
+    inflate_op_base = 16,      // + extra bits: value is a length's or a distance's base
+    inflate_op_end = 32,       // the end of the block
+    inflate_op_link = 64,      // + a subtable's index bits: value is where the subtable starts
+    inflate_op_invalid = 128,  // no code: damage where it is met
+};
+
+struct inflate_entry {
+    uint8_t op;
+    uint8_t bits;    // bits of the code (beyond the root, in a subtable)
+    uint16_t value;
+};
+
+enum {
+    inflate_literal_root = 9,   // bits of the root tables' indexes
+    inflate_distance_root = 6,
+    inflate_fast_done = 1,      // inflate_fast_run: the block's end came
+};
+
+// The bit reader's buffer: the machine's long, 32 bits on DOS and 64 on the host, so
+// that one fill serves a whole match there.
+typedef unsigned long inflate_bits;
+
+// The fast loop's state. The caller promises that the input holds 16 bytes from any
+// `next` up to `next_most` (a code of each kind with its extra bits takes 48 bits at
+// most, and a fill 8 bytes), and that from any `at` up to `at_most` the window and
+// the file have room for the longest match, 258 bytes. A distance may reach back
+// `made_before` bytes beyond the window's start, and no more than the window.
+struct inflate_fast {
+    inflate_bits bits;  // lowest first; those above `count` are 0
+    uint32_t count;
+    const uint8_t *next;
+    const uint8_t *next_most;
+    uint8_t *at;
+    uint8_t *at_most;
+    const inflate_entry *literals;
+    const inflate_entry *distances;
+    uint8_t *window;     // 16,384 bytes
+    int32_t made_before;
+};
+
+// Takes codes while the promise holds, and moves the state past them; returns
+// inflate_fast_done after an end-of-block code, 0 where the next code needs the full
+// checks, or result_bad_code or result_far_distance.
+inline int32_t inflate_fast_run(inflate_fast *f);
+
+}  // namespace vexo
+
+#include "inflate_fast_inline.h"
+
+#endif
