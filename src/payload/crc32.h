@@ -16,6 +16,10 @@ enum : uint32_t { crc32_polynomial = 0xEDB88320u };
 // from the result so far. The CRC-32 of "123456789" is CBF43926.
 uint32_t crc32_add(uint32_t crc, const uint8_t *data, uint32_t count);
 
+// Gives back what the CRC-32 keeps outside the data segment (DOS's tables: it then
+// goes a byte at a time), for memory that is needed more; nothing on the host.
+void crc32_give_back(void);
+
 }  // namespace vexo
 
 #endif

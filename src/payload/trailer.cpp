@@ -550,7 +550,10 @@ void trailer_start(trailer_input *t, int16_t handle, payload_input *shared) {
 payload_result trailer_keep(trailer_input *t, const trailer_facts *f, uint8_t *scratch, uint16_t scratch_size) {
     if (t->whole || f->disks < 2 || t->kept) return result_ok;
     uint32_t bytes = f->count * f->entry_size;
-    if (bytes > 0xFFFFu || !(t->kept = far_alloc((uint16_t)bytes))) return result_no_memory;
+    if (bytes > 0xFFFFu) return result_no_memory;
+    // The entries are needed; the CRC-32's tables only make it quicker.
+    if (!(t->kept = far_alloc((uint16_t)bytes))) crc32_give_back();
+    if (!t->kept && !(t->kept = far_alloc((uint16_t)bytes))) return result_no_memory;
     for (uint32_t done = 0; done < bytes;) {
         uint16_t n = bytes - done < scratch_size ? (uint16_t)(bytes - done) : scratch_size;
         if (!trailer_read(t, entry_at(f, 0) + (int32_t)done, scratch, n)) return result_read_failed;

@@ -168,6 +168,7 @@ public:
         std::filesystem::copy_file(dos_dir + "/VMODE.COM", c + "/VMODE.COM");
         std::filesystem::copy_file(dos_dir + "/NOWAIT.COM", c + "/NOWAIT.COM");
         std::filesystem::copy_file(dos_dir + "/MEMSNAP.COM", c + "/MEMSNAP.COM");
+        std::filesystem::copy_file(dos_dir + "/MEMLEFT.COM", c + "/MEMLEFT.COM");
         write_file(c + "/STATUS.BAT", status_batch());
     }
 
@@ -631,6 +632,21 @@ TEST(DosInstaller, LaunchesConfigFromTheDestination) {
     for (int y = 2; y <= 25; ++y) EXPECT_EQ(out.end.row(y), "") << "row " << y;
 }
 
+// SETUP.EXE in a small machine: MEMLEFT leaves only so much memory free (its
+// environment block is taken from that too). With 128 KB it installs a product of
+// every method and starts CONFIG.EXE.
+TEST(DosInstaller, InstallsAndStartsConfigIn128KB) {
+    Dos dos;
+    std::string product = make_product(dos.tmp);
+    write_file(product + "/MANUAL.TXT", std::string(60000, 'm') + "the manual");  // deflate or LZW
+    build_installer(dos, product, {"--default-dir", "C:\\VEXO"});
+    Outcome out = dos.run("C:\\MEMLEFT 128\nSETUP.EXE", {enter, enter, enter, enter});
+    EXPECT_EQ(out.status, 42);
+    ASSERT_EQ(out.waits.size(), 4u);
+    EXPECT_EQ(out.end.row(1), "VEXO hardware configuration, started as C:\\VEXO\\CONFIG.EXE");
+    expect_installed(product, dos.c + "/VEXO", product_names(product));
+}
+
 // A CONFIG.EXE that cannot be launched: execl fails and the installer ends with 0.
 class ConfigThatCannotRun : public testing::TestWithParam<const char *> {};
 
@@ -1015,6 +1031,7 @@ struct SetCase {
     std::vector<Page> warnings;   // the wrong-disk warnings, in turn
     bool whole;                   // every file installed
     std::string criterr;          // CRITERR's parameters, if any
+    int memory_kb = 0;            // the memory MEMLEFT leaves free (0: all there is)
 };
 
 void PrintTo(const SetCase &c, std::ostream *os) { *os << c.name; }
@@ -1046,7 +1063,8 @@ TEST_P(SetFromFloppies, InstallsOrStopsAsItShould) {
     };
     std::vector<Key> keys;
     for (const Key &k : t.keys) keys.push_back(after_host(k));
-    Outcome out = dos.run("A:\\SETUP.EXE", keys);
+    std::string memory = t.memory_kb ? "C:\\MEMLEFT " + std::to_string(t.memory_kb) + "\n" : "";
+    Outcome out = dos.run(memory + "A:\\SETUP.EXE", keys);
     EXPECT_EQ(out.status, t.status);
     EXPECT_EQ(asked, t.asked);
     ASSERT_EQ(out.waits.size(), t.keys.size()) << (out.waits.empty() ? "" : out.waits.back().window_row(5));
@@ -1067,6 +1085,7 @@ TEST_P(SetFromFloppies, InstallsOrStopsAsItShould) {
             EXPECT_EQ(read_file(entry.path()), read_file(set.product + "/" + entry.path().filename().string()))
                 << entry.path();
     }
+    if (t.memory_kb) return;  // MEMLEFT stays resident: the memory is not as before
     expect_shut_down(out);
 }
 
@@ -1113,7 +1132,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Drive A not ready when disk 2 is looked for (its two closes and the open
         // fail through the critical-error handler): the request, then Enter reads it.
         SetCase{"drive_not_ready_at_the_change", right_disk, {enter, enter, enter, enter, enter, esc}, 0, {2, 3}, {},
-                true, "A N 3E 03"}),
+                true, "A N 3E 03"},
+        // With the least memory it installs in, the entries kept for the later disks
+        // take the place of the CRC-32's tables.
+        SetCase{"in_108_kb", right_disk, {enter, enter, enter, enter, enter, esc}, 0, {2, 3}, {}, true, "", 108}),
     [](const testing::TestParamInfo<SetCase> &i) { return std::string(i.param.name); });
 
 // `mkinstall image --set`'s images: each disk's files copied out of its image (mtools)

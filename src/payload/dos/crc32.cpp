@@ -55,4 +55,9 @@ uint32_t crc32_add(uint32_t crc, const uint8_t *data, uint32_t count) {
     return ~c;
 }
 
+void crc32_give_back(void) {
+    far_free(slices);
+    slices = 0;
+}
+
 }  // namespace vexo

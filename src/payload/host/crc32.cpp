@@ -15,4 +15,6 @@ uint32_t crc32_add(uint32_t crc, const uint8_t *data, uint32_t count) {
     return count == 0 ? crc : libdeflate_crc32(crc, data, count);
 }
 
+void crc32_give_back(void) {}
+
 }  // namespace vexo
