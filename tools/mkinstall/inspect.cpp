@@ -644,7 +644,12 @@ public:
         for (const std::string &folder : created_) ::rmdir(folder.c_str());
     }
     const char *refused_note() const override { return "; not extracted"; }
-    void finish(walk_state *walk) override { report_failed_behind(walk, true); }
+    // No file is made after the walk: the folders' index goes while the last files
+    // are written.
+    void finish(walk_state *walk) override {
+        vexo::host::forget_folder_names();
+        report_failed_behind(walk, true);
+    }
     void end(const walk_state &walk) override { walked_ = walk.reached_end; }
     // Each folder is made as the installer makes it, beneath DIR; with names given,
     // only the folders of the files asked for, as each is reached.

@@ -143,11 +143,22 @@ bool changed_from_elsewhere(int fd) {
     return false;
 }
 
-// Forgets every folder and closes the reports.
-void forget_all() {
-    for (auto &f : folders) release_handle(f.second.handle);
+// Forgets every folder, its watch ended. The reports' handle stays open for folders
+// indexed later, and the process's end closes it with no watch left: the kernel
+// frees a watch after a grace period of its own (SRCU), and the close of a handle
+// that still holds watches, or lost one just before, waits for that period (0 to
+// 24 ms here), where a watch removed earlier is freed alongside the work that is
+// still done. With `broken` (reports were lost or cannot be read) the handle is
+// closed: its queue cannot be trusted.
+void forget_all(bool broken = false) {
+    for (auto &f : folders) {
+        // Two folders of the map may share a watch: the second removal fails, harmlessly.
+        if (!broken) inotify_rm_watch(reports, f.second.watch);
+        release_handle(f.second.handle);
+    }
     folders.clear();
-    if (reports >= 0) close(reports);
+    if (!broken || reports < 0) return;
+    close(reports);
     reports = -1;
 }
 
@@ -216,13 +227,13 @@ void take_folder_reports() {
         ssize_t n = read(reports, buffer, sizeof buffer);
         if (n <= 0) {
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN) forget_all();  // the reports cannot be trusted
+            if (n < 0 && errno != EAGAIN) forget_all(true);  // the reports cannot be trusted
             return;
         }
         for (ssize_t at = 0; at < n;) {
             const struct inotify_event *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
             if (event->mask & IN_Q_OVERFLOW) {  // reports were lost: read the folders again
-                forget_all();
+                forget_all(true);
                 return;
             }
             apply(*event);
@@ -253,6 +264,8 @@ void index_folders(bool index) {
     indexing = index;
     forget_all();
 }
+
+void forget_folder_names() { forget_all(); }
 
 void forget_folders(int drive) {
     if (drive < 0) return forget_all();

@@ -40,6 +40,11 @@ void alias_file(const std::string &dos_name, const std::string &host_file);
 void note_own_file(const char *dos_path);
 // The current drive's current directory as a DOS path ("C:\GAMES\VEXO").
 std::string current_dos_directory();
+// Lets go of what the drive map keeps of the folders it looked in (their names, their
+// handles, the kernel's watches on them) once no file is to be made for a while, as
+// at an extraction's end, so that the program's exit does not wait for the kernel to
+// free the watches. A folder looked in again is read again.
+void forget_folder_names();
 // ---- Files being written ---------------------------------------------------------
 // A file being written is removed when a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
 // ends the program before it is done; the program then ends by that signal. _creat
