@@ -23,6 +23,7 @@
 #include "embedded_stub.h"
 #include "image.h"
 #include "inspect.h"
+#include "lzw_pipeline.h"
 #include "manifest.h"
 #include "payload/host/alongside.h"
 #include "plain_help.h"
@@ -250,9 +251,13 @@ void set_up_list(CLI::App *command, command_line *line) {
     command->add_flag("--json", line->json, "As one JSON object");
 }
 
+// A big file's blocks are decoded on more processors where the process may use more:
+// on one, the pass that finds where each block ends only adds to the decoding.
+void decode_alongside() { vexo::set_blocks_alongside(mkinstall::coding_threads(0) > 1); }
+
 // Lists the installer's header and files.
 int run_list(command_line &line) {
-    vexo::set_blocks_alongside(true);  // a big file's blocks are decoded on more processors
+    decode_alongside();
     return mkinstall::run_list(line.installer, line.json);
 }
 
@@ -264,7 +269,7 @@ void set_up_test(CLI::App *command, command_line *line) {
 
 // Decodes and checks every file.
 int run_test(command_line &line) {
-    vexo::set_blocks_alongside(true);
+    decode_alongside();
     set_telling(line, stdout);
     // -q: the verdict on standard output is not said either, only what failed.
     if (line.quiet) {
@@ -292,7 +297,7 @@ void set_up_extract(CLI::App *command, command_line *line) {
 
 // Writes the files into the folder, or their bytes to standard output.
 int run_extract(command_line &line) {
-    vexo::set_blocks_alongside(true);
+    decode_alongside();
     if (line.to_stdout) {
         line.names.insert(line.names.begin(), line.dir);  // no DIR: the first word was a NAME
         line.dir.clear();

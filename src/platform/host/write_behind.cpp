@@ -12,6 +12,7 @@
 // Each file stays noted as being written (signals.cpp) until the writer has closed
 // it, so that a signal that ends the program removes every file not yet done.
 #include <errno.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +41,11 @@ enum : size_t {
     batch_bytes = 256 * 1024,  // the bytes a batch holds before it goes to the writer
     batch_files = 15,          // the files a batch closes before it goes
     batch_count = 4,           // one filled by the caller while the others are written
+    // On two CPUs a file's bytes after its first MiB are written by the caller at
+    // once: a big file's blocks are decoded on other threads, which then share the
+    // two with the writer, and copying the bytes into batches for it costs more than
+    // the writes it takes over. (Measured: 6 % slower on two CPUs, 6 % faster on three.)
+    direct_from = 1024 * 1024,
     handles_most = 0x8000,     // a DOS handle is below it
 };
 // Every file taken, and the one being written, stays noted.
@@ -86,8 +92,11 @@ struct writer_state {
     std::vector<failure> failures;    // for files_failed_behind
     std::atomic<bool> any_failed{false};
     bool on = false, started = false;
-    // The caller's side: the DOS path of each file written behind, by fd ("": none).
+    int cpus = 0;  // the process may run on, once started
+    // The caller's side: the DOS path of each file written behind, by fd ("": none),
+    // and the bytes taken of it so far.
     std::vector<std::string> paths;
+    std::vector<size_t> taken;
 };
 
 // Never destroyed: the writer may still wait on it while the process exits.
@@ -186,10 +195,20 @@ void drain_at_exit() {
     drain(g);
 }
 
+// The CPUs the process may run on (many when that cannot be known).
+int usable_cpus() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 64;
+}
+
 // The batches and the writer, made when the first file is taken; false where the
-// thread or the memory cannot be had (the files are then written at once).
+// thread or the memory cannot be had, or where the process has one CPU (the files are
+// then written at once).
 bool start_writer() {
     if (state.started) return true;
+    // On one CPU a second thread only adds its hand-overs and switches to the work.
+    state.cpus = usable_cpus();
+    if (state.cpus < 2) return state.on = false;
     try {
         for (batch &b : state.batches) b.bytes.resize(batch_bytes);
         state.failed_errno.resize(handles_most);
@@ -226,6 +245,16 @@ void take(std::unique_lock<std::mutex> &g, op &&o) {
     if (b.ops.back().kind == op_close && ++b.files == batch_files) queue_filling(g);
 }
 
+// Whether a write or date behind on `fd` failed; if so errno is its error, and the
+// caller has been told. Under the lock.
+bool tell_failure(int fd) {
+    int error = state.failed_errno[(size_t)fd];
+    if (!error) return false;
+    state.told[(size_t)fd] = 1;
+    errno = error;
+    return true;
+}
+
 }  // namespace
 
 void set_write_behind(bool on) {
@@ -238,17 +267,18 @@ void set_write_behind(bool on) {
 
 void begin_behind(int fd, const char *path) {
     if (!state.on || fd < 0 || fd >= (int)handles_most || !*path || !start_writer()) return;
-    if ((size_t)fd >= state.paths.size()) state.paths.resize((size_t)fd + 1);
+    if ((size_t)fd >= state.paths.size()) state.paths.resize((size_t)fd + 1), state.taken.resize((size_t)fd + 1);
     state.paths[(size_t)fd] = path;
+    state.taken[(size_t)fd] = 0;
 }
 
 int write_behind(int fd, const void *buffer, size_t count) {
     if (!is_behind(fd)) return -2;
     std::unique_lock<std::mutex> g(state.lock);
-    if (int error = state.failed_errno[(size_t)fd]) {  // told as a write that fell short
-        state.told[(size_t)fd] = 1;
-        errno = error;
-        return 0;
+    if (tell_failure(fd)) return 0;  // told as a write that fell short
+    if ((state.taken[(size_t)fd] += count) > direct_from && state.cpus < 3) {
+        drain(g);  // at once, after what was taken of it
+        return tell_failure(fd) ? 0 : -2;
     }
     batch *b = &state.batches[state.filling];
     if (b->used + count > batch_bytes) {
@@ -281,11 +311,7 @@ int settle_writes(int fd) {
     if (!is_behind(fd)) return 0;
     std::unique_lock<std::mutex> g(state.lock);
     drain(g);
-    int error = state.failed_errno[(size_t)fd];
-    if (!error) return 0;
-    state.told[(size_t)fd] = 1;
-    errno = error;
-    return -1;
+    return tell_failure(fd) ? -1 : 0;
 }
 
 std::vector<file_failed_behind> files_failed_behind(bool wait) {
