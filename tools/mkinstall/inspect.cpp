@@ -632,6 +632,7 @@ public:
         if (std::filesystem::is_directory(dir_) && vexo::host::map_drive('C', dir_, &error)) {
             vexo::host::set_current_drive(2);
             vexo::host::set_write_behind(true);  // a big file's writes overlap its decoding
+            vexo::host::index_own_changes_only(true);
             vexo::host::set_replace_rule(replace_check, this);
             return true;
         }
