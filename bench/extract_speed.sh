@@ -67,8 +67,12 @@ calls() {
 fresh() { rm -rf "$1" && mkdir -p "$1"; }
 # max_rss CMD...: the command's largest resident size in MB.
 max_rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
-# verdict RATIO MOST: "met" when RATIO is at most MOST, else "NOT MET".
-verdict() { awk -v r="$1" -v m="$2" 'BEGIN { print (r <= m) ? "met" : "NOT MET" }'; }
+# verdict RATIO MOST: "at most MOST: met" when RATIO is at most MOST, else "...: NOT MET";
+# nothing without MOST (a row for the record).
+verdict() {
+  [ -n "$2" ] || return 0
+  awk -v r="$1" -v m="$2" 'BEGIN { printf "at most %.2fx: %s\n", m, (r <= m) ? "met" : "NOT MET" }'
+}
 
 # turns CORES "CMD_A" "CMD_B" OUT: both commands, `runs` times each, taking turns, OUT
 # emptied (and the disk synced) before each; prints the two medians.
@@ -99,8 +103,8 @@ files_row() {
   fresh "$out"; oc=$(calls taskset -c "$cores" "$mk" extract "$product.exe" "$out")
   fresh "$out"; tc=$(calls taskset -c "$cores" tar -xf "$product.tar" -C "$out")
   rm -rf "$out"
-  awk -v l="$label" -v o="$ours" -v t="$tar" -v oc="$oc" -v tc="$tc" -v n="$n" -v m="$most" -v v="$(verdict "$(echo "$ours / $tar" | bc -l)" "$most")" 'BEGIN {
-    printf "%-30s %9.1f %9.1f %7.2fx %7.1f %7.1f  at most %.2fx: %s\n", l, o * 1e6 / n, t * 1e6 / n, o / t, oc / n, tc / n, m, v }'
+  awk -v l="$label" -v o="$ours" -v t="$tar" -v oc="$oc" -v tc="$tc" -v n="$n" -v v="$(verdict "$(echo "$ours / $tar" | bc -l)" "$most")" 'BEGIN {
+    printf "%-30s %9.1f %9.1f %7.2fx %7.1f %7.1f  %s\n", l, o * 1e6 / n, t * 1e6 / n, o / t, oc / n, tc / n, v }'
 }
 
 # product NAME N: a product of N text files (or the sample's 4 files), its installer
@@ -120,7 +124,7 @@ if [ -z "$only" ] || [ "$only" = --files-only ]; then
   product f10000 10000
   files_row "10,000 files" "$three" "$work/f10000" "$shm" 1.05
   files_row "10,000 files, one core" "$one" "$work/f10000" "$shm" 1.2
-  files_row "10,000 files, disk" "$three" "$work/f10000" "$work" 99
+  files_row "10,000 files, disk" "$three" "$work/f10000" "$work" ""
   # A third core: the 10,000 files on two and on three, taking turns.
   read -r on2 on3 < <(turns "$two" "'$mk' extract '$work/f10000.exe' '$shm/out'" "taskset -c '$three' '$mk' extract '$work/f10000.exe' '$shm/out'" "$shm/out")
   awk -v a="$on2" -v b="$on3" 'BEGIN { printf "%-30s %9.3f s on 2 cores, %.3f s on 3: %s\n", "a third core, 10,000 files", a, b, (b < a * 0.98) ? "gains" : "NO GAIN" }'
@@ -154,7 +158,7 @@ if [ -z "$only" ] || [ "$only" = --big-only ]; then
     for cores in "3:$three" "2:$two" "1:$one"; do
       read -r ours zst < <(turns "${cores#*:}" "'$mk' extract '$work/$kind.exe' '$shm/out'" "zstd -q -d -T1 '$work/$kind.zst' -o '$shm/out/BIG.DAT'" "$shm/out")
       awk -v l="$kind, ${cores%%:*} core$([ "${cores%%:*}" = 1 ] || echo s)" -v o="$ours" -v z="$zst" -v v="$(verdict "$(echo "$ours / $zst" | bc -l)" 1)" 'BEGIN {
-        printf "%-30s %9.3f %9.3f %7.2fx  at most 1.00x: %s\n", l, o, z, o / z, v }'
+        printf "%-30s %9.3f %9.3f %7.2fx  %s\n", l, o, z, o / z, v }'
     done
     fresh "$shm/out"
     echo "resident MB: extract $(max_rss "$mk" extract "$work/$kind.exe" "$shm/out"), test $(max_rss "$mk" test "$work/$kind.exe") (about 8)"
@@ -170,7 +174,7 @@ if [ -z "$only" ] || [ "$only" = --build-only ]; then
   printf '%-30s %9s %9s %8s\n' "build, 128 MiB mixed" "ours s" "compress" ratio
   read -r ours z < <(turns "$three" "$build" "compress -c '$work/src/BUILD.DAT' > '$work/out.Z'" "$shm/out")
   awk -v o="$ours" -v z="$z" -v v="$(verdict "$(echo "$ours / $z" | bc -l)" 1)" 'BEGIN {
-    printf "%-30s %9.3f %9.3f %7.2fx  at most 1.00x: %s\n", "default coder, 3 cores", o, z, o / z, v }'
+    printf "%-30s %9.3f %9.3f %7.2fx  %s\n", "default coder, 3 cores", o, z, o / z, v }'
   read -r ours z < <(turns "$one" "$build" "compress -c '$work/src/BUILD.DAT' > '$work/out.Z'" "$shm/out")
   awk -v o="$ours" -v z="$z" -v n="$size" -v v="$(awk -v o="$ours" -v n="$size" 'BEGIN { print (n / o / 1e6 >= 50) ? "met" : "NOT MET" }')" 'BEGIN {
     printf "%-30s %9.3f %9.3f %7.2fx  %.1f MB/s a CPU, at least 50: %s\n", "default coder, 1 core", o, z, o / z, n / o / 1e6, v }'
