@@ -49,13 +49,12 @@ if ! "$mk" stub -o "$stub" 2>/dev/null; then
   { printf 'MZ\100\0\1\0\0\0\2'; head -c 15 /dev/zero; printf '\34'; head -c 39 /dev/zero; } > "$stub"
 fi
 
-# seconds CORES CMD: the command's wall time on those cores.
+# seconds CORES CMD: the command's wall time on those cores, run from this shell (no
+# shell of its own started in the time).
 seconds() {
-  local start end
-  start=$(date +%s.%N)
-  taskset -c "$1" bash -c "$2" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  local start=$EPOCHREALTIME
+  eval "taskset -c '$1' $2" >/dev/null
+  echo "$EPOCHREALTIME - $start" | bc
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # calls CMD...: the system calls the command made, its threads' included.

@@ -42,11 +42,6 @@ enum : size_t {
     batch_bytes = 256 * 1024,  // the bytes a batch holds before it goes to the writer
     batch_files = 15,          // the files a batch closes before it goes
     batch_count = 4,           // one filled by the caller while the others are written
-    // On two CPUs a file's bytes after its first MiB are written by the caller at
-    // once: a big file's blocks are decoded on other threads, which then share the
-    // two with the writer, and copying the bytes into batches for it costs more than
-    // the writes it takes over. (Measured: 6 % slower on two CPUs, 6 % faster on three.)
-    direct_from = 1024 * 1024,
     handles_most = 0x8000,     // a DOS handle is below it
 };
 // Every file taken, and the one being written, stays noted.
@@ -95,11 +90,8 @@ struct writer_state {
     bool on = false, started = false;
     bool writing_thread = false;  // the writer runs (from the first batch that fills)
     bool no_thread = false;       // it could not be started: the caller does each batch
-    int cpus = 0;  // the process may run on, once started
-    // The caller's side: the DOS path of each file written behind, by fd ("": none),
-    // and the bytes taken of it so far.
+    // The caller's side: the DOS path of each file written behind, by fd ("": none).
     std::vector<std::string> paths;
-    std::vector<size_t> taken;
 };
 
 // Never destroyed: the writer may still wait on it while the process exits.
@@ -246,8 +238,7 @@ int usable_cpus() {
 bool start_writer() {
     if (state.started) return true;
     // On one CPU a second thread only adds its hand-overs and switches to the work.
-    state.cpus = usable_cpus();
-    if (state.cpus < 2) return state.on = false;
+    if (usable_cpus() < 2) return state.on = false;
     try {
         for (batch &b : state.batches) b.bytes.reset(new uint8_t[batch_bytes]);
     } catch (const std::bad_alloc &) {
@@ -294,19 +285,14 @@ void set_write_behind(bool on) {
 
 void begin_behind(int fd, const char *path) {
     if (!state.on || fd < 0 || fd >= (int)handles_most || !*path || !start_writer()) return;
-    if ((size_t)fd >= state.paths.size()) state.paths.resize((size_t)fd + 1), state.taken.resize((size_t)fd + 1);
+    if ((size_t)fd >= state.paths.size()) state.paths.resize((size_t)fd + 1);
     state.paths[(size_t)fd] = path;
-    state.taken[(size_t)fd] = 0;
 }
 
 int write_behind(int fd, const void *buffer, size_t count) {
     if (!is_behind(fd)) return -2;
     std::unique_lock<std::mutex> g(state.lock);
     if (tell_failure(fd)) return 0;  // told as a write that fell short
-    if ((state.taken[(size_t)fd] += count) > direct_from && state.cpus < 3) {
-        drain(g);  // at once, after what was taken of it
-        return tell_failure(fd) ? 0 : -2;
-    }
     batch *b = &state.batches[state.filling];
     if (b->used + count > batch_bytes) {
         queue_filling(g);
