@@ -100,6 +100,37 @@ TEST_F(DosServices, NamesMadeBehindTheInstallersBackAreFound) {
     h::index_folders(true);
 }
 
+// Indexed with the program's own changes only (mkinstall's extraction): a name that
+// was there at the first look is found in its case, a file or folder the program made
+// or removed is followed, and another program's name made after that look is not seen
+// (a second file is made beside it, as tar would).
+TEST_F(DosServices, AnIndexOfOwnChangesFollowsTheProgramsOwnNames) {
+    for (auto &e : std::filesystem::directory_iterator(c.path())) std::filesystem::remove_all(e.path());
+    std::filesystem::create_directories(c / "Games");
+    vexo_test::write_file(c / "Games/ReadMe.txt", "theirs");
+    h::index_own_changes_only(true);
+    auto make = [](const char *dos) {
+        int16_t fd = vexo::_creat(dos, 0);
+        EXPECT_GE(fd, 0) << dos;
+        EXPECT_EQ(vexo::_write(fd, "ours", 4), 4);
+        vexo::_close(fd);
+    };
+    make("C:\\GAMES\\README.TXT");
+    EXPECT_EQ(vexo_test::read_file(c / "Games/ReadMe.txt"), "ours");
+    EXPECT_EQ(vexo::unlink("C:\\GAMES\\README.TXT"), 0);
+    make("C:\\GAMES\\README.TXT");  // made afresh, in capitals
+    EXPECT_TRUE(std::filesystem::exists(c / "Games/README.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(c / "Games/ReadMe.txt"));
+    ASSERT_EQ(vexo::mkdir("C:\\GAMES\\NEW"), 0);
+    make("C:\\games\\new\\a.txt");
+    EXPECT_EQ(vexo_test::read_file(c / "Games/NEW/A.TXT"), "ours");
+    vexo_test::write_file(c / "Games/b.txt", "theirs");
+    make("C:\\GAMES\\B.TXT");
+    EXPECT_EQ(vexo_test::read_file(c / "Games/b.txt"), "theirs");
+    EXPECT_EQ(vexo_test::read_file(c / "Games/B.TXT"), "ours");
+    h::index_own_changes_only(false);
+}
+
 TEST_F(DosServices, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(vexo::getdisk(), 2);
     EXPECT_EQ(vexo::chdir("games\\prod"), 0);

@@ -5,6 +5,7 @@
 // damaged installers found by test and extract.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1860,33 +1861,56 @@ TEST_F(Mkinstall, SignalDuringExtractLeavesOnlyWholeFiles) {
     }
 }
 
+// The first `count` CPUs this process may run on, as taskset takes them ("0,1"), or
+// "" when it has fewer.
+std::string first_cpus(int count) {
+    cpu_set_t set;
+    std::string list;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return list;
+    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        list += (list.empty() ? "" : ",") + std::to_string(cpu);
+        --count;
+    }
+    return count == 0 ? list : "";
+}
+
 // A disk that fills up under one file (strace fails its writes with ENOSPC): extract
 // names that file, removes it, installs the others and ends with status 1, wherever
 // the file stands. Its writes go behind the decoding, so the failure may be found
-// after the walk has gone past the file; the words are the same either way.
+// after the walk has gone past the file; the words are the same either way, on one
+// CPU (no writer thread), on two (a big file decoded one block after the other) and
+// on all of them.
 TEST_F(Mkinstall, ExtractTellsAndRemovesAFileThatCannotBeWritten) {
     if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";
     add("A.TXT", "alpha");
+    add("B.DAT", random_bytes(1536 * 1024, 4));
     add("M.TXT", random_bytes(5000, 3));
     add("Z.TXT", "zulu");
     ASSERT_EQ(mk({"build", "-o", out, "--stub", stub, product}).status, 0);
-    for (const char *failing : {"A.TXT", "M.TXT", "Z.TXT"}) {
-        SCOPED_TRACE(failing);
-        fs::remove_all(dir / "x");
-        std::string path = fs::weakly_canonical(dir.path()).string() + "/x/" + failing;
-        // LeakSanitizer cannot work under strace.
-        const char *asan = getenv("ASAN_OPTIONS");
-        std::string no_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0";
-        auto r = vexo_test::run({"/usr/bin/env", no_leaks, "/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", path,
-                                 "-e", "trace=write", "-e", "inject=write:error=ENOSPC", vexo_test::mkinstall_path(),
-                                 "extract", "SETUP.EXE", "x"},
-                                dir.path());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "mkinstall: SETUP.EXE: file " + std::string(failing) +
-                             ": it could not be written: No space left on device\n");
-        std::vector<std::string> kept = {"A.TXT", "M.TXT", "Z.TXT"};
-        kept.erase(std::find(kept.begin(), kept.end(), failing));
-        EXPECT_EQ(names_in(dir / "x"), kept);
+    for (int cpus : {0, 1, 2}) {
+        std::string list = first_cpus(cpus);
+        if (cpus && list.empty()) continue;
+        for (const char *failing : {"A.TXT", "B.DAT", "M.TXT", "Z.TXT"}) {
+            SCOPED_TRACE(std::string(failing) + " on CPUs " + (cpus ? list : "all"));
+            fs::remove_all(dir / "x");
+            std::string path = fs::weakly_canonical(dir.path()).string() + "/x/" + failing;
+            // LeakSanitizer cannot work under strace.
+            const char *asan = getenv("ASAN_OPTIONS");
+            std::string no_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0";
+            std::vector<std::string> command = {"/usr/bin/env", no_leaks};
+            if (cpus) command.insert(command.end(), {"taskset", "-c", list});
+            command.insert(command.end(), {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e",
+                                           "trace=write", "-e", "inject=write:error=ENOSPC",
+                                           vexo_test::mkinstall_path(), "extract", "SETUP.EXE", "x"});
+            auto r = vexo_test::run(command, dir.path());
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "mkinstall: SETUP.EXE: file " + std::string(failing) +
+                                 ": it could not be written: No space left on device\n");
+            std::vector<std::string> kept = {"A.TXT", "B.DAT", "M.TXT", "Z.TXT"};
+            kept.erase(std::find(kept.begin(), kept.end(), failing));
+            EXPECT_EQ(names_in(dir / "x"), kept);
+        }
     }
 }
 

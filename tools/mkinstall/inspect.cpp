@@ -679,6 +679,7 @@ public:
         if (std::filesystem::is_directory(dir_) && vexo::host::map_drive('C', dir_, &error)) {
             vexo::host::set_current_drive(2);
             vexo::host::set_write_behind(true);  // a big file's writes overlap its decoding
+            vexo::host::index_own_changes_only(true);
             vexo::host::set_replace_rule(replace_check, this);
             return true;
         }
@@ -691,7 +692,12 @@ public:
         for (const std::string &folder : created_) ::rmdir(folder.c_str());
     }
     const char *refused_note() const override { return "; not extracted"; }
-    void finish(walk_state *walk) override { report_failed_behind(walk, true); }
+    // No file is made after the walk: the folders' index goes while the last files
+    // are written.
+    void finish(walk_state *walk) override {
+        vexo::host::forget_folder_names();
+        report_failed_behind(walk, true);
+    }
     void end(const walk_state &walk) override { walked_ = walk.reached_end; }
     // Each folder is made as the installer makes it, beneath DIR; with names given,
     // only the folders of the files asked for, as each is reached.

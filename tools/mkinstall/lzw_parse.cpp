@@ -26,7 +26,6 @@ enum : uint32_t {
     block_size = vexo::lzw_block_max,
     segment_codes = vexo::lzw_segment_codes,
     segment_end = vexo::lzw_segment_end,  // a segment's dictionary is full when N reaches this
-    generations = 1u << 12,    // segments told apart by the slots' keys before a clearing
     scale = 4,                 // scores count quarter bytes, so penalties can be fractions
     end_reached = 1u << 20,    // score of the block's end: above any reach
     // The look-ahead weighs only the `window` longest phrases at each step, and sees a
@@ -41,34 +40,28 @@ enum : uint32_t {
 };
 
 // The dictionary of one segment as a trie: (prefix code, byte) -> code, in an
-// open-addressing hash. A key holds generation << 20 | prefix << 8 | byte; a slot of
-// another generation is empty, so a new segment needs no clearing of the table.
+// open-addressing hash. A slot holds code << 20 | prefix << 8 | byte in one word (0:
+// empty; no string has code 0), so that a probe takes one load from a table that stays
+// in the first-level cache; a new segment clears the 32 KB.
 struct trie {
-    uint32_t keys[lzw_hash_size];
-    uint16_t codes[lzw_hash_size];
-    uint32_t generation;
+    uint32_t slots[lzw_hash_size];
 
     // Starts an empty dictionary (the 256 single bytes are implicit).
-    void restart() {
-        if (++generation >= generations) {
-            memset(keys, 0, sizeof keys);
-            generation = 1;
-        }
-    }
+    void restart() { memset(slots, 0, sizeof slots); }
     // The code of (prefix, byte), or -1 with *slot the free slot where it would go.
     int32_t find(uint32_t prefix, uint32_t byte, uint32_t *slot) const {
-        uint32_t key = generation << 20 | prefix << 8 | byte;
+        uint32_t key = prefix << 8 | byte;
         for (uint32_t s = lzw_slot_of(prefix, byte);; s = (s + 1) & lzw_hash_mask) {
-            if (keys[s] == key) return codes[s];
-            if (keys[s] >> 20 != generation) {
+            uint32_t held = slots[s];
+            if (held == 0) {
                 *slot = s;
                 return -1;
             }
+            if ((held & 0xFFFFF) == key) return (int32_t)(held >> 20);
         }
     }
     void insert(uint32_t slot, uint32_t prefix, uint32_t byte, uint32_t code) {
-        keys[slot] = generation << 20 | prefix << 8 | byte;
-        codes[slot] = (uint16_t)code;
+        slots[slot] = code << 20 | prefix << 8 | byte;
     }
 };
 

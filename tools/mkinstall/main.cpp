@@ -23,6 +23,7 @@
 #include "embedded_stub.h"
 #include "image.h"
 #include "inspect.h"
+#include "lzw_pipeline.h"
 #include "manifest.h"
 #include "payload/host/alongside.h"
 #include "plain_help.h"
@@ -286,9 +287,15 @@ void set_up_list(CLI::App *command, command_line *line) {
     command->add_flag("--json", line->json, "As one JSON object");
 }
 
+// A big file's blocks are decoded on more processors where the process may use three
+// or more. On one, the pass that finds where each block ends only adds to the work;
+// on two, the decoding takes one and extract's writer thread the other, 10 % faster
+// than the pass, the workers and the writes sharing them.
+void decode_alongside() { vexo::set_blocks_alongside(mkinstall::coding_threads(0) > 2); }
+
 // Lists the installer's header and files.
 int run_list(command_line &line) {
-    vexo::set_blocks_alongside(true);  // a big file's blocks are decoded on more processors
+    decode_alongside();
     mkinstall::set_images images;
     int status;
     if (!find_installer(line, "list", &images, &status)) return status;
@@ -303,7 +310,7 @@ void set_up_test(CLI::App *command, command_line *line) {
 
 // Decodes and checks every file.
 int run_test(command_line &line) {
-    vexo::set_blocks_alongside(true);
+    decode_alongside();
     mkinstall::set_images images;
     int status;
     if (!find_installer(line, "test", &images, &status)) return status;
@@ -336,7 +343,7 @@ void set_up_extract(CLI::App *command, command_line *line) {
 
 // Writes the files into the folder, or their bytes to standard output.
 int run_extract(command_line &line) {
-    vexo::set_blocks_alongside(true);
+    decode_alongside();
     // A set's images come first: the words behind the first that are images too are
     // no DIR or NAME.
     if (mkinstall::is_floppy_image(line.installer)) {

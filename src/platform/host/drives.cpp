@@ -11,6 +11,7 @@
 #include "platform/dos_names.h"
 #include "platform/host/host.h"
 #include "platform/host/internal_drive_map.h"
+#include "platform/host/internal_folder_names.h"
 #include "platform/host/test_hooks.h"
 
 namespace vexo {
@@ -48,11 +49,13 @@ int16_t chdir(const char *path) {
 // place is an existing name, never followed. What DOS refuses to create is refused
 // too (a name longer than 8.3 is kept whole, where DOS would cut it).
 int16_t mkdir(const char *path) {
+    host::resolved_path r;
     std::string name;
-    int parent = host::open_parent(path, &name);
+    int parent = host::resolve(path, &r) ? host::open_parent(r, &name) : -1;
     if (parent < 0) return -1;
     int done = dos_name_refused(name.c_str()) ? -1 : ::mkdirat(parent, name.c_str(), 0777);
     ::close(parent);
+    if (done == 0) host::note_name_change(r, true);
     return done == 0 ? 0 : -1;
 }
 

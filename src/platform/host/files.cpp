@@ -212,6 +212,7 @@ int16_t _creat(const char *path, int16_t attribute) {
     int16_t handle = fd < 0 ? (int16_t)fd : as_handle(fd);
     if (fd >= 0 && handle < 0) ::unlinkat(folder, name.c_str(), 0);  // no DOS handle fits it
     if (handle >= 0) {
+        host::note_name_change(r, true);
         host::note_file_being_written(handle, folder, name.c_str(), !lent);
         host::begin_behind(handle, path);
     } else if (!lent) {
@@ -307,14 +308,16 @@ int16_t _close(int16_t handle) {
 // looked at and removed in its folder opened beneath the drive's root, so a link on
 // the way never leads outside.
 int16_t unlink(const char *path) {
+    host::resolved_path r;
     std::string name;
-    int parent = host::open_parent(path, &name);
+    int parent = host::resolve(path, &r) ? host::open_parent(r, &name) : -1;
     if (parent < 0) return -1;
     struct stat st;
     bool removable = fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
                      (st.st_mode & 0222) != 0;
     int done = removable ? ::unlinkat(parent, name.c_str(), 0) : -1;
     ::close(parent);
+    if (done == 0) host::note_name_change(r, false);
     return done == 0 ? 0 : -1;
 }
 

@@ -54,6 +54,7 @@ typedef std::pair<int, std::string> folder_key;  // drive, path below its root (
 std::map<folder_key, folder> folders;
 int reports = -1;  // the inotify handle; -1 before the first folder or when there is none
 bool indexing = true;
+bool own_changes_only = false;  // index_own_changes_only: no reports, the program's own changes
 
 void add_name(folder *f, const std::string &name) {
     std::vector<std::string> &same = f->names[capitals(name)];
@@ -76,6 +77,7 @@ void remove_name(folder *f, const std::string &name) {
 
 // Ends the kernel's watch unless another folder of the map is the same host folder.
 void release_watch(int watch) {
+    if (watch < 0) return;  // a folder indexed without reports
     for (auto &f : folders)
         if (f.second.watch == watch) return;
     inotify_rm_watch(reports, watch);
@@ -143,11 +145,22 @@ bool changed_from_elsewhere(int fd) {
     return false;
 }
 
-// Forgets every folder and closes the reports.
-void forget_all() {
-    for (auto &f : folders) release_handle(f.second.handle);
+// Forgets every folder, its watch ended. The reports' handle stays open for folders
+// indexed later, and the process's end closes it with no watch left: the kernel
+// frees a watch after a grace period of its own (SRCU), and the close of a handle
+// that still holds watches, or lost one just before, waits for that period (0 to
+// 24 ms here), where a watch removed earlier is freed alongside the work that is
+// still done. With `broken` (reports were lost or cannot be read) the handle is
+// closed: its queue cannot be trusted.
+void forget_all(bool broken = false) {
+    for (auto &f : folders) {
+        // Two folders of the map may share a watch: the second removal fails, harmlessly.
+        if (!broken && f.second.watch >= 0) inotify_rm_watch(reports, f.second.watch);
+        release_handle(f.second.handle);
+    }
     folders.clear();
-    if (reports >= 0) close(reports);
+    if (!broken || reports < 0) return;
+    close(reports);
     reports = -1;
 }
 
@@ -159,8 +172,8 @@ folder *index_folder(int drive, const std::string &relative) {
     size_t slash = relative.rfind('/');
     std::string parent = slash == std::string::npos ? "" : relative.substr(0, slash);
     if (!indexing || (!relative.empty() && !folders.count({drive, parent}))) return nullptr;
-    if (reports < 0) reports = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (reports < 0) return nullptr;
+    if (reports < 0 && !own_changes_only) reports = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (reports < 0 && !own_changes_only) return nullptr;
     int fd = open_beneath(drive, relative, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
     if (changed_from_elsewhere(fd)) {
@@ -168,8 +181,9 @@ folder *index_folder(int drive, const std::string &relative) {
         return nullptr;
     }
     // The watch is set on the folder just opened, not on a path that may have changed.
-    int watch = inotify_add_watch(reports, ("/proc/self/fd/" + std::to_string(fd)).c_str(), watched);
-    DIR *dir = watch >= 0 ? fdopendir(fd) : nullptr;
+    int watch = -1;
+    if (!own_changes_only) watch = inotify_add_watch(reports, ("/proc/self/fd/" + std::to_string(fd)).c_str(), watched);
+    DIR *dir = watch >= 0 || own_changes_only ? fdopendir(fd) : nullptr;
     if (!dir) {
         if (watch >= 0) release_watch(watch);
         close(fd);
@@ -216,13 +230,13 @@ void take_folder_reports() {
         ssize_t n = read(reports, buffer, sizeof buffer);
         if (n <= 0) {
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN) forget_all();  // the reports cannot be trusted
+            if (n < 0 && errno != EAGAIN) forget_all(true);  // the reports cannot be trusted
             return;
         }
         for (ssize_t at = 0; at < n;) {
             const struct inotify_event *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
             if (event->mask & IN_Q_OVERFLOW) {  // reports were lost: read the folders again
-                forget_all();
+                forget_all(true);
                 return;
             }
             apply(*event);
@@ -252,6 +266,24 @@ int indexed_folder_handle(int drive, const std::string &relative) {
 void index_folders(bool index) {
     indexing = index;
     forget_all();
+}
+
+void forget_folder_names() { forget_all(); }
+
+void index_own_changes_only(bool on) {
+    forget_all();
+    own_changes_only = on;
+}
+
+void note_name_change(const resolved_path &r, bool made) {
+    if (!own_changes_only) return;  // the kernel's reports tell
+    size_t slash = r.relative.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : r.relative.substr(0, slash);
+    auto it = folders.find({r.drive, folder});
+    if (it == folders.end()) return;
+    std::string name = r.relative.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (made) add_name(&it->second, name);
+    else remove_name(&it->second, name);
 }
 
 void forget_folders(int drive) {

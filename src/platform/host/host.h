@@ -40,6 +40,19 @@ void alias_file(const std::string &dos_name, const std::string &host_file);
 void note_own_file(const char *dos_path);
 // The current drive's current directory as a DOS path ("C:\GAMES\VEXO").
 std::string current_dos_directory();
+// Lets go of what the drive map keeps of the folders it looked in (their names, their
+// handles, the kernel's watches on them) once no file is to be made for a while, as
+// at an extraction's end, so that the program's exit does not wait for the kernel to
+// free the watches. A folder looked in again is read again.
+void forget_folder_names();
+// For a program that makes a tree in one short run (mkinstall's extraction): the
+// index of the folders' names follows this program's own changes to them, with no
+// reports from the kernel (none to read before each look, none to free at the exit),
+// so that another program's change to those folders meanwhile is not seen by it (a
+// name made there in another case, a folder moved away), as tar would not see it.
+// Files are still made exclusively and never through a link, and an existing name is
+// still looked at before it is replaced. Off by default; before the first look.
+void index_own_changes_only(bool on);
 // ---- Files being written ---------------------------------------------------------
 // A file being written is removed when a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
 // ends the program before it is done; the program then ends by that signal. _creat

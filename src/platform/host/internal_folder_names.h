@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/host/internal_drive_map.h"
 
 namespace vexo {
 namespace host {
@@ -29,6 +30,10 @@ void take_folder_reports();
 int indexed_folder_handle(int drive, const std::string &relative);
 // Forgets the names of `drive`'s folders (-1: of every drive).
 void forget_folders(int drive);
+// This program made (`made`) or removed the name `r` resolved to: told to the index
+// where it follows the program's own changes (index_own_changes_only); the kernel's
+// reports tell it otherwise.
+void note_name_change(const resolved_path &r, bool made);
 
 }  // namespace host
 }  // namespace vexo

@@ -12,6 +12,7 @@
 // Each file stays noted as being written (signals.cpp) until the writer has closed
 // it, so that a signal that ends the program removes every file not yet done.
 #include <errno.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -57,7 +59,7 @@ struct op {
 };
 
 struct batch {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // batch_bytes, touched only as they are filled
     size_t used = 0;
     std::vector<op> ops;
     size_t files = 0;  // the closes among ops
@@ -81,11 +83,13 @@ struct writer_state {
     // By fd (as large as the handles go, so that the writer reads them unlocked while
     // the caller looks): the error of a failed write or date, until the file's close,
     // and whether it was told at a write or settle. The writer alone sets an error.
-    std::vector<int> failed_errno;
-    std::vector<char> told;
+    int *failed_errno = nullptr;  // handles_most each, zero pages until a file fails
+    char *told = nullptr;
     std::vector<failure> failures;    // for files_failed_behind
     std::atomic<bool> any_failed{false};
     bool on = false, started = false;
+    bool writing_thread = false;  // the writer runs (from the first batch that fills)
+    bool no_thread = false;       // it could not be started: the caller does each batch
     // The caller's side: the DOS path of each file written behind, by fd ("": none).
     std::vector<std::string> paths;
 };
@@ -135,7 +139,7 @@ void run_batch(batch &b) {
         if (state.failed_errno[(size_t)o.fd]) continue;
         int error = 0;
         if (o.kind == op_write) {
-            error = write_all(o.fd, b.bytes.data() + o.at, o.count);
+            error = write_all(o.fd, b.bytes.get() + o.at, o.count);
         } else if (set_modification_time(o.fd, o.when) != 0) {
             error = errno;
         }
@@ -143,6 +147,13 @@ void run_batch(batch &b) {
         std::lock_guard<std::mutex> g(state.lock);
         state.failed_errno[(size_t)o.fd] = error;
     }
+}
+
+// Empties a batch that was done.
+void reset_batch(batch &b) {
+    b.used = 0;
+    b.ops.clear();
+    b.files = 0;
 }
 
 // The writer thread: takes each queued batch in turn, for ever.
@@ -154,9 +165,7 @@ void writer() {
         state.busy = true;
         g.unlock();
         run_batch(b);
-        b.used = 0;
-        b.ops.clear();
-        b.files = 0;
+        reset_batch(b);
         g.lock();
         state.busy = false;
         state.writing = (state.writing + 1) % batch_count;
@@ -165,9 +174,40 @@ void writer() {
     }
 }
 
+// Starts the writer thread, with every signal blocked: the ending signals are the
+// main thread's, whose holds and notes they must respect. False when it cannot be had.
+bool start_thread() {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bool made = true;
+    try {
+        std::thread(writer).detach();  // it waits for work until the process ends
+    } catch (const std::system_error &) {
+        made = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return made;
+}
+
 // Hands the batch being filled to the writer and waits for the next one to be free.
-void queue_filling(std::unique_lock<std::mutex> &g) {
-    if (state.batches[state.filling].ops.empty()) return;
+// The first batch that fills starts the writer; one that never does (a few small
+// files) is done by the caller when it drains, and no thread is made: a small
+// extraction pays for none. `full`: the batch is full, not drained.
+void queue_filling(std::unique_lock<std::mutex> &g, bool full = true) {
+    batch &b = state.batches[state.filling];
+    if (b.ops.empty()) return;
+    if (!state.writing_thread && full && !state.no_thread) {
+        state.writing_thread = start_thread();
+        state.no_thread = !state.writing_thread;
+    }
+    if (!state.writing_thread) {  // done here, in turn: nothing is queued before it
+        g.unlock();
+        run_batch(b);
+        reset_batch(b);
+        g.lock();
+        return;
+    }
     ++state.queued;
     state.work.notify_one();
     state.filling = (state.filling + 1) % batch_count;
@@ -176,7 +216,7 @@ void queue_filling(std::unique_lock<std::mutex> &g) {
 
 // Waits until the writer has done every batch handed to it and the one being filled.
 void drain(std::unique_lock<std::mutex> &g) {
-    queue_filling(g);
+    queue_filling(g, false);
     state.room.wait(g, [] { return state.queued == 0 && !state.busy; });
 }
 
@@ -186,30 +226,27 @@ void drain_at_exit() {
     drain(g);
 }
 
-// The batches and the writer, made when the first file is taken; false where the
-// thread or the memory cannot be had (the files are then written at once).
+// The CPUs the process may run on (many when that cannot be known).
+int usable_cpus() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 64;
+}
+
+// The batches, made when the first file is taken (the writer thread when the first
+// one fills); false where the memory cannot be had, or where the process has one CPU
+// (the files are then written at once).
 bool start_writer() {
     if (state.started) return true;
+    // On one CPU a second thread only adds its hand-overs and switches to the work.
+    if (usable_cpus() < 2) return state.on = false;
     try {
-        for (batch &b : state.batches) b.bytes.resize(batch_bytes);
-        state.failed_errno.resize(handles_most);
-        state.told.resize(handles_most);
-        // The writer runs with every signal blocked: the ending signals are the main
-        // thread's, whose holds and notes they must respect.
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &before);
-        bool made = true;
-        try {
-            std::thread(writer).detach();  // it waits for work until the process ends
-        } catch (const std::system_error &) {
-            made = false;
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        if (!made) return state.on = false;
+        for (batch &b : state.batches) b.bytes.reset(new uint8_t[batch_bytes]);
     } catch (const std::bad_alloc &) {
         return state.on = false;
     }
+    state.failed_errno = static_cast<int *>(calloc(handles_most, sizeof(int)));
+    state.told = static_cast<char *>(calloc(handles_most, 1));
+    if (!state.failed_errno || !state.told) return state.on = false;
     atexit(drain_at_exit);
     state.started = true;
     return true;
@@ -224,6 +261,16 @@ void take(std::unique_lock<std::mutex> &g, op &&o) {
     batch &b = state.batches[state.filling];
     b.ops.push_back(std::move(o));
     if (b.ops.back().kind == op_close && ++b.files == batch_files) queue_filling(g);
+}
+
+// Whether a write or date behind on `fd` failed; if so errno is its error, and the
+// caller has been told. Under the lock.
+bool tell_failure(int fd) {
+    int error = state.failed_errno[(size_t)fd];
+    if (!error) return false;
+    state.told[(size_t)fd] = 1;
+    errno = error;
+    return true;
 }
 
 }  // namespace
@@ -245,17 +292,13 @@ void begin_behind(int fd, const char *path) {
 int write_behind(int fd, const void *buffer, size_t count) {
     if (!is_behind(fd)) return -2;
     std::unique_lock<std::mutex> g(state.lock);
-    if (int error = state.failed_errno[(size_t)fd]) {  // told as a write that fell short
-        state.told[(size_t)fd] = 1;
-        errno = error;
-        return 0;
-    }
+    if (tell_failure(fd)) return 0;  // told as a write that fell short
     batch *b = &state.batches[state.filling];
     if (b->used + count > batch_bytes) {
         queue_filling(g);
         b = &state.batches[state.filling];
     }
-    memcpy(b->bytes.data() + b->used, buffer, count);
+    memcpy(b->bytes.get() + b->used, buffer, count);
     take(g, {op_write, fd, b->used, count, 0, std::string()});
     b->used += count;
     return (int)count;
@@ -281,11 +324,7 @@ int settle_writes(int fd) {
     if (!is_behind(fd)) return 0;
     std::unique_lock<std::mutex> g(state.lock);
     drain(g);
-    int error = state.failed_errno[(size_t)fd];
-    if (!error) return 0;
-    state.told[(size_t)fd] = 1;
-    errno = error;
-    return -1;
+    return tell_failure(fd) ? -1 : 0;
 }
 
 std::vector<file_failed_behind> files_failed_behind(bool wait) {
