@@ -38,27 +38,10 @@ using vexo_test::read_file;
 using vexo_test::TempDir;
 using vexo_test::write_file;
 
-vexo_test::Run mkinstall(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
-    std::vector<std::string> argv = {"/usr/bin/env"};
-    argv.insert(argv.end(), env.begin(), env.end());
-    argv.push_back(vexo_test::mkinstall_path());
-    argv.insert(argv.end(), args.begin(), args.end());
-    return vexo_test::run(argv);
-}
-
-vexo_test::Run mtool(const std::string &tool, const std::string &image, const std::string &what) {
-    return vexo_test::run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null", tool, "-i", image, what});
-}
-
-bool have_mtools() {
-    static const bool found = [] {
-        for (const char *tool : {"mformat", "mcopy", "mdir", "mtype"})
-            if (vexo_test::run({"/usr/bin/env", tool, "-V"}).status != 0) return false;
-        return true;
-    }();
-    return found;
-}
-const char *const no_mtools = "mtools is not installed (Debian package mtools; ./setup.sh installs it)";
+using vexo_test::have_mtools;
+using vexo_test::mkinstall;
+using vexo_test::mtool;
+using vexo_test::no_mtools;
 
 uint16_t u16(const std::string &s, size_t at) { return vexo::get_u16((const uint8_t *)s.data() + at); }
 uint32_t u32(const std::string &s, size_t at) { return vexo::get_u32((const uint8_t *)s.data() + at); }

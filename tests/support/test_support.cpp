@@ -109,4 +109,25 @@ std::string source_path(const std::string &relative) { return VEXO_SOURCE_DIR "/
 
 bool strace_works() { return run({"/bin/sh", "-c", "strace -o /dev/null true"}).status == 0; }
 
+Run mkinstall(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(mkinstall_path());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
+}
+
+Run mtool(const std::string &tool, const std::string &image, const std::string &what) {
+    return run({"/usr/bin/env", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null", tool, "-i", image, what});
+}
+
+bool have_mtools() {
+    static const bool found = [] {
+        for (const char *tool : {"mformat", "mcopy", "mdir", "mtype"})
+            if (run({"/usr/bin/env", tool, "-V"}).status != 0) return false;
+        return true;
+    }();
+    return found;
+}
+
 }  // namespace vexo_test

@@ -49,6 +49,17 @@ bool strace_works();
 // `s` in single quotes, safe as one word for the shell.
 std::string shell_quote(const std::string &s);
 
+// mkinstall with `args`, `env` (NAME=value words) in its environment.
+Run mkinstall(const std::vector<std::string> &args, const std::vector<std::string> &env = {});
+
+// An mtools program on `image` (with the user's configuration and its checks off).
+Run mtool(const std::string &tool, const std::string &image, const std::string &what);
+
+// Whether mtools is installed: the tests that make or read images are skipped without
+// it, saying why (no_mtools).
+bool have_mtools();
+inline const char no_mtools[] = "mtools is not installed (Debian package mtools; ./setup.sh installs it)";
+
 // Paths of the built programs.
 std::string vexo_setup_path();
 std::string mkinstall_path();
