@@ -430,6 +430,7 @@ int walk(const std::string &path, walk_action &action) {
     if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
     std::unordered_set<std::string> seen;  // upper-case names of the files so far
+    if (state.checked) seen.reserve(in.reader.trailer.count);  // no rehashing on the way
     progress_walk shown(state.checked ? in.reader.trailer.count : 0, (uint64_t)in.reader.in.end,
                          in.reader.in.handle);
     while (walk_record(&state, &seen, action)) {
