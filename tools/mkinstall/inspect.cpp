@@ -471,6 +471,7 @@ int walk(const std::string &path, walk_action &action, const shown_names &names)
     if (!action.begin(in.reader.header, state)) return 1;
     state.null_fd = ::open("/dev/null", O_WRONLY);
     std::unordered_set<std::string> seen;  // upper-case names of the files so far
+    if (state.checked) seen.reserve(in.reader.trailer.count);  // no rehashing on the way
     // A set's payload runs on past disk 1's end.
     progress_walk shown(state.checked ? in.reader.trailer.count : 0,
                         (uint64_t)std::max(in.reader.in.end, in.reader.trailer.payload_end), in.reader.in.handle);
