@@ -12,11 +12,12 @@
 #     (--disk, default the build folder) for the record; whether a third core makes
 #     the 10,000 faster than two do;
 #   - one file of 1 GiB, text (C headers) and mixed (C headers and programs), against
-#     `zstd -d` of the same file coded by `zstd -3`, on 3, 2 and 1 cores;
+#     `zstd -d` of the same file coded by `zstd -3`, on 3, 2 and 1 cores; the mixed one
+#     coded deflate against `gzip -d` of it (gzip -6), on 3 cores: at least 2x faster;
 #   - `mkinstall build` with the default coder against `compress` over 128 MiB of the
 #     mixed data: on three cores, and MB/s on one;
 #   - the largest resident size of `extract` and `test` (GNU time), and of `build`.
-# Needs tar, zstd, ncompress, strace and GNU time.
+# Needs tar, zstd, gzip, ncompress, strace, bc and GNU time.
 #   ./bench/extract_speed.sh [--runs N] [--cpus LIST] [--disk DIR] [--files-only|--big-only|--build-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -146,6 +147,11 @@ big() {
   done 2>/dev/null | head -c $((1 << 30)) > "$work/$1/BIG.DAT" || true
   "$mk" build -q -o "$work/$1.exe" --stub "$stub" --method lzw "$work/$1"
   zstd -q -3 -T1 "$work/$1/BIG.DAT" -o "$work/$1.zst"
+  # Deflate, where the program in front is ours (only its reader takes deflate), and
+  # gzip -6 of the same file.
+  if [ "$1" = mixed ] && "$mk" build -q -o "$work/$1-deflate.exe" --stub "$stub" --method deflate "$work/$1" 2>/dev/null; then
+    gzip -6 -c "$work/$1/BIG.DAT" > "$work/$1.gz"
+  fi
 }
 
 if [ -z "$only" ] || [ "$only" = --big-only ]; then
@@ -159,9 +165,14 @@ if [ -z "$only" ] || [ "$only" = --big-only ]; then
       awk -v l="$kind, ${cores%%:*} core$([ "${cores%%:*}" = 1 ] || echo s)" -v o="$ours" -v z="$zst" -v v="$(verdict "$(echo "$ours / $zst" | bc -l)" 1)" 'BEGIN {
         printf "%-30s %9.3f %9.3f %7.2fx  %s\n", l, o, z, o / z, v }'
     done
+    if [ -f "$work/$kind.gz" ]; then
+      read -r ours gz < <(turns "$three" "'$mk' extract '$work/$kind-deflate.exe' '$shm/out'" "gzip -dc '$work/$kind.gz' > '$shm/out/BIG.DAT'" "$shm/out")
+      awk -v l="deflate, $kind, vs gzip -d" -v o="$ours" -v g="$gz" -v v="$(verdict "$(echo "$ours / $gz" | bc -l)" 0.5)" 'BEGIN {
+        printf "%-30s %9.3f %9.3f %7.2fx  %s\n", l, o, g, o / g, v }'
+    fi
     fresh "$shm/out"
     echo "resident MB: extract $(max_rss "$mk" extract "$work/$kind.exe" "$shm/out"), test $(max_rss "$mk" test "$work/$kind.exe") (about 8)"
-    rm -rf "$shm/out" "$work/$kind.exe" "$work/$kind.zst"
+    rm -rf "$shm/out" "$work/$kind.exe" "$work/$kind.zst" "$work/$kind-deflate.exe" "$work/$kind.gz"
   done
 fi
 
