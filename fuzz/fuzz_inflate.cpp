@@ -4,8 +4,7 @@
 // give the file's size (up to 4 MB), the rest is the stream, read through the
 // payload's input buffer from a DOS handle. Where the decoder takes the stream, zlib
 // must make the same bytes of it and end where it ends; where zlib makes the file's
-// bytes of it, the decoder must too, or find a distance beyond its 16 KB window
-// (zlib's reaches 32 KB).
+// bytes of it, the decoder must too: both windows are 32 KB.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (r == vexo::result_ok) {
         if (!ref.ended || ref.out != out || ref.taken != (size_t)end) abort();
         if (crc != (uint32_t)crc32(0, (const Bytef *)out.data(), (uInt)out.size())) abort();
-    } else if (ref.ended && ref.out.size() == (size_t)file_size && r != vexo::result_far_distance) {
+    } else if (ref.ended && ref.out.size() == (size_t)file_size) {
         abort();
     }
     return 0;

@@ -14,7 +14,7 @@
 
 namespace vexo {
 
-uint8_t transfer_buffer[transfer_buffer_size];
+uint8_t transfer_buffer[transfer_window_size];
 
 namespace {
 
@@ -27,7 +27,13 @@ uint16_t piece_size(int32_t remaining) {
 
 bool write_output(int16_t output, const uint8_t *from, uint16_t n, uint32_t *crc) {
     if (crc) *crc = crc32_add(*crc, from, n);
-    return _write(output, from, n) == (int16_t)n;
+    // A piece at a time: a write's count comes back in 16 signed bits.
+    for (uint16_t done = 0; done < n;) {
+        uint16_t piece = n - done < (uint16_t)piece_max ? (uint16_t)(n - done) : (uint16_t)piece_max;
+        if (_write(output, from + done, piece) != (int16_t)piece) return false;
+        done = (uint16_t)(done + piece);
+    }
+    return true;
 }
 
 // Each write passes on what the input holds of the file, up to a piece: a file that

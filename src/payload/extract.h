@@ -21,11 +21,14 @@
 
 namespace vexo {
 
-enum { transfer_buffer_size = piece_max };
+// The transfer buffer: the pieces of stored data, LZW blocks and scratch space take
+// its first transfer_buffer_size bytes; deflate data takes it whole as its window.
+enum { transfer_buffer_size = piece_max, transfer_window_size = deflate_window };
 static_assert((int)transfer_buffer_size >= (int)lzw_block_max, "a block decodes into the transfer buffer");
+static_assert((int)transfer_window_size >= (int)transfer_buffer_size, "the window holds a piece");
 
 // Every decoded byte passes through here on its way to the output file.
-extern uint8_t transfer_buffer[transfer_buffer_size];
+extern uint8_t transfer_buffer[transfer_window_size];
 
 // Writes n bytes from `from` to `output` and adds them to *crc when it is given; false
 // when the write failed or fell short.

@@ -38,7 +38,7 @@ enum {
     end_of_block = 256,
 };
 
-static_assert((int)deflate_window == (int)transfer_buffer_size, "the window is the transfer buffer");
+static_assert((int)deflate_window == (int)transfer_window_size, "the window is the transfer buffer");
 
 // The tables' entries (inflate_fast.h).
 using table_entry = inflate_entry;

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // The deflate decoder: a file's data as one raw deflate stream (RFC 1951), whose
-// distances reach back 16,384 bytes at most (payload.h). The stream is read from the
+// distances reach back 32,768 bytes at most (payload.h). The stream is read from the
 // input buffer, filled as it needs; the output goes through the transfer buffer, used
 // as the circular window: each time it is full it is written out and stays as the
 // history the next matches copy from.

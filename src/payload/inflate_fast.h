@@ -51,7 +51,7 @@ struct inflate_fast {
     uint8_t *at_most;
     const inflate_entry *literals;
     const inflate_entry *distances;
-    uint8_t *window;     // 16,384 bytes
+    uint8_t *window;     // deflate_window bytes
     int32_t made_before;
 };
 

@@ -22,7 +22,7 @@
 // Methods. A record's method byte says how its file's data is coded: 0 stored as it
 // is; record_deflate, in an installer of the extended format (the second magic
 // 0x6432), one raw deflate stream (RFC 1951) that ends with its final block exactly at
-// the file's size, whose distances reach back 16,384 bytes at most and never before
+// the file's size, whose distances reach back 32,768 bytes at most and never before
 // the file's start; any other value (of a file) LZW (lzw_format.h). The extended mark
 // keeps a reader of the original format, which would take method 2 for LZW, from
 // installing anything of it. A file's deflate data takes at most deflate_data_most of
@@ -44,7 +44,7 @@ enum {
     record_stored = 0,     // method bytes
     record_deflate = 2,    // in the extended format only
     record_folder = 0x80,  // the method byte of a folder's record, in the extended format
-    deflate_window = 16384,  // bytes a deflate distance reaches back at most
+    deflate_window = 32768,  // bytes a deflate distance reaches back at most
     // A path beneath the destination: DOS's current directory holds 63 characters
     // after "X:\", and a file's name its 12 more behind a backslash.
     folder_path_max = 63,

@@ -23,10 +23,10 @@ using vexo_test::TempDir;
 
 namespace {
 
-// zlib's raw deflate of `data` with a 16 KB window.
+// zlib's raw deflate of `data` with a 32 KB window, the installer's.
 std::string zlib_deflate(const std::string &data, int level, int strategy = Z_DEFAULT_STRATEGY) {
     z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -14, 9, strategy);
+    deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy);
     std::string out(deflateBound(&z, data.size()) + 16, '\0');
     z.next_in = (Bytef *)data.data();
     z.avail_in = (uInt)data.size();
@@ -204,7 +204,7 @@ TEST_F(Inflate, AnyPieceBoundary) {
 // code 285 and by 284 with all extra bits), the farthest distance, the longest match
 // across the window's end and across a write of it, a stored block in between.
 TEST_F(Inflate, LimitsByHand) {
-    std::string noise = random_bytes(16384, 4);
+    std::string noise = random_bytes(32768, 4);
     struct {
         const char *what;
         std::string stream;
@@ -213,28 +213,32 @@ TEST_F(Inflate, LimitsByHand) {
          bit_writer().put(1, 1).put(1, 2).fixed('a').match(3, 1).match(258, 1).fixed(256).done()},
         {"length 258 by code 284", bit_writer().put(1, 1).put(1, 2).fixed('q').match(227, 1).fixed(284)
                                         .put(31, 5).code(0, 5).fixed(256).done()},
-        {"distance 16384 at the window's end",
-         bit_writer().stored(noise, false).put(1, 1).put(1, 2).match(258, 16384).match(258, 16384).fixed(256).done()},
-        {"a match across the window's write", bit_writer().stored(noise.substr(0, 16300), false).put(1, 1).put(1, 2)
-                                                  .match(258, 16300).match(258, 16384).fixed(256).done()},
+        {"distance 32768 at the window's end",
+         bit_writer().stored(noise.substr(0, 16384), false).stored(noise.substr(16384), false).put(1, 1).put(1, 2)
+             .match(258, 32768).match(258, 32768).fixed(256).done()},
+        {"a match across the window's write", bit_writer().stored(noise.substr(0, 16384), false)
+                                                  .stored(noise.substr(16384, 16300), false).put(1, 1).put(1, 2)
+                                                  .match(258, 32684).match(258, 32768).fixed(256).done()},
         {"every distance code", [] {
              bit_writer w;
              w.put(1, 1).put(1, 2);
              for (int i = 0; i < 300; ++i) w.fixed((unsigned)(i * 7 % 256));
-             for (unsigned d = 1; d <= 16384; d = d * 2 + 1) w.match(3 + d % 256, d < 300 ? d : 300);
-             for (int i = 0; i < 16400; ++i) w.fixed((unsigned)(i % 251));
-             for (unsigned d : {1025u, 2049u, 4097u, 8193u, 12289u, 16384u}) w.match(258, d);
+             for (unsigned d = 1; d <= 32768; d = d * 2 + 1) w.match(3 + d % 256, d < 300 ? d : 300);
+             for (int i = 0; i < 32800; ++i) w.fixed((unsigned)(i % 251));
+             for (unsigned d : {1025u, 2049u, 4097u, 8193u, 12289u, 16385u, 24577u, 32768u}) w.match(258, d);
              return w.fixed(256).done();
          }()},
         {"a match that fills the window, then literals", [&] {
              bit_writer w;
-             w.stored(noise.substr(0, 16126), false).put(1, 1).put(1, 2).match(258, 1000);
+             w.stored(noise.substr(0, 16384), false).stored(noise.substr(16384, 16126), false).put(1, 1).put(1, 2)
+                 .match(258, 1000);
              for (int i = 0; i < 40; ++i) w.fixed('x');
              return w.fixed(256).done();
          }()},
         {"a near match reaching back over the window's write", [&] {
              bit_writer w;
-             w.stored(noise, false).put(1, 1).put(1, 2).fixed('a').fixed('b').match(3, 5).match(7, 3);
+             w.stored(noise.substr(0, 16384), false).stored(noise.substr(16384), false).put(1, 1).put(1, 2)
+                 .fixed('a').fixed('b').match(3, 5).match(7, 3);
              for (int i = 0; i < 40; ++i) w.fixed('y');
              return w.fixed(256).done();
          }()},
@@ -280,11 +284,6 @@ TEST_F(Inflate, Damage) {
          vexo::result_truncated},
         {"distance before the start", bit_writer().put(1, 1).put(1, 2).fixed('a').match(3, 2).fixed(256).done(), 4,
          vexo::result_far_distance},
-        {"distance 16385", bit_writer().stored(noise, false).put(1, 1).put(1, 2).match(3, 16385).fixed(256).done(),
-         20003, vexo::result_far_distance},
-        {"distance 32768", bit_writer().stored(noise, false).stored(noise, false).put(1, 1).put(1, 2)
-                               .match(3, 32768).fixed(256).done(),
-         40003, vexo::result_far_distance},
         {"distance code 30", bit_writer().put(1, 1).put(1, 2).fixed('a').fixed(257).code(30, 5).fixed(256).done(), 4,
          vexo::result_bad_code},
         {"length code 286", bit_writer().put(1, 1).put(1, 2).fixed('a').fixed(286).code(0, 5).fixed(256).done(), 4,
@@ -336,8 +335,7 @@ TEST_F(Inflate, CutAtEachPlace) {
 }
 
 // Any byte damaged: where zlib finds damage so does the decoder, and where it finds
-// none the decoder makes its bytes, or finds a distance beyond 16 KB (zlib's window
-// is 32 KB), or a size that differs.
+// none the decoder makes its bytes, or a size that differs.
 TEST_F(Inflate, DamagedAtEachPlace) {
     std::string text = text_bytes(40000, 7);
     for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
@@ -353,8 +351,9 @@ TEST_F(Inflate, DamagedAtEachPlace) {
                 if (d.result == vexo::result_ok) {
                     EXPECT_TRUE(ref.ok && ref.out == d.out);
                     EXPECT_EQ((size_t)d.position, ref.taken);
-                } else if (ref.ok && ref.out.size() == text.size()) {
-                    EXPECT_EQ(d.result, vexo::result_far_distance);
+                } else {
+                    // The same 32 KB window: what zlib makes whole, the decoder makes too.
+                    EXPECT_FALSE(ref.ok && ref.out.size() == text.size()) << "the decoder found " << d.result;
                 }
             }
         }

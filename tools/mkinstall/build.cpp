@@ -352,12 +352,12 @@ private:
         return deflates(f) ? coding::deflate : f.method == coding::store ? coding::store : coding::lzw;
     }
 
-    // Starts the deflate stream of the file at the front: raw deflate of the 16 KB window
+    // Starts the deflate stream of the file at the front: raw deflate of the 32 KB window
     // the installer decodes with, zlib's slowest search at its largest memory level;
     // --best searches longer chains still.
     void start_deflate() {
         memset(&zlib_, 0, sizeof zlib_);
-        if (deflateInit2(&zlib_, 9, Z_DEFLATED, -14, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&zlib_, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
             throw refusal{"zlib could not be set up for deflate"};
         deflating_ = true;
         if (effort_ == lzw_effort::best) deflateTune(&zlib_, best_good, best_lazy, best_nice, best_chain);

@@ -148,7 +148,7 @@ vexo_inflate_fast:
     jae 4f
     fill
 4:  add_extra                           // %eax: the distance
-    cmpl $16384, %eax
+    cmpl $32768, %eax
     ja .Lfar
     movl %edi, %edx
     subl f_window(%ebp), %edx           // where `at` stands in the window
@@ -171,10 +171,10 @@ vexo_inflate_fast:
 // The source begins in the window's older history and may run past its end: byte by
 // byte, on from the window's start there.
 .Lwrap:
-    addl $16384, %edx
+    addl $32768, %edx
     addl f_window(%ebp), %edx
     movl f_window(%ebp), %esi
-    addl $16384, %esi                   // the window's end
+    addl $32768, %esi                   // the window's end
     movl length+8(%esp), %ecx
 6:  movb (%edx), %al
     movb %al, (%edi)

@@ -33,7 +33,7 @@ inline void inflate_copy_within(uint8_t *to, const uint8_t *from, uint32_t lengt
 }
 
 inline int32_t inflate_fast_run(inflate_fast *f) {
-    enum : uint32_t { window_size = 16384, mask = window_size - 1, code_bits_max = 15 };
+    enum : uint32_t { window_size = deflate_window, mask = window_size - 1, code_bits_max = 15 };
     const int bits_size = (int)sizeof(inflate_bits) * 8;
     inflate_bits bits = f->bits;
     uint32_t count = f->count;

@@ -149,7 +149,6 @@ void clear_arguments() {
     arch::far_write8(dos::psp, dos::psp_tail + 1, '\r');
 }
 
-exec_block hand_over;  // filled here, copied to the top of memory
 
 // Whether the child fits: the hand-over area must lie above both our data segment
 // (still in use while the area is written) and the child's image, and the child must
@@ -179,17 +178,18 @@ void take_over_process(uint16_t env) {
     clear_arguments();
 }
 
-// Writes the hand-over block and code to the top of our memory block and jumps there.
-[[noreturn]] void hand_over_to(const child_image &child) {
+// Writes the hand-over block (filled here, its path already in it) and code to the top
+// of our memory block and jumps there.
+[[noreturn]] void hand_over_to(const child_image &child, exec_block *hand_over) {
     uint16_t load = (uint16_t)(dos::psp + dos::psp_paragraphs);
     uint16_t area = (uint16_t)(dos::psp + block_size() - exec_area_paragraphs);
-    hand_over.load_segment = hand_over.relocation = load;
-    hand_over.psp = dos::psp;
-    hand_over.ss = (uint16_t)(load + child.ss);
-    hand_over.sp = child.sp;
-    hand_over.ip = child.ip;
-    hand_over.cs = (uint16_t)(load + child.cs);
-    arch::far_copy_out(area, 0, &hand_over, sizeof hand_over);
+    hand_over->load_segment = hand_over->relocation = load;
+    hand_over->psp = dos::psp;
+    hand_over->ss = (uint16_t)(load + child.ss);
+    hand_over->sp = child.sp;
+    hand_over->ip = child.ip;
+    hand_over->cs = (uint16_t)(load + child.cs);
+    arch::far_copy_out(area, 0, hand_over, sizeof *hand_over);
     arch::far_copy_code(area, exec_code_offset, (uint16_t)(uintptr_t)exec_code,
                         (uint16_t)(exec_code_end - exec_code));
     arch::far_jump(area, exec_code_offset);
@@ -199,6 +199,8 @@ void take_over_process(uint16_t env) {
 
 int16_t execl(const char *path, const char *, ...) {
     child_image child;
+    // On the stack, which is at its shallowest here: the data segment is full.
+    exec_block hand_over;
     if (!read_child(path, &child) || !full_path(path, hand_over.path)) return -1;
     uint16_t block = block_size();
     if (!fits(child, block)) return -1;
@@ -208,7 +210,7 @@ int16_t execl(const char *path, const char *, ...) {
     take_pending_break();
     dos::restore_handlers();
     take_over_process(env);
-    hand_over_to(child);
+    hand_over_to(child, &hand_over);
 }
 
 }  // namespace vexo
