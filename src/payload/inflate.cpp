@@ -317,7 +317,7 @@ payload_result take_match(inflater *s, const table_entry *length_entry) {
     if ((r = next_code(s, s->space->distances, distance_root, &e)) != result_ok) return r;
     if (!(e.op & op_base)) return result_bad_code;
     if ((r = add_extra(s, &e, &distance)) != result_ok) return r;
-    // Distance codes 28 and 29 reach beyond the window at their least.
+    // No code reaches beyond the 32 KB window; the check stays for the window's size.
     if (distance > deflate_window || distance > s->size - s->left)
         return result_far_distance;
     s->left -= length;

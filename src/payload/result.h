@@ -68,7 +68,7 @@ enum payload_result {
     result_bad_block = -35,        // a block of an unknown type
     result_stored_length = -36,    // a stored block whose length and its complement disagree
     result_bad_lengths = -37,      // a dynamic block's code lengths that make no code
-    result_far_distance = -38,     // a distance before the file's start or beyond the window
+    result_far_distance = -38,     // a distance before the file's start
     // A disk set's next volume.
     result_volume_missing = -39,   // a set's next volume file is not beside the installer
     result_volume_foreign = -40,   // the volume file there is another set's

@@ -84,7 +84,7 @@ const result_words_entry result_words_table[] = {
     {vexo::result_bad_block, "its deflate data holds a block of an unknown type"},
     {vexo::result_stored_length, "its deflate data holds a stored block whose length disagrees with its check"},
     {vexo::result_bad_lengths, "its deflate data holds code lengths that make no code"},
-    {vexo::result_far_distance, "its deflate data reaches back before its start or beyond 16,384 bytes"},
+    {vexo::result_far_distance, "its deflate data reaches back before its start"},
 };
 
 // The words of `r`, `record` standing for the record concerned.
