@@ -10,6 +10,8 @@
 // window, nor write more than the file's size.
 #include "payload/inflate.h"
 
+#include <stddef.h>
+
 #include "payload/extract.h"
 #include "payload/inflate_fast.h"
 #include "payload/payload.h"
@@ -28,7 +30,7 @@ enum {
     // Entries of a table at most, root and subtables together, for 288 literal/length
     // codes from a 9-bit root and for 30 distance codes from a 6-bit one (the worst
     // cases of codes of at most 15 bits, as zlib's `enough` counts them).
-    literal_entries = 852,
+    literal_entries = inflate_literal_entries,
     distance_entries = 592,
     literal_symbols_max = 286,  // a dynamic block's literal/length codes at most
     distance_symbols_max = 30,
@@ -43,7 +45,6 @@ static_assert((int)deflate_window == (int)transfer_window_size, "the window is t
 // The tables' entries (inflate_fast.h).
 using table_entry = inflate_entry;
 enum : uint8_t {
-    op_literal = inflate_op_literal,
     op_base = inflate_op_base,
     op_link = inflate_op_link,
     op_end = inflate_op_end,
@@ -62,6 +63,8 @@ struct inflate_space {
 
 // The LZW string table's heap block, on DOS its 8,192 bytes, holds the tables.
 static_assert(sizeof(inflate_space) <= 2u * 4096u, "the tables fit the LZW decoder's block");
+static_assert(offsetof(inflate_space, distances) == literal_entries * sizeof(table_entry),
+              "the distances' table follows the literals' (inflate_fast.h)");
 
 // What a table is made for: the kind of symbols its entries stand for.
 enum table_kind { kind_lengths, kind_literals, kind_distances };
@@ -76,10 +79,11 @@ struct table_place {
 
 // The entry of symbol `s` for a code of `bits` bits (beyond the root in a subtable).
 table_entry symbol_entry(table_kind kind, uint16_t s, uint8_t bits) {
-    table_entry e = {op_literal, bits, s};
+    table_entry e = {(uint8_t)s, bits, 0};
     if (kind == kind_lengths) return e;
+    e.value = 1;  // (what an end or no code stands for, not 0: not a literal)
     if (kind == kind_literals) {
-        if (s < end_of_block) return e;
+        if (s < end_of_block) return (e.value = 0, e);
         if (s == end_of_block) return (e.op = op_end, e);
         uint16_t i = (uint16_t)(s - 257);  // length codes: 3 to 258 bytes
         if (i > 28) return (e.op = op_invalid, e);
@@ -105,6 +109,22 @@ uint16_t reversed(uint16_t code, uint16_t bits) {
 // `index`.
 void spread(table_entry *table, uint16_t index, uint16_t bits, uint16_t size, table_entry e) {
     for (uint32_t i = index; i < (1u << size); i += 1u << bits) table[i] = e;
+}
+
+// Writes a root table's entries for the code `r` of `bits` bits, whose symbol's entry
+// is `e`. Where a length's extra bits fit in the root behind its code, an entry for
+// each of their values holds the length itself, so that the fast loop takes the code
+// and its extra bits in one.
+void spread_root(const table_place *t, uint16_t r, uint16_t bits, table_entry e) {
+    uint16_t extra = inflate_literal(e) ? 0 : (uint16_t)(e.op & 15);
+    if (t->kind != kind_literals || !(e.op & op_base) || extra == 0 || bits + extra > t->root) {
+        spread(t->entries, r, bits, t->root, e);
+        return;
+    }
+    for (uint16_t x = 0; x < (1u << extra); ++x) {
+        table_entry whole = {op_base, (uint8_t)(bits + extra), (uint16_t)(e.value + x)};
+        spread(t->entries, (uint16_t)(r | x << bits), (uint16_t)(bits + extra), t->root, whole);
+    }
 }
 
 // Index bits of the subtable for the codes from `bits` bits on that begin with one
@@ -144,7 +164,7 @@ bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, ui
     uint16_t left[code_bits_max + 1];
     int32_t longest = count_lengths(lengths, count, left, t->kind);
     if (longest < 0) return false;
-    table_entry invalid = {op_invalid, 1, 0};
+    table_entry invalid = {op_invalid, 1, 1};
     spread(t->entries, 0, 0, t->root, invalid);
     // The symbols in the order of their codes: by length, then by value.
     uint16_t start[code_bits_max + 2];
@@ -160,7 +180,7 @@ bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, ui
         while (bits < lengths[s]) ++bits, code = (uint16_t)(code << 1);
         uint16_t r = reversed(code, bits);
         if (bits <= t->root) {
-            spread(t->entries, r, bits, t->root, symbol_entry(t->kind, s, (uint8_t)bits));
+            spread_root(t, r, bits, symbol_entry(t->kind, s, (uint8_t)bits));
         } else {
             if ((r & ((1u << t->root) - 1)) != prefix) {  // the first code of a new prefix
                 prefix = (uint16_t)(r & ((1u << t->root) - 1));
@@ -201,20 +221,27 @@ struct inflater {
 };
 
 // Brings the next piece of the input in, with at least `wanted` bytes from the
-// position; the whole bytes held in `bits` go back to the input first, so that none
-// is lost. Once a fill brings no byte more, the input has ended. True while bytes
-// are held from `next` on.
+// position. The bytes held in `bits` go back to the input first, the one partly
+// taken too, whose bits left are then taken again: so the buffer always holds the
+// bytes of `bits`, from which the fast loop reads on. Once a fill brings no byte
+// more, the input has ended. True while bytes are held from `next` on.
 bool refill(inflater *s, uint16_t wanted) {
     if (s->ended) return false;
-    s->next = (uint16_t)(s->next - (s->count >> 3));
-    s->count &= 7;
-    s->bits &= ((bit_buffer)1 << s->count) - 1u;
+    uint16_t partial = (uint16_t)(s->count & 7);
+    s->next = (uint16_t)(s->next - ((s->count + 7) >> 3));
+    s->bits = 0;
+    s->count = 0;
+    if (partial) ++wanted;
     payload_input *in = s->in;
     in->next = s->next;
     uint16_t held = input_fill(in, wanted);
     s->next = in->next;
     s->end = in->filled;
     s->ended = held < wanted;
+    if (partial) {
+        s->bits = (bit_buffer)(input_buffer[s->next++] >> (8 - partial));
+        s->count = partial;
+    }
     return s->end > s->next;
 }
 
@@ -257,7 +284,7 @@ inline bool take_bits(inflater *s, uint16_t n, uint16_t *value) {
 inline payload_result next_code(inflater *s, const table_entry *table, uint16_t root, table_entry *e) {
     if (s->count < code_bits_max) fill_bits(s);
     *e = table[s->bits & ((1u << root) - 1u)];
-    if (e->op & op_link) {
+    if (!inflate_literal(*e) && (e->op & op_link)) {
         if (e->bits > s->count) return ended(s);
         s->bits >>= e->bits;
         s->count = (uint16_t)(s->count - e->bits);
@@ -326,7 +353,8 @@ payload_result take_match(inflater *s, const table_entry *length_entry) {
 
 enum {
     match_max = 258,
-    fast_input = 16,  // input bytes the fast loop keeps in hand (inflate_fast.h)
+    fast_input = 16,            // input bytes the fast loop keeps in hand (inflate_fast.h)
+    fast_output = match_max + 1,  // and room for output
     fast_done = inflate_fast_done,
 };
 
@@ -335,15 +363,16 @@ enum {
 // file have room for a match. Returns fast_done, 0 where the next code needs the full
 // checks, or the damage.
 int32_t fast_codes(inflater *s) {
-    if (s->end < fast_input || s->left < match_max) return 0;
+    // (Near the window's or the file's end there is no room: the full checks.)
+    if (s->end < fast_input || s->left < fast_output || s->at > deflate_window - fast_output) return 0;
     // Every byte written moves `at` on by one and takes one from the bytes left, so
     // both limits are one on `at`.
-    int32_t file_most = (int32_t)s->at + s->left - match_max;
-    int32_t at_most = file_most < deflate_window - match_max ? file_most : deflate_window - match_max;
+    int32_t file_most = (int32_t)s->at + s->left - fast_output;
+    int32_t at_most = file_most < deflate_window - fast_output ? file_most : deflate_window - fast_output;
     inflate_fast f;
-    f.bits = s->bits;
-    f.count = s->count;
-    f.next = input_buffer + s->next;
+    // The position in the stream: the bytes of `bits` lie in the buffer (refill).
+    f.next = input_buffer + (s->next - ((s->count + 7) >> 3));
+    f.bit = (uint32_t)(-s->count & 7);
     f.next_most = input_buffer + (s->end - fast_input);
     f.at = transfer_buffer + s->at;
     f.at_most = transfer_buffer + at_most;
@@ -355,9 +384,13 @@ int32_t fast_codes(inflater *s) {
     uint16_t at = (uint16_t)(f.at - transfer_buffer);
     s->left -= at - s->at;
     s->at = at;
-    s->bits = f.bits;
-    s->count = (uint16_t)f.count;
     s->next = (uint16_t)(f.next - input_buffer);
+    s->bits = 0;
+    s->count = 0;
+    if (f.bit != 0) {
+        s->bits = (bit_buffer)(input_buffer[s->next++] >> f.bit);
+        s->count = (uint16_t)(8 - f.bit);
+    }
     return result;
 }
 
@@ -375,10 +408,10 @@ payload_result decode_codes(inflater *s) {
         table_entry e;
         r = next_code(s, literals, literal_root, &e);
         if (r != result_ok) return r;
-        if (e.op == op_literal) {
+        if (inflate_literal(e)) {
             if (s->left == 0) return result_overrun;
             --s->left;
-            transfer_buffer[s->at++] = (uint8_t)e.value;
+            transfer_buffer[s->at++] = e.op;
             if (s->at == deflate_window && (r = flush_window(s)) != result_ok) return r;
         } else if (e.op & op_base) {
             if ((r = take_match(s, &e)) != result_ok) return r;
@@ -451,19 +484,20 @@ payload_result read_lengths(inflater *s, uint16_t total) {
         table_entry e;
         payload_result r = next_code(s, table, lengths_root, &e);
         if (r != result_ok) return r;
-        if (e.op != op_literal) return result_bad_code;
-        if (e.value < 16) {
-            lengths[i++] = (uint8_t)e.value;
+        if (!inflate_literal(e)) return result_bad_code;
+        uint8_t symbol = e.op;
+        if (symbol < 16) {
+            lengths[i++] = symbol;
             continue;
         }
         // 16 repeats the length before 3 to 6 times; 17 and 18 give 3 to 10 and 11 to
         // 138 zeros.
-        uint16_t extra_bits = e.value == 16 ? 2 : e.value == 17 ? 3 : 7;
+        uint16_t extra_bits = symbol == 16 ? 2 : symbol == 17 ? 3 : 7;
         uint16_t repeat;
         if (!take_bits(s, extra_bits, &repeat)) return ended(s);
-        repeat = (uint16_t)(repeat + (e.value == 18 ? 11 : 3));
-        if (e.value == 16 && i == 0) return result_bad_lengths;
-        uint8_t length = e.value == 16 ? lengths[i - 1] : 0;
+        repeat = (uint16_t)(repeat + (symbol == 18 ? 11 : 3));
+        if (symbol == 16 && i == 0) return result_bad_lengths;
+        uint8_t length = symbol == 16 ? lengths[i - 1] : 0;
         if (repeat > total - i) return result_bad_lengths;
         while (repeat-- > 0) lengths[i++] = length;
     }

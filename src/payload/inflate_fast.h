@@ -12,9 +12,10 @@
 
 namespace vexo {
 
-// What a table entry stands for: its op, and `bits` to drop and `value`.
+// What a table entry stands for, when its value is not 0: its op. An entry whose
+// value is 0 is a literal, and its op is the byte (or a code length, in the lengths'
+// table): the fast loop on DOS tells a literal by one compare, and stores its op.
 enum : uint8_t {
-    inflate_op_literal = 0,    // value: the byte (or a code length, in the lengths' table)
     inflate_op_base = 16,      // + extra bits: value is a length's or a distance's base
     inflate_op_end = 32,       // the end of the block
     inflate_op_link = 64,      // + a subtable's index bits: value is where the subtable starts
@@ -23,13 +24,21 @@ enum : uint8_t {
 
 struct inflate_entry {
     uint8_t op;
-    uint8_t bits;    // bits of the code (beyond the root, in a subtable)
-    uint16_t value;
+    uint8_t bits;    // bits of the code (beyond the root, in a subtable), and of a
+                     // length's extra bits where the root's entries decode them too
+    uint16_t value;  // 0 for a literal
 };
+
+// Whether `e` is a literal (or a code length): its op is the byte.
+inline bool inflate_literal(inflate_entry e) { return e.value == 0; }
 
 enum {
     inflate_literal_root = 9,   // bits of the root tables' indexes
     inflate_distance_root = 6,
+    // Entries of the literal/length table at most, root and subtables together, for
+    // 288 codes of at most 15 bits from a 9-bit root (the worst case, as zlib's
+    // `enough` counts it); the distances' table follows it in memory.
+    inflate_literal_entries = 852,
     inflate_fast_done = 1,      // inflate_fast_run: the block's end came
 };
 
@@ -38,18 +47,17 @@ enum {
 typedef unsigned long inflate_bits;
 
 // The fast loop's state. The caller promises that the input holds 16 bytes from any
-// `next` up to `next_most` (a code of each kind with its extra bits takes 48 bits at
-// most, and a fill 8 bytes), and that from any `at` up to `at_most` the window and
-// the file have room for the longest match, 258 bytes. A distance may reach back
+// `next` up to `next_most` (a literal and a match take 63 bits at most, and a load 8
+// bytes), and that from any `at` up to `at_most` the window and the file have room
+// for a literal and the longest match, 259 bytes. A distance may reach back
 // `made_before` bytes beyond the window's start, and no more than the window.
 struct inflate_fast {
-    inflate_bits bits;  // lowest first; those above `count` are 0
-    uint32_t count;
-    const uint8_t *next;
+    const uint8_t *next;  // the stream goes on at bit `bit` of *next, lowest first
+    uint32_t bit;         // 0 to 7
     const uint8_t *next_most;
     uint8_t *at;
     uint8_t *at_most;
-    const inflate_entry *literals;
+    const inflate_entry *literals;   // inflate_literal_entries, the distances' behind
     const inflate_entry *distances;
     uint8_t *window;     // deflate_window bytes
     int32_t made_before;

@@ -1,89 +1,72 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // The deflate decoder's fast loop on DOS, vexo_inflate_fast (inflate_fast.h says what
-// the caller promises): literals in about 20 instructions, matches copied by
-// `rep movsb`.
+// the caller promises). Instructions are what DOSBox and a slow machine pay for, so:
+//   - the bits are read straight from the input: a 4-byte load at the byte %esi,
+//     shifted by the bit offset %cl, gives 25 bits at least while %cl is below 8;
+//     a code's bits are taken by adding them to %cl, and %esi is moved on by its
+//     whole bytes once or twice a turn, not for each code;
+//   - a turn takes two literals where it can (12 instructions each), the second
+//     from the same load's bits;
+//   - the root table decodes a length's extra bits with its code where they fit;
+//   - matches of 3 to 16 bytes are copied by a few loads and stores of whole words,
+//     the longer ones by `rep movsl`; the distance is checked against the bytes made
+//     only where the source lies before the window's start.
 //
 // Registers in the loop:
-//   %ebx  the bits, lowest first           %ch   how many
-//   %esi  the next input byte              %edi  where the next byte goes
-//   %ebp  the state                        %eax, %edx, %cl  scratch
-// The bits above the count hold the input's next bits (a fill loads 4 bytes and keeps
-// the whole ones that fit), so a fill ORs in the same bits there; they are cleared when
-// the loop ends. Pointers are offsets in the data segment, which DS and ES both hold.
+//   %esi  the input byte the bits go on in      %cl   the bit offset in it (0 to 31)
+//   %edi  where the next byte goes              %ebp  the literal/length table
+//   %eax, %ebx, %edx  scratch (%ecx is %cl alone: no bits above it)
+// An entry (inflate_fast.h) in a register: %al its op (a literal's byte), %ah its
+// bits, the high half its value, 0 for a literal. Pointers are offsets in the data
+// segment, which DS and ES both hold.
     .code16
 
 // Offsets in struct inflate_fast (checked in inflate_fast_inline.h).
-    .set f_bits, 0
-    .set f_count, 4
-    .set f_next, 8
-    .set f_next_most, 12
-    .set f_at, 16
-    .set f_at_most, 20
-    .set f_literals, 24
-    .set f_distances, 28
-    .set f_window, 32
-    .set f_made_before, 36
+    .set f_next, 0
+    .set f_bit, 4
+    .set f_next_most, 8
+    .set f_at, 12
+    .set f_at_most, 16
+    .set f_literals, 20
+    .set f_window, 28
+    .set f_made_before, 32
 
     .set op_base, 16
     .set op_end, 32
     .set op_link, 64
+    .set distances, 852 * 4             // the distances' table, behind the literals'
+    .set window_size, 32768
 
-// The loop's stack: the match's length; then four saved registers, the return
-// address and the state.
-    .set length, 0
-    .set state, 24
+// The loop's stack: its locals; then four saved registers, the return address and
+// the state.
+    .set at_most, 0
+    .set next_most, 4
+    .set window, 8                      // the window's start
+    .set origin, 12                     // `at` less this is the bytes made
+    .set length, 16                     // the match's
+    .set state, 40
 
-// Takes the whole bytes that fit into %ebx by one 4-byte load.
-.macro fill
-    movl (%esi), %edx
-    movb %ch, %cl
-    shll %cl, %edx
-    orl %edx, %ebx
-    movb $31, %cl
-    subb %ch, %cl
-    shrb $3, %cl                        // whole bytes free
-    movzbl %cl, %edx
+// The next bits into \reg: 32 less %cl of them.
+.macro peek reg
+    movl (%esi), \reg
+    shrl %cl, \reg
+.endm
+
+// Moves %esi on by the whole bytes of %cl, which is left below 8.
+.macro advance
+    movl %ecx, %edx
+    shrl $3, %edx
     addl %edx, %esi
-    shlb $3, %cl
-    addb %cl, %ch
+    andl $7, %ecx
 .endm
 
-// Drops the entry's (%eax) code bits.
-.macro drop_code
-    movb %ah, %cl
-    shrl %cl, %ebx
-    subb %cl, %ch
-.endm
-
-// %eax: the entry's value plus its extra bits (the op's low 4), which are dropped.
-.macro add_extra
-    movb %al, %cl
-    andb $15, %cl
-    movl $1, %edx
-    shll %cl, %edx
-    decl %edx
-    andl %ebx, %edx
-    shrl %cl, %ebx
-    subb %cl, %ch
-    shrl $16, %eax
-    addl %edx, %eax
-.endm
-
-// An entry of the table at f_\table whose link %eax is: its root bits dropped, the
-// subtable's entry in %eax.
-.macro follow table
-    drop_code
-    movb %al, %cl
-    andb $15, %cl
-    movl $1, %edx
-    shll %cl, %edx
-    decl %edx
-    andl %ebx, %edx
-    shrl $16, %eax
-    addl %eax, %edx
-    movl \table(%ebp), %eax
-    movl (%eax,%edx,4), %eax
+// The literal/length root table's entry for the next bits into %eax, its bits taken.
+.macro literal_entry
+    peek %eax
+    andl $511, %eax
+    movl (%ebp,%eax,4), %eax
+    addb %ah, %cl
 .endm
 
     .text
@@ -93,103 +76,202 @@ vexo_inflate_fast:
     pushl %edi
     pushl %esi
     pushl %ebx
-    subl $4, %esp
-    movl state(%esp), %ebp
-    movl f_bits(%ebp), %ebx
-    movb f_count(%ebp), %ch
-    movl f_next(%ebp), %esi
-    movl f_at(%ebp), %edi
+    subl $20, %esp
+    movl state(%esp), %eax
+    movl f_at_most(%eax), %edx
+    movl %edx, at_most(%esp)
+    movl f_next_most(%eax), %edx
+    movl %edx, next_most(%esp)
+    movl f_window(%eax), %edx
+    movl %edx, window(%esp)
+    subl f_made_before(%eax), %edx
+    movl %edx, origin(%esp)
+    movl f_literals(%eax), %ebp
+    movl f_next(%eax), %esi
+    movl f_bit(%eax), %ecx
+    movl f_at(%eax), %edi
     cld
-.Ltop:
-    cmpl f_next_most(%ebp), %esi
-    ja .Lstop
-    cmpl f_at_most(%ebp), %edi
-    ja .Lstop
-    cmpb $15, %ch
-    jae 1f
-    fill
-1:  movl %ebx, %eax
-    andl $511, %eax
-    movl f_literals(%ebp), %edx
-    movl (%edx,%eax,4), %eax
-    testb $op_link, %al
-    jnz .Lliteral_link
-.Lliteral_entry:
-    drop_code
-    testb %al, %al
-    jnz .Lnot_literal
-    shrl $16, %eax
-    movb %al, (%edi)
-    incl %edi
     jmp .Ltop
-.Lliteral_link:
-    follow f_literals
-    jmp .Lliteral_entry
 
+.Ladvance_top:
+    advance
+.Ltop:                                  // %cl < 8
+    cmpl at_most(%esp), %edi
+    ja .Lstop
+    cmpl next_most(%esp), %esi
+    ja .Lstop
+    literal_entry                       // %cl <= 16: 16 bits more in hand
+    cmpl $0x10000, %eax
+    jae .Lnot_literal
+    stosb %al, %es:(%edi)
+    literal_entry                       // a root entry's 9 bits at most: %cl <= 25
+    cmpl $0x10000, %eax
+    jae .Lnot_literal
+    stosb %al, %es:(%edi)
+    jmp .Ladvance_top
+
+// An entry that is not a root table's literal, its bits taken.
 .Lnot_literal:
-    testb $op_base, %al
-    jz .Lnot_length
-    cmpb $20, %ch
-    jae 2f
-    fill
-2:  add_extra
+    advance
+.Lcode:                                 // %cl < 8
+    cmpb $op_base, %al
+    jne .Lother
+    shrl $16, %eax                      // a length, its extra bits decoded with it
+.Llength:                               // %eax: the length; %cl <= 12
     movl %eax, length(%esp)
-    movl %ebx, %eax
-    andl $63, %eax
-    movl f_distances(%ebp), %edx
-    movl (%edx,%eax,4), %eax
-    testb $op_link, %al
-    jz 3f
-    follow f_distances
-3:  drop_code
-    testb $op_base, %al
-    jz .Lbad_code
-    cmpb $13, %ch
-    jae 4f
-    fill
-4:  add_extra                           // %eax: the distance
-    cmpl $32768, %eax
-    ja .Lfar
+    peek %ebx
+    andl $63, %ebx
+    movl distances(%ebp,%ebx,4), %ebx
+    addb %bh, %cl                       // <= 18
+.Ldistance_entry:                       // %ebx: a distance entry, its bits taken
+    peek %eax                           // 14 bits at least
+    testb $op_base, %bl
+    jz .Ldistance_other
+    movzbl %bl, %edx
+    andl %cs:masks - 4 * op_base(,%edx,4), %eax
+    leal -op_base(%ecx,%edx), %ecx      // its extra bits taken: %cl <= 31
+    shrl $16, %ebx
+    addl %ebx, %eax                     // the distance
+    movl length(%esp), %ebx
     movl %edi, %edx
-    subl f_window(%ebp), %edx           // where `at` stands in the window
-    pushl %ecx                          // the count (%ch), while %ecx counts the copy
-    movl f_made_before(%ebp), %ecx
-    addl %edx, %ecx                     // the bytes made before `at`
-    cmpl %ecx, %eax
-    ja .Lfar_pop
+    subl %eax, %edx                     // the source
+    cmpl window(%esp), %edx
+    jl .Lbefore                         // (offsets below 64 KB: signed)
+// %edx: the source, %ebx: the length, %eax: the distance.
+.Lcopy:
+    cmpl $4, %eax
+    jb .Lnear
+    cmpl $8, %ebx
+    ja .Lmid
+    cmpl $4, %ebx
+    jb .Lthree
+    // 4 to 8 bytes: the first four and the last four. The source lies 4 bytes back
+    // or more, so the last four read only bytes already copied or before the match.
+    movl (%edx), %eax
+    movl %eax, (%edi)
+    movl -4(%edx,%ebx), %eax
+    movl %eax, -4(%edi,%ebx)
+    addl %ebx, %edi
+    jmp .Ladvance_top
+.Lthree:
+    movw (%edx), %ax
+    movw %ax, (%edi)
+    movb 2(%edx), %al
+    movb %al, 2(%edi)
+    addl $3, %edi
+    jmp .Ladvance_top
+.Lmid:
+    cmpl $16, %ebx
+    ja .Llong
+    // 9 to 16 bytes: the first eight and the last eight, as above.
+    movl (%edx), %eax
+    movl %eax, (%edi)
+    movl 4(%edx), %eax
+    movl %eax, 4(%edi)
+    movl -8(%edx,%ebx), %eax
+    movl %eax, -8(%edi,%ebx)
+    movl -4(%edx,%ebx), %eax
+    movl %eax, -4(%edi,%ebx)
+    addl %ebx, %edi
+    jmp .Ladvance_top
+.Llong:                                 // whole words front to back, then the bytes left
     pushl %esi
-    subl %eax, %edx                     // the source's place in the window
-    jb .Lwrap
-    movl %edi, %esi
-    subl %eax, %esi
-    movl length+8(%esp), %ecx
-    rep movsb (%esi), %es:(%edi)        // front to back: the source may run into the target
-    popl %esi
+    pushl %ecx
+    movl %edx, %esi
+    movl %ebx, %ecx
+    shrl $2, %ecx
+    rep movsl (%esi), %es:(%edi)
+    movl %ebx, %ecx
+    andl $3, %ecx
+    rep movsb (%esi), %es:(%edi)
     popl %ecx
-    jmp .Ltop
+    popl %esi
+    jmp .Ladvance_top
+.Lnear:                                 // 1 to 3 bytes back: byte by byte, front to back
+    pushl %esi
+    pushl %ecx
+    movl %edx, %esi
+    movl %ebx, %ecx
+    rep movsb (%esi), %es:(%edi)
+    popl %ecx
+    popl %esi
+    jmp .Ladvance_top
 
-// The source begins in the window's older history and may run past its end: byte by
-// byte, on from the window's start there.
-.Lwrap:
-    addl $32768, %edx
-    addl f_window(%ebp), %edx
-    movl f_window(%ebp), %esi
-    addl $32768, %esi                   // the window's end
-    movl length+8(%esp), %ecx
-6:  movb (%edx), %al
+// The source lies before the window's start: in its older history, at its end, if
+// the distance reaches no further back than the bytes made.
+.Lbefore:
+    movl %edi, %ebx
+    subl origin(%esp), %ebx
+    cmpl %ebx, %eax
+    ja .Lfar
+    addl $window_size, %edx
+    movl window(%esp), %ebx
+    addl $window_size, %ebx
+    subl %edx, %ebx                     // the bytes from the source to the window's end
+    cmpl length(%esp), %ebx
+    movl length(%esp), %ebx
+    jae .Lcopy                          // the source does not reach the target there
+    // The source runs past the window's end: byte by byte, on from its start there.
+    pushl %esi
+    pushl %ecx
+    movl window+8(%esp), %esi
+    addl $window_size, %esi             // the window's end
+    movl %ebx, %ecx
+1:  movb (%edx), %al
     movb %al, (%edi)
     incl %edi
     incl %edx
     cmpl %esi, %edx
-    jne 7f
-    movl f_window(%ebp), %edx
-7:  decl %ecx
-    jnz 6b
-    popl %esi
+    jne 2f
+    subl $window_size, %edx
+2:  decl %ecx
+    jnz 1b
     popl %ecx
-    jmp .Ltop
+    popl %esi
+    jmp .Ladvance_top
 
+// A distance entry that is not a base: a subtable's link, or no code.
+.Ldistance_other:
+    testb $op_link, %bl
+    jz .Lbad_code
+    advance
+    peek %eax
+    movzbl %bl, %edx
+    andl %cs:masks - 4 * op_link(,%edx,4), %eax
+    shrl $16, %ebx
+    addl %ebx, %eax
+    movl distances(%ebp,%eax,4), %ebx
+    addb %bh, %cl                       // <= 16
+    jmp .Ldistance_entry
+
+// A literal/length entry that is not a length without extra bits.
+.Lother:                                // %cl < 8
+    testb $op_base, %al
+    jz .Lnot_length
+    movzbl %al, %edx                    // a length with its extra bits to come
+    movl %eax, %ebx
+    peek %eax
+    andl %cs:masks - 4 * op_base(,%edx,4), %eax
+    leal -op_base(%ecx,%edx), %ecx      // <= 12
+    shrl $16, %ebx
+    addl %ebx, %eax
+    jmp .Llength
 .Lnot_length:
+    testb $op_link, %al
+    jz .Lend_or_bad
+    movzbl %al, %edx                    // a subtable's link: its entry for the next bits
+    movl %eax, %ebx
+    peek %eax
+    andl %cs:masks - 4 * op_link(,%edx,4), %eax
+    shrl $16, %ebx
+    addl %ebx, %eax
+    movl (%ebp,%eax,4), %eax
+    addb %ah, %cl                       // <= 13
+    cmpl $0x10000, %eax
+    jae .Lnot_literal
+    stosb %al, %es:(%edi)
+    jmp .Ladvance_top
+.Lend_or_bad:
     cmpb $op_end, %al
     jne .Lbad_code
     movl $1, %eax
@@ -197,31 +279,28 @@ vexo_inflate_fast:
 .Lbad_code:
     movl $-12, %eax
     jmp .Lout
-.Lfar_pop:
-    popl %ecx
 .Lfar:
     movl $-38, %eax
     jmp .Lout
 .Lstop:
     xorl %eax, %eax
 .Lout:
-    // The bits above the count cleared; the state stored back.
-    movb %ch, %cl
-    movl $1, %edx
-    shll %cl, %edx
-    decl %edx
-    andl %edx, %ebx
-    movl %ebx, f_bits(%ebp)
-    movzbl %ch, %edx
-    movl %edx, f_count(%ebp)
-    movl %esi, f_next(%ebp)
-    movl %edi, f_at(%ebp)
-    addl $4, %esp
+    advance
+    movl state(%esp), %edx
+    movl %esi, f_next(%edx)
+    movl %ecx, f_bit(%edx)
+    movl %edi, f_at(%edx)
+    addl $20, %esp
     popl %ebx
     popl %esi
     popl %edi
     popl %ebp
     retl
+
+// masks[n]: the lowest n bits. In the code segment: the data segment has no room.
+    .p2align 2
+masks:
+    .long 0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767
 
 // No executable stack wanted (the DOS link drops the note).
     .section .note.GNU-stack, "", @progbits

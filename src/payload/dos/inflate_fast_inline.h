@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // inflate_fast_run on DOS: the fast loop in 386 assembly (inflate_fast.S), which
-// decodes as the host's loop (payload/host/inflate_fast_inline.h) does, in about 20
+// decodes as the host's loop (payload/host/inflate_fast_inline.h) does, in about 12
 // instructions for a literal: instructions are what DOSBox and a slow machine pay for.
 #ifndef VEXO_PAYLOAD_DOS_INFLATE_FAST_INLINE_H
 #define VEXO_PAYLOAD_DOS_INFLATE_FAST_INLINE_H
@@ -18,15 +18,15 @@ int32_t vexo_inflate_fast(vexo::inflate_fast *f);
 namespace vexo {
 
 // The offsets that inflate_fast.S reads, and the results it returns.
-static_assert(offsetof(inflate_fast, bits) == 0 && offsetof(inflate_fast, count) == 4 &&
-                  offsetof(inflate_fast, next) == 8 && offsetof(inflate_fast, next_most) == 12 &&
-                  offsetof(inflate_fast, at) == 16 && offsetof(inflate_fast, at_most) == 20 &&
-                  offsetof(inflate_fast, literals) == 24 && offsetof(inflate_fast, distances) == 28 &&
-                  offsetof(inflate_fast, window) == 32 && offsetof(inflate_fast, made_before) == 36,
+static_assert(offsetof(inflate_fast, next) == 0 && offsetof(inflate_fast, bit) == 4 &&
+                  offsetof(inflate_fast, next_most) == 8 && offsetof(inflate_fast, at) == 12 &&
+                  offsetof(inflate_fast, at_most) == 16 && offsetof(inflate_fast, literals) == 20 &&
+                  offsetof(inflate_fast, window) == 28 && offsetof(inflate_fast, made_before) == 32,
               "inflate_fast.S reads these offsets");
-static_assert(sizeof(inflate_bits) == 4 && sizeof(inflate_entry) == 4 && inflate_literal_root == 9 &&
-                  inflate_distance_root == 6,
-              "inflate_fast.S takes 32-bit bits, 4-byte entries and these roots");
+static_assert(sizeof(inflate_entry) == 4 && offsetof(inflate_entry, op) == 0 && offsetof(inflate_entry, bits) == 1 &&
+                  offsetof(inflate_entry, value) == 2 && inflate_literal_root == 9 && inflate_distance_root == 6 &&
+                  inflate_literal_entries == 852 && deflate_window == 32768,
+              "inflate_fast.S takes 4-byte entries, these roots, the distances' table at this place and this window");
 static_assert(result_bad_code == -12 && result_far_distance == -38 && inflate_fast_done == 1,
               "inflate_fast.S returns these");
 static_assert(inflate_op_base == 16 && inflate_op_end == 32 && inflate_op_link == 64, "inflate_fast.S tests these");

@@ -35,8 +35,8 @@ inline void inflate_copy_within(uint8_t *to, const uint8_t *from, uint32_t lengt
 inline int32_t inflate_fast_run(inflate_fast *f) {
     enum : uint32_t { window_size = deflate_window, mask = window_size - 1, code_bits_max = 15 };
     const int bits_size = (int)sizeof(inflate_bits) * 8;
-    inflate_bits bits = f->bits;
-    uint32_t count = f->count;
+    inflate_bits bits = 0;
+    uint32_t count = 0;
     const uint8_t *next = f->next, *const next_most = f->next_most;
     uint8_t *const window = f->window;
     uint32_t at = (uint32_t)(f->at - window);
@@ -59,16 +59,19 @@ inline int32_t inflate_fast_run(inflate_fast *f) {
         count -= n;
     };
     auto low = [&](uint32_t n) { return (uint32_t)(bits & (((inflate_bits)1 << n) - 1u)); };
+    if (next > next_most) return 0;
+    fill();
+    drop(f->bit);
     while (next <= next_most && at <= at_most) {
         if (count < code_bits_max) fill();
         inflate_entry e = literals[low(inflate_literal_root)];
-        if (e.op & inflate_op_link) {
+        if (!inflate_literal(e) && (e.op & inflate_op_link)) {
             drop(e.bits);
             e = literals[e.value + low(e.op & 15)];
         }
         drop(e.bits);
-        if (e.op == inflate_op_literal) {
-            window[at++] = (uint8_t)e.value;
+        if (inflate_literal(e)) {
+            window[at++] = e.op;
             continue;
         }
         if (!(e.op & inflate_op_base)) {
@@ -103,9 +106,9 @@ inline int32_t inflate_fast_run(inflate_fast *f) {
         }
         at += length;
     }
-    f->bits = bits;
-    f->count = count;
-    f->next = next;
+    // The position: the bytes of `bits` not yet taken whole, the last one in part.
+    f->next = next - ((count + 7) >> 3);
+    f->bit = (uint32_t)(-count & 7);
     f->at = window + at;
     return result;
 }
