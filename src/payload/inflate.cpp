@@ -27,11 +27,11 @@ enum {
     literal_root = inflate_literal_root,
     distance_root = inflate_distance_root,
     lengths_root = 7,         // the code lengths' code: 7 bits at most, no subtables
-    // Entries of a table at most, root and subtables together, for 288 literal/length
-    // codes from a 9-bit root and for 30 distance codes from a 6-bit one (the worst
-    // cases of codes of at most 15 bits, as zlib's `enough` counts them).
+    // Entries of a table at most, root and subtables together (inflate_fast.h): for 30
+    // distance codes of at most 15 bits from an 8-bit root, the worst case as zlib's
+    // `enough` counts it.
     literal_entries = inflate_literal_entries,
-    distance_entries = 592,
+    distance_entries = 400,
     literal_symbols_max = 286,  // a dynamic block's literal/length codes at most
     distance_symbols_max = 30,
     fixed_literal_symbols = 288,
@@ -98,11 +98,12 @@ table_entry symbol_entry(table_kind kind, uint16_t s, uint8_t bits) {
     return (e.op = (uint8_t)(op_base + extra), e.value = (uint16_t)(((2 + (s & 1)) << extra) + 1), e);
 }
 
-// The lowest `bits` bits of `code` in reverse order.
-uint16_t reversed(uint16_t code, uint16_t bits) {
-    uint16_t r = 0;
-    for (uint16_t i = 0; i < bits; ++i, code >>= 1) r = (uint16_t)(r << 1 | (code & 1));
-    return r;
+// The code after `r`, both of `bits` bits in reverse order: the carries of the
+// increment run from the highest bit down.
+uint16_t next_reversed(uint16_t r, uint16_t bits) {
+    uint16_t bit = (uint16_t)(1u << (bits - 1));
+    while (r & bit) bit >>= 1;
+    return bit ? (uint16_t)((r & (bit - 1u)) + bit) : 0;
 }
 
 // Writes `e` at every index of a table of 2^size entries whose low `bits` bits are
@@ -164,8 +165,12 @@ bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, ui
     uint16_t left[code_bits_max + 1];
     int32_t longest = count_lengths(lengths, count, left, t->kind);
     if (longest < 0) return false;
-    table_entry invalid = {op_invalid, 1, 1};
-    spread(t->entries, 0, 0, t->root, invalid);
+    // Only a code of one length or none leaves entries free (count_lengths); the
+    // others fill every entry of the root and of each subtable.
+    if (longest <= 1) {
+        table_entry invalid = {op_invalid, 1, 1};
+        spread(t->entries, 0, 0, t->root, invalid);
+    }
     // The symbols in the order of their codes: by length, then by value.
     uint16_t start[code_bits_max + 2];
     start[1] = 0;
@@ -173,12 +178,12 @@ bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, ui
     for (uint16_t s = 0; s < count; ++s)
         if (lengths[s] != 0) sorted[start[lengths[s]]++] = s;
     uint16_t placed = start[code_bits_max + 1];  // start[b] now ends length b's symbols
-    uint16_t code = 0, bits = 1, used = (uint16_t)(1u << t->root);
+    // r: the code, reversed; a longer code after a shorter one is the same bits with
+    // zeros behind them, which reversed leaves r as it is.
+    uint16_t r = 0, used = (uint16_t)(1u << t->root);
     uint16_t prefix = 0xFFFF, sub = 0, sub_bits = 0;
     for (uint16_t k = 0; k < placed; ++k) {
-        uint16_t s = sorted[k];
-        while (bits < lengths[s]) ++bits, code = (uint16_t)(code << 1);
-        uint16_t r = reversed(code, bits);
+        uint16_t s = sorted[k], bits = lengths[s];
         if (bits <= t->root) {
             spread_root(t, r, bits, symbol_entry(t->kind, s, (uint8_t)bits));
         } else {
@@ -195,7 +200,7 @@ bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, ui
                    symbol_entry(t->kind, s, (uint8_t)(bits - t->root)));
         }
         --left[bits];
-        ++code;
+        r = next_reversed(r, bits);
     }
     return true;
 }

@@ -33,12 +33,15 @@ struct inflate_entry {
 inline bool inflate_literal(inflate_entry e) { return e.value == 0; }
 
 enum {
-    inflate_literal_root = 9,   // bits of the root tables' indexes
-    inflate_distance_root = 6,
+    // Bits of the root tables' indexes: a program's literals have codes of 8 to 10
+    // bits, and a distance's code and extra bits must come from one load on DOS.
+    inflate_literal_root = 10,
+    inflate_distance_root = 8,
     // Entries of the literal/length table at most, root and subtables together, for
-    // 288 codes of at most 15 bits from a 9-bit root (the worst case, as zlib's
-    // `enough` counts it); the distances' table follows it in memory.
-    inflate_literal_entries = 852,
+    // 286 codes of at most 15 bits from a 10-bit root (the worst case, as zlib's
+    // `enough` counts it; the fixed code's 288 have no subtables); the distances'
+    // table follows it in memory.
+    inflate_literal_entries = 1332,
     inflate_fast_done = 1,      // inflate_fast_run: the block's end came
 };
 

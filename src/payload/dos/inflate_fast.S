@@ -35,7 +35,7 @@
     .set op_base, 16
     .set op_end, 32
     .set op_link, 64
-    .set distances, 852 * 4             // the distances' table, behind the literals'
+    .set distances, 1332 * 4            // the distances' table, behind the literals'
     .set window_size, 32768
 
 // The loop's stack: its locals; then four saved registers, the return address and
@@ -64,7 +64,7 @@
 // The literal/length root table's entry for the next bits into %eax, its bits taken.
 .macro literal_entry
     peek %eax
-    andl $511, %eax
+    andl $1023, %eax
     movl (%ebp,%eax,4), %eax
     addb %ah, %cl
 .endm
@@ -100,11 +100,11 @@ vexo_inflate_fast:
     ja .Lstop
     cmpl next_most(%esp), %esi
     ja .Lstop
-    literal_entry                       // %cl <= 16: 16 bits more in hand
+    literal_entry                       // %cl <= 17: 15 bits more in hand
     cmpl $0x10000, %eax
     jae .Lnot_literal
     stosb %al, %es:(%edi)
-    literal_entry                       // a root entry's 9 bits at most: %cl <= 25
+    literal_entry                       // a root entry's 10 bits at most: %cl <= 27
     cmpl $0x10000, %eax
     jae .Lnot_literal
     stosb %al, %es:(%edi)
@@ -117,19 +117,19 @@ vexo_inflate_fast:
     cmpb $op_base, %al
     jne .Lother
     shrl $16, %eax                      // a length, its extra bits decoded with it
-.Llength:                               // %eax: the length; %cl <= 12
+.Llength:                               // %eax: the length; %cl < 8
     movl %eax, length(%esp)
     peek %ebx
-    andl $63, %ebx
+    andl $255, %ebx
     movl distances(%ebp,%ebx,4), %ebx
-    addb %bh, %cl                       // <= 18
+    addb %bh, %cl                       // <= 15
 .Ldistance_entry:                       // %ebx: a distance entry, its bits taken
-    peek %eax                           // 14 bits at least
+    peek %eax                           // 17 bits at least
     testb $op_base, %bl
     jz .Ldistance_other
     movzbl %bl, %edx
     andl %cs:masks - 4 * op_base(,%edx,4), %eax
-    leal -op_base(%ecx,%edx), %ecx      // its extra bits taken: %cl <= 31
+    leal -op_base(%ecx,%edx), %ecx      // its extra bits taken: %cl <= 28
     shrl $16, %ebx
     addl %ebx, %eax                     // the distance
     movl length(%esp), %ebx
@@ -241,7 +241,7 @@ vexo_inflate_fast:
     shrl $16, %ebx
     addl %ebx, %eax
     movl distances(%ebp,%eax,4), %ebx
-    addb %bh, %cl                       // <= 16
+    addb %bh, %cl                       // <= 14
     jmp .Ldistance_entry
 
 // A literal/length entry that is not a length without extra bits.
@@ -252,9 +252,10 @@ vexo_inflate_fast:
     movl %eax, %ebx
     peek %eax
     andl %cs:masks - 4 * op_base(,%edx,4), %eax
-    leal -op_base(%ecx,%edx), %ecx      // <= 12
+    leal -op_base(%ecx,%edx), %ecx
     shrl $16, %ebx
     addl %ebx, %eax
+    advance
     jmp .Llength
 .Lnot_length:
     testb $op_link, %al
@@ -266,7 +267,7 @@ vexo_inflate_fast:
     shrl $16, %ebx
     addl %ebx, %eax
     movl (%ebp,%eax,4), %eax
-    addb %ah, %cl                       // <= 13
+    addb %ah, %cl                       // <= 12
     cmpl $0x10000, %eax
     jae .Lnot_literal
     stosb %al, %es:(%edi)

@@ -24,8 +24,8 @@ static_assert(offsetof(inflate_fast, next) == 0 && offsetof(inflate_fast, bit) =
                   offsetof(inflate_fast, window) == 28 && offsetof(inflate_fast, made_before) == 32,
               "inflate_fast.S reads these offsets");
 static_assert(sizeof(inflate_entry) == 4 && offsetof(inflate_entry, op) == 0 && offsetof(inflate_entry, bits) == 1 &&
-                  offsetof(inflate_entry, value) == 2 && inflate_literal_root == 9 && inflate_distance_root == 6 &&
-                  inflate_literal_entries == 852 && deflate_window == 32768,
+                  offsetof(inflate_entry, value) == 2 && inflate_literal_root == 10 && inflate_distance_root == 8 &&
+                  inflate_literal_entries == 1332 && deflate_window == 32768,
               "inflate_fast.S takes 4-byte entries, these roots, the distances' table at this place and this window");
 static_assert(result_bad_code == -12 && result_far_distance == -38 && inflate_fast_done == 1,
               "inflate_fast.S returns these");
