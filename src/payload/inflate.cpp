@@ -368,8 +368,7 @@ enum {
 // file have room for a match. Returns fast_done, 0 where the next code needs the full
 // checks, or the damage.
 int32_t fast_codes(inflater *s) {
-    // (Near the window's or the file's end there is no room: the full checks.)
-    if (s->end < fast_input || s->left < fast_output || s->at > deflate_window - fast_output) return 0;
+    if (s->end < fast_input || s->left < fast_output) return 0;
     // Every byte written moves `at` on by one and takes one from the bytes left, so
     // both limits are one on `at`.
     int32_t file_most = (int32_t)s->at + s->left - fast_output;
@@ -381,6 +380,7 @@ int32_t fast_codes(inflater *s) {
     f.next_most = input_buffer + (s->end - fast_input);
     f.at = transfer_buffer + s->at;
     f.at_most = transfer_buffer + at_most;
+    f.at_end = transfer_buffer + (file_most + fast_output < deflate_window ? file_most + fast_output : deflate_window);
     f.literals = s->space->literals;
     f.distances = s->space->distances;
     f.window = transfer_buffer;

@@ -52,8 +52,10 @@ typedef unsigned long inflate_bits;
 // The fast loop's state. The caller promises that the input holds 16 bytes from any
 // `next` up to `next_most` (a literal and a match take 63 bits at most, and a load 8
 // bytes), and that from any `at` up to `at_most` the window and the file have room
-// for a literal and the longest match, 259 bytes. A distance may reach back
-// `made_before` bytes beyond the window's start, and no more than the window.
+// for a literal and the longest match, 259 bytes; beyond it the loop may go on up to
+// `at_end`, the window's or the file's end, checking each code's bytes. A distance
+// may reach back `made_before` bytes beyond the window's start, and no more than the
+// window.
 struct inflate_fast {
     const uint8_t *next;  // the stream goes on at bit `bit` of *next, lowest first
     uint32_t bit;         // 0 to 7
@@ -64,6 +66,7 @@ struct inflate_fast {
     const inflate_entry *distances;
     uint8_t *window;     // deflate_window bytes
     int32_t made_before;
+    uint8_t *at_end;
 };
 
 // Takes codes while the promise holds, and moves the state past them; returns

@@ -16,7 +16,8 @@
 // Registers in the loop:
 //   %esi  the input byte the bits go on in      %cl   the bit offset in it (0 to 31)
 //   %edi  where the next byte goes              %ebp  the literal/length table
-//   %eax, %ebx, %edx  scratch (%ecx is %cl alone: no bits above it)
+//   %ch   turns left before the room in the input and the window is measured again
+//   %eax, %ebx, %edx  scratch
 // An entry (inflate_fast.h) in a register: %al its op (a literal's byte), %ah its
 // bits, the high half its value, 0 for a literal. Pointers are offsets in the data
 // segment, which DS and ES both hold.
@@ -31,6 +32,7 @@
     .set f_literals, 20
     .set f_window, 28
     .set f_made_before, 32
+    .set f_at_end, 36
 
     .set op_base, 16
     .set op_end, 32
@@ -44,8 +46,12 @@
     .set next_most, 4
     .set window, 8                      // the window's start
     .set origin, 12                     // `at` less this is the bytes made
-    .set length, 16                     // the match's
-    .set state, 40
+    .set window_end, 16
+    .set length, 20                     // the match's, as an entry's value: at 22
+    .set at_end, 24
+    .set code_next, 28                  // where the code began, near the end: %esi
+    .set code_bit, 32                   // and %cl
+    .set state, 56
 
 // The next bits into \reg: 32 less %cl of them.
 .macro peek reg
@@ -54,11 +60,11 @@
 .endm
 
 // Moves %esi on by the whole bytes of %cl, which is left below 8.
-.macro advance
-    movl %ecx, %edx
-    shrl $3, %edx
-    addl %edx, %esi
-    andl $7, %ecx
+.macro advance scratch=%edx
+    movzbl %cl, \scratch
+    shrl $3, \scratch
+    addl \scratch, %esi
+    andb $7, %cl
 .endm
 
 // The literal/length root table's entry for the next bits into %eax, its bits taken.
@@ -76,19 +82,24 @@ vexo_inflate_fast:
     pushl %edi
     pushl %esi
     pushl %ebx
-    subl $20, %esp
+    subl $36, %esp
     movl state(%esp), %eax
     movl f_at_most(%eax), %edx
     movl %edx, at_most(%esp)
     movl f_next_most(%eax), %edx
     movl %edx, next_most(%esp)
+    movl f_at_end(%eax), %edx
+    movl %edx, at_end(%esp)
     movl f_window(%eax), %edx
     movl %edx, window(%esp)
+    leal window_size(%edx), %ebx
+    movl %ebx, window_end(%esp)
     subl f_made_before(%eax), %edx
     movl %edx, origin(%esp)
     movl f_literals(%eax), %ebp
     movl f_next(%eax), %esi
     movl f_bit(%eax), %ecx
+    movb $1, %ch                        // no turn before the room is measured
     movl f_at(%eax), %edi
     cld
     jmp .Ltop
@@ -96,10 +107,9 @@ vexo_inflate_fast:
 .Ladvance_top:
     advance
 .Ltop:                                  // %cl < 8
-    cmpl at_most(%esp), %edi
-    ja .Lstop
-    cmpl next_most(%esp), %esi
-    ja .Lstop
+    decb %ch
+    jz .Lmeasure
+.Lturn:
     literal_entry                       // %cl <= 17: 15 bits more in hand
     cmpl $0x10000, %eax
     jae .Lnot_literal
@@ -110,43 +120,86 @@ vexo_inflate_fast:
     stosb %al, %es:(%edi)
     jmp .Ladvance_top
 
+// How many turns more the input and the window have room for, at 8 bytes and 259
+// (at most 512) a turn: into %ch, with this one.
+.Lmeasure:
+    movl at_most(%esp), %eax
+    subl %edi, %eax
+    jb .Lnear_end
+    movl next_most(%esp), %edx
+    subl %esi, %edx
+    jb .Lstop
+    shrl $9, %eax
+    shrl $3, %edx
+    cmpl %edx, %eax
+    jb 1f
+    movl %edx, %eax
+1:  cmpl $254, %eax
+    jb 2f
+    movl $254, %eax
+2:  incl %eax
+    movb %al, %ch
+    jmp .Lturn
+
+// Near the window's or the file's end: a code at a time, a literal or a length whose
+// bytes fit, and the full checks for the others.
+.Lnear_end:
+    movb $1, %ch                        // measured again after this code
+    cmpl at_end(%esp), %edi
+    jae .Lstop
+    cmpl next_most(%esp), %esi
+    ja .Lstop
+    movl %esi, code_next(%esp)
+    movb %cl, code_bit(%esp)
+    literal_entry
+    cmpl $0x10000, %eax
+    jae 3f
+    stosb %al, %es:(%edi)
+    jmp .Ladvance_top
+3:  cmpb $op_base, %al
+    jne 4f
+    movl %eax, %edx
+    shrl $16, %edx
+    addl %edi, %edx
+    cmpl at_end(%esp), %edx
+    ja 4f
+    advance
+    jmp .Llength
+4:  movl code_next(%esp), %esi          // left to the full checks, from the code on
+    movb code_bit(%esp), %cl
+    jmp .Lstop
+
 // An entry that is not a root table's literal, its bits taken.
 .Lnot_literal:
     advance
 .Lcode:                                 // %cl < 8
     cmpb $op_base, %al
     jne .Lother
-    shrl $16, %eax                      // a length, its extra bits decoded with it
-.Llength:                               // %eax: the length; %cl < 8
+.Llength:                               // %eax: an entry whose value is the length; %cl < 8
     movl %eax, length(%esp)
-    peek %ebx
-    andl $255, %ebx
-    movl distances(%ebp,%ebx,4), %ebx
-    addb %bh, %cl                       // <= 15
-.Ldistance_entry:                       // %ebx: a distance entry, its bits taken
+    peek %edx
+    andl $255, %edx
+    movzbl distances(%ebp,%edx,4), %ebx // the distance entry's op
+    addb distances + 1(%ebp,%edx,4), %cl    // and its bits taken: %cl <= 15
+.Ldistance_entry:                       // %edx: the entry's index, %ebx its op
     peek %eax                           // 17 bits at least
     testb $op_base, %bl
     jz .Ldistance_other
-    movzbl %bl, %edx
-    andl %cs:masks - 4 * op_base(,%edx,4), %eax
-    leal -op_base(%ecx,%edx), %ecx      // its extra bits taken: %cl <= 28
-    shrl $16, %ebx
-    addl %ebx, %eax                     // the distance
-    movl length(%esp), %ebx
+    andl %cs:masks - 4 * op_base(,%ebx,4), %eax
+    leal -op_base(%ecx,%ebx), %ecx      // its extra bits taken: %cl <= 28
+    addw distances + 2(%ebp,%edx,4), %ax    // the distance (32,768 at most: no carry)
+    movzwl length + 2(%esp), %ebx
     movl %edi, %edx
     subl %eax, %edx                     // the source
     cmpl window(%esp), %edx
     jl .Lbefore                         // (offsets below 64 KB: signed)
-// %edx: the source, %ebx: the length, %eax: the distance.
-.Lcopy:
+// %edx: the source, behind the target; %ebx: the length; %eax: the distance.
     cmpl $4, %eax
     jb .Lnear
-    cmpl $8, %ebx
-    ja .Lmid
-    cmpl $4, %ebx
-    jb .Lthree
-    // 4 to 8 bytes: the first four and the last four. The source lies 4 bytes back
-    // or more, so the last four read only bytes already copied or before the match.
+    jmpw *%cs:copies(,%ebx,2)
+// 4 to 8 bytes: the first four and the last four. The source lies 4 bytes back or
+// more, so the last four read only bytes already copied or before the match.
+.Lshort:
     movl (%edx), %eax
     movl %eax, (%edi)
     movl -4(%edx,%ebx), %eax
@@ -160,10 +213,8 @@ vexo_inflate_fast:
     movb %al, 2(%edi)
     addl $3, %edi
     jmp .Ladvance_top
+// 9 to 16 bytes: the first eight and the last eight, as above.
 .Lmid:
-    cmpl $16, %ebx
-    ja .Llong
-    // 9 to 16 bytes: the first eight and the last eight, as above.
     movl (%edx), %eax
     movl %eax, (%edi)
     movl 4(%edx), %eax
@@ -174,7 +225,8 @@ vexo_inflate_fast:
     movl %eax, -4(%edi,%ebx)
     addl %ebx, %edi
     jmp .Ladvance_top
-.Llong:                                 // whole words front to back, then the bytes left
+// Longer: whole words front to back, then the bytes left.
+.Llong:
     pushl %esi
     pushl %ecx
     movl %edx, %esi
@@ -187,7 +239,9 @@ vexo_inflate_fast:
     popl %ecx
     popl %esi
     jmp .Ladvance_top
-.Lnear:                                 // 1 to 3 bytes back: byte by byte, front to back
+// 1 to 3 bytes back, or a source just ahead of the target: byte by byte, front to
+// back.
+.Lnear:
     pushl %esi
     pushl %ecx
     movl %edx, %esi
@@ -197,25 +251,25 @@ vexo_inflate_fast:
     popl %esi
     jmp .Ladvance_top
 
-// The source lies before the window's start: in its older history, at its end, if
-// the distance reaches no further back than the bytes made.
+// The source lies before the window's start: in its older history at the window's
+// end, unless the distance reaches back beyond the bytes made.
 .Lbefore:
-    movl %edi, %ebx
-    subl origin(%esp), %ebx
-    cmpl %ebx, %eax
-    ja .Lfar
+    cmpl origin(%esp), %edx
+    jl .Lfar
     addl $window_size, %edx
-    movl window(%esp), %ebx
-    addl $window_size, %ebx
-    subl %edx, %ebx                     // the bytes from the source to the window's end
-    cmpl length(%esp), %ebx
-    movl length(%esp), %ebx
-    jae .Lcopy                          // the source does not reach the target there
-    // The source runs past the window's end: byte by byte, on from its start there.
+    leal (%edx,%ebx), %eax              // the source's end
+    cmpl window_end(%esp), %eax
+    ja .Lacross
+    subl %ebx, %eax
+    subl %edi, %eax                     // how far the source lies ahead of the target
+    cmpl %ebx, %eax
+    jb .Lnear                           // the copy reads bytes it writes
+    jmpw *%cs:copies(,%ebx,2)           // apart from the target: any copy serves
+// The source runs past the window's end: byte by byte, on from its start there.
+.Lacross:
     pushl %esi
     pushl %ecx
-    movl window+8(%esp), %esi
-    addl $window_size, %esi             // the window's end
+    movl window_end + 8(%esp), %esi
     movl %ebx, %ecx
 1:  movb (%edx), %al
     movb %al, (%edi)
@@ -230,18 +284,17 @@ vexo_inflate_fast:
     popl %esi
     jmp .Ladvance_top
 
-// A distance entry that is not a base: a subtable's link, or no code.
+// A distance entry that is not a base: a subtable's link, or no code. %eax: the bits
+// after its root bits.
 .Ldistance_other:
     testb $op_link, %bl
     jz .Lbad_code
-    advance
-    peek %eax
-    movzbl %bl, %edx
-    andl %cs:masks - 4 * op_link(,%edx,4), %eax
-    shrl $16, %ebx
-    addl %ebx, %eax
-    movl distances(%ebp,%eax,4), %ebx
-    addb %bh, %cl                       // <= 14
+    andl %cs:masks - 4 * op_link(,%ebx,4), %eax
+    movzwl distances + 2(%ebp,%edx,4), %edx     // the subtable's start
+    addl %eax, %edx
+    advance %ebx
+    movzbl distances(%ebp,%edx,4), %ebx
+    addb distances + 1(%ebp,%edx,4), %cl    // <= 14
     jmp .Ldistance_entry
 
 // A literal/length entry that is not a length without extra bits.
@@ -255,6 +308,7 @@ vexo_inflate_fast:
     leal -op_base(%ecx,%edx), %ecx
     shrl $16, %ebx
     addl %ebx, %eax
+    shll $16, %eax                      // as an entry's value
     advance
     jmp .Llength
 .Lnot_length:
@@ -289,14 +343,29 @@ vexo_inflate_fast:
     advance
     movl state(%esp), %edx
     movl %esi, f_next(%edx)
+    movzbl %cl, %ecx
     movl %ecx, f_bit(%edx)
     movl %edi, f_at(%edx)
-    addl $20, %esp
+    addl $36, %esp
     popl %ebx
     popl %esi
     popl %edi
     popl %ebp
     retl
+
+// The copy for each length of a match (0 to 2 never come).
+    .p2align 1
+copies:
+    .short .Lthree, .Lthree, .Lthree, .Lthree
+    .rept 5
+    .short .Lshort
+    .endr
+    .rept 8
+    .short .Lmid
+    .endr
+    .rept 258 - 16
+    .short .Llong
+    .endr
 
 // masks[n]: the lowest n bits. In the code segment: the data segment has no room.
     .p2align 2

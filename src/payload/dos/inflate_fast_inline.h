@@ -21,7 +21,8 @@ namespace vexo {
 static_assert(offsetof(inflate_fast, next) == 0 && offsetof(inflate_fast, bit) == 4 &&
                   offsetof(inflate_fast, next_most) == 8 && offsetof(inflate_fast, at) == 12 &&
                   offsetof(inflate_fast, at_most) == 16 && offsetof(inflate_fast, literals) == 20 &&
-                  offsetof(inflate_fast, window) == 28 && offsetof(inflate_fast, made_before) == 32,
+                  offsetof(inflate_fast, window) == 28 && offsetof(inflate_fast, made_before) == 32 &&
+                  offsetof(inflate_fast, at_end) == 36,
               "inflate_fast.S reads these offsets");
 static_assert(sizeof(inflate_entry) == 4 && offsetof(inflate_entry, op) == 0 && offsetof(inflate_entry, bits) == 1 &&
                   offsetof(inflate_entry, value) == 2 && inflate_literal_root == 10 && inflate_distance_root == 8 &&
