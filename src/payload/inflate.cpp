@@ -1,9 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The deflate decoder. A block's codes are looked up in tables of the Huffman codes:
-// a root table indexed by the next `root` bits of the stream (codes are packed from
-// the lowest bit, so a code's bits come reversed), each of whose entries is a symbol
-// or points to a subtable for the longer codes that begin with its bits.
+// The deflate decoder. A block's codes are looked up in tables of its Huffman codes
+// (inflate_tables.h), most of them by the target's fast loop (inflate_fast.h).
 //
 // Every code, length and distance is checked before it is used, so that damaged data
 // never makes the decoder read or write outside its tables, the input buffer or the
@@ -14,6 +12,7 @@
 
 #include "payload/extract.h"
 #include "payload/inflate_fast.h"
+#include "payload/inflate_tables.h"
 #include "payload/payload.h"
 #include "platform/dos.h"
 
@@ -23,7 +22,7 @@ namespace {
 
 enum {
     window_mask = deflate_window - 1,
-    code_bits_max = 15,       // bits of a Huffman code at most
+    code_bits_max = inflate_code_bits_max,
     literal_root = inflate_literal_root,
     distance_root = inflate_distance_root,
     lengths_root = 7,         // the code lengths' code: 7 bits at most, no subtables
@@ -37,7 +36,7 @@ enum {
     fixed_literal_symbols = 288,
     fixed_distance_symbols = 32,  // 30 and 31 among them, as codes that mean nothing
     length_codes = 19,          // codes of the code lengths' code
-    end_of_block = 256,
+    end_of_block = inflate_end_of_block,
 };
 
 static_assert((int)deflate_window == (int)transfer_window_size, "the window is the transfer buffer");
@@ -48,7 +47,6 @@ enum : uint8_t {
     op_base = inflate_op_base,
     op_link = inflate_op_link,
     op_end = inflate_op_end,
-    op_invalid = inflate_op_invalid,
 };
 
 // The decoder's heap block: the current block's tables, the code lengths they are
@@ -66,144 +64,7 @@ static_assert(sizeof(inflate_space) <= 2u * 4096u, "the tables fit the LZW decod
 static_assert(offsetof(inflate_space, distances) == literal_entries * sizeof(table_entry),
               "the distances' table follows the literals' (inflate_fast.h)");
 
-// What a table is made for: the kind of symbols its entries stand for.
-enum table_kind { kind_lengths, kind_literals, kind_distances };
-
-// Where a table is made: its room and its root's bits.
-struct table_place {
-    table_entry *entries;
-    uint16_t capacity;
-    uint16_t root;
-    table_kind kind;
-};
-
-// The entry of symbol `s` for a code of `bits` bits (beyond the root in a subtable).
-table_entry symbol_entry(table_kind kind, uint16_t s, uint8_t bits) {
-    table_entry e = {(uint8_t)s, bits, 0};
-    if (kind == kind_lengths) return e;
-    e.value = 1;  // (what an end or no code stands for, not 0: not a literal)
-    if (kind == kind_literals) {
-        if (s < end_of_block) return (e.value = 0, e);
-        if (s == end_of_block) return (e.op = op_end, e);
-        uint16_t i = (uint16_t)(s - 257);  // length codes: 3 to 258 bytes
-        if (i > 28) return (e.op = op_invalid, e);
-        if (i < 8) return (e.op = op_base, e.value = (uint16_t)(3 + i), e);
-        if (i == 28) return (e.op = op_base, e.value = 258, e);
-        uint16_t extra = (uint16_t)((i >> 2) - 1);
-        return (e.op = (uint8_t)(op_base + extra), e.value = (uint16_t)(((4 + (i & 3)) << extra) + 3), e);
-    }
-    if (s >= 30) return (e.op = op_invalid, e);  // distance codes: 1 to 32,768 bytes back
-    if (s < 4) return (e.op = op_base, e.value = (uint16_t)(s + 1), e);
-    uint16_t extra = (uint16_t)((s >> 1) - 1);
-    return (e.op = (uint8_t)(op_base + extra), e.value = (uint16_t)(((2 + (s & 1)) << extra) + 1), e);
-}
-
-// The code after `r`, both of `bits` bits in reverse order: the carries of the
-// increment run from the highest bit down.
-uint16_t next_reversed(uint16_t r, uint16_t bits) {
-    uint16_t bit = (uint16_t)(1u << (bits - 1));
-    while (r & bit) bit >>= 1;
-    return bit ? (uint16_t)((r & (bit - 1u)) + bit) : 0;
-}
-
-// Writes `e` at every index of a table of 2^size entries whose low `bits` bits are
-// `index`.
-void spread(table_entry *table, uint16_t index, uint16_t bits, uint16_t size, table_entry e) {
-    for (uint32_t i = index; i < (1u << size); i += 1u << bits) table[i] = e;
-}
-
-// Writes a root table's entries for the code `r` of `bits` bits, whose symbol's entry
-// is `e`. Where a length's extra bits fit in the root behind its code, an entry for
-// each of their values holds the length itself, so that the fast loop takes the code
-// and its extra bits in one.
-void spread_root(const table_place *t, uint16_t r, uint16_t bits, table_entry e) {
-    uint16_t extra = inflate_literal(e) ? 0 : (uint16_t)(e.op & 15);
-    if (t->kind != kind_literals || !(e.op & op_base) || extra == 0 || bits + extra > t->root) {
-        spread(t->entries, r, bits, t->root, e);
-        return;
-    }
-    for (uint16_t x = 0; x < (1u << extra); ++x) {
-        table_entry whole = {op_base, (uint8_t)(bits + extra), (uint16_t)(e.value + x)};
-        spread(t->entries, (uint16_t)(r | x << bits), (uint16_t)(bits + extra), t->root, whole);
-    }
-}
-
-// Index bits of the subtable for the codes from `bits` bits on that begin with one
-// prefix, `left[b]` codes of b bits not yet placed: the fewest that hold them all.
-uint16_t subtable_bits(const uint16_t *left, uint16_t bits, uint16_t root, uint16_t longest) {
-    uint16_t size = (uint16_t)(bits - root);
-    int32_t room = 1 << size;
-    while (size + root < longest) {
-        room -= left[size + root];
-        if (room <= 0) break;
-        ++size;
-        room <<= 1;
-    }
-    return size;
-}
-
-// Counts the codes of each length, and checks that they make a code: neither more
-// codes than the lengths allow, nor fewer, except a single code of 1 bit (as zlib).
-// Returns the longest length (0: no code at all) or -1.
-int32_t count_lengths(const uint8_t *lengths, uint16_t count, uint16_t *of_length, table_kind kind) {
-    for (uint16_t b = 0; b <= code_bits_max; ++b) of_length[b] = 0;
-    for (uint16_t s = 0; s < count; ++s) ++of_length[lengths[s]];
-    uint16_t longest = code_bits_max;
-    while (longest > 0 && of_length[longest] == 0) --longest;
-    int32_t room = 1;
-    for (uint16_t b = 1; b <= code_bits_max; ++b) {
-        room = room * 2 - of_length[b];
-        if (room < 0) return -1;
-    }
-    if (room > 0 && longest != 0 && (kind == kind_lengths || longest != 1)) return -1;
-    return longest;
-}
-
-// Makes the table of the code whose lengths are lengths[0..count), using `sorted`;
-// false when the lengths make no code or the table would not fit its room.
-bool make_table(const table_place *t, const uint8_t *lengths, uint16_t count, uint16_t *sorted) {
-    uint16_t left[code_bits_max + 1];
-    int32_t longest = count_lengths(lengths, count, left, t->kind);
-    if (longest < 0) return false;
-    // Only a code of one length or none leaves entries free (count_lengths); the
-    // others fill every entry of the root and of each subtable.
-    if (longest <= 1) {
-        table_entry invalid = {op_invalid, 1, 1};
-        spread(t->entries, 0, 0, t->root, invalid);
-    }
-    // The symbols in the order of their codes: by length, then by value.
-    uint16_t start[code_bits_max + 2];
-    start[1] = 0;
-    for (uint16_t b = 1; b <= code_bits_max; ++b) start[b + 1] = (uint16_t)(start[b] + left[b]);
-    for (uint16_t s = 0; s < count; ++s)
-        if (lengths[s] != 0) sorted[start[lengths[s]]++] = s;
-    uint16_t placed = start[code_bits_max + 1];  // start[b] now ends length b's symbols
-    // r: the code, reversed; a longer code after a shorter one is the same bits with
-    // zeros behind them, which reversed leaves r as it is.
-    uint16_t r = 0, used = (uint16_t)(1u << t->root);
-    uint16_t prefix = 0xFFFF, sub = 0, sub_bits = 0;
-    for (uint16_t k = 0; k < placed; ++k) {
-        uint16_t s = sorted[k], bits = lengths[s];
-        if (bits <= t->root) {
-            spread_root(t, r, bits, symbol_entry(t->kind, s, (uint8_t)bits));
-        } else {
-            if ((r & ((1u << t->root) - 1)) != prefix) {  // the first code of a new prefix
-                prefix = (uint16_t)(r & ((1u << t->root) - 1));
-                sub_bits = subtable_bits(left, bits, t->root, (uint16_t)longest);
-                sub = used;
-                if ((uint32_t)used + (1u << sub_bits) > t->capacity) return false;
-                used = (uint16_t)(used + (1u << sub_bits));
-                table_entry link = {(uint8_t)(op_link + sub_bits), (uint8_t)t->root, sub};
-                t->entries[prefix] = link;
-            }
-            spread(t->entries + sub, (uint16_t)(r >> t->root), (uint16_t)(bits - t->root), sub_bits,
-                   symbol_entry(t->kind, s, (uint8_t)(bits - t->root)));
-        }
-        --left[bits];
-        r = next_reversed(r, bits);
-    }
-    return true;
-}
+using table_place = inflate_table_place;
 
 typedef inflate_bits bit_buffer;
 enum { bit_buffer_bits = (int)sizeof(bit_buffer) * 8 };
@@ -463,11 +324,11 @@ payload_result copy_stored_block(inflater *s) {
 payload_result fixed_tables(inflater *s) {
     uint8_t *lengths = s->space->lengths;
     for (uint16_t i = 0; i < fixed_literal_symbols; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    table_place literals = {s->space->literals, literal_entries, literal_root, kind_literals};
-    make_table(&literals, lengths, fixed_literal_symbols, s->space->sorted);
+    table_place literals = {s->space->literals, literal_entries, literal_root, inflate_kind_literals};
+    inflate_make_table(&literals, lengths, fixed_literal_symbols, s->space->sorted);
     for (uint16_t i = 0; i < fixed_distance_symbols; ++i) lengths[i] = 5;
-    table_place distances = {s->space->distances, distance_entries, distance_root, kind_distances};
-    make_table(&distances, lengths, fixed_distance_symbols, s->space->sorted);
+    table_place distances = {s->space->distances, distance_entries, distance_root, inflate_kind_distances};
+    inflate_make_table(&distances, lengths, fixed_distance_symbols, s->space->sorted);
     return result_ok;
 }
 
@@ -525,16 +386,16 @@ payload_result dynamic_tables(inflater *s) {
         if (!take_bits(s, 3, &length)) return ended(s);
         lengths[length_code_order(i)] = (uint8_t)length;
     }
-    table_place code_lengths = {s->space->distances, distance_entries, lengths_root, kind_lengths};
-    if (!make_table(&code_lengths, lengths, length_codes, s->space->sorted)) return result_bad_lengths;
+    table_place code_lengths = {s->space->distances, distance_entries, lengths_root, inflate_kind_lengths};
+    if (!inflate_make_table(&code_lengths, lengths, length_codes, s->space->sorted)) return result_bad_lengths;
     uint16_t total = (uint16_t)(literal_count + distance_count);
     payload_result r = read_lengths(s, total);
     if (r != result_ok) return r;
     if (lengths[end_of_block] == 0) return result_bad_lengths;  // a block that cannot end
-    table_place literals = {s->space->literals, literal_entries, literal_root, kind_literals};
-    table_place distances = {s->space->distances, distance_entries, distance_root, kind_distances};
-    if (!make_table(&literals, lengths, literal_count, s->space->sorted) ||
-        !make_table(&distances, lengths + literal_count, distance_count, s->space->sorted))
+    table_place literals = {s->space->literals, literal_entries, literal_root, inflate_kind_literals};
+    table_place distances = {s->space->distances, distance_entries, distance_root, inflate_kind_distances};
+    if (!inflate_make_table(&literals, lengths, literal_count, s->space->sorted) ||
+        !inflate_make_table(&distances, lengths + literal_count, distance_count, s->space->sorted))
         return result_bad_lengths;
     return result_ok;
 }

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include "payload/payload.h"
+
 namespace vexo {
 
 // What a table entry stands for, when its value is not 0: its op. An entry whose
