@@ -5,18 +5,20 @@
 //   - the bits are read straight from the input: a 4-byte load at the byte %esi,
 //     shifted by the bit offset %cl, gives 25 bits at least while %cl is below 8;
 //     a code's bits are taken by adding them to %cl, and %esi is moved on by its
-//     whole bytes once or twice a turn, not for each code;
-//   - a turn takes two literals where it can (12 instructions each), the second
-//     from the same load's bits;
+//     whole bytes (two instructions, by a table) once or twice a turn, not for
+//     each code;
+//   - a turn takes two literals where it can (about 10 instructions each), the
+//     second from the same load's bits; the room in the input and the window is
+//     measured for many turns at once;
 //   - the root table decodes a length's extra bits with its code where they fit;
 //   - matches of 3 to 16 bytes are copied by a few loads and stores of whole words,
-//     the longer ones by `rep movsl`; the distance is checked against the bytes made
-//     only where the source lies before the window's start.
+//     chosen by a table of lengths, the longer ones by `rep movsl`; the distance is
+//     checked against the bytes made only where the source lies before the
+//     window's start.
 //
 // Registers in the loop:
-//   %esi  the input byte the bits go on in      %cl   the bit offset in it (0 to 31)
+//   %esi  the input byte the bits go on in      %ecx  the bit offset in it (0 to 31)
 //   %edi  where the next byte goes              %ebp  the literal/length table
-//   %ch   turns left before the room in the input and the window is measured again
 //   %eax, %ebx, %edx  scratch
 // An entry (inflate_fast.h) in a register: %al its op (a literal's byte), %ah its
 // bits, the high half its value, 0 for a literal. Pointers are offsets in the data
@@ -51,7 +53,8 @@
     .set at_end, 24
     .set code_next, 28                  // where the code began, near the end: %esi
     .set code_bit, 32                   // and %cl
-    .set state, 56
+    .set turns, 36                      // turns left before the room is measured again
+    .set state, 60
 
 // The next bits into \reg: 32 less %cl of them.
 .macro peek reg
@@ -59,12 +62,10 @@
     shrl %cl, \reg
 .endm
 
-// Moves %esi on by the whole bytes of %cl, which is left below 8.
-.macro advance scratch=%edx
-    movzbl %cl, \scratch
-    shrl $3, \scratch
-    addl \scratch, %esi
-    andb $7, %cl
+// Moves %esi on by the whole bytes of %ecx, which is left below 8.
+.macro advance
+    addl %cs:whole_bytes(,%ecx,4), %esi
+    andl $7, %ecx
 .endm
 
 // The literal/length root table's entry for the next bits into %eax, its bits taken.
@@ -75,6 +76,27 @@
     addb %ah, %cl
 .endm
 
+// A turn, from its start: two literals, or up to the first code that is not one.
+.macro turn
+    decb turns(%esp)
+    jz .Lmeasure
+    literal_entry                       // %cl <= 17: 15 bits more in hand
+    cmpl $0x10000, %eax
+    jae .Lnot_literal
+    stosb %al, %es:(%edi)
+    literal_entry                       // a root entry's 10 bits at most: %cl <= 27
+    cmpl $0x10000, %eax
+    jae .Lnot_literal
+    stosb %al, %es:(%edi)
+    jmp .Ladvance_top
+.endm
+
+// The next turn, after a match's copy (its own copy of the turn spares a jump).
+.macro after_copy
+    advance
+    turn
+.endm
+
     .text
     .globl vexo_inflate_fast
 vexo_inflate_fast:
@@ -82,7 +104,7 @@ vexo_inflate_fast:
     pushl %edi
     pushl %esi
     pushl %ebx
-    subl $36, %esp
+    subl $40, %esp
     movl state(%esp), %eax
     movl f_at_most(%eax), %edx
     movl %edx, at_most(%esp)
@@ -99,7 +121,7 @@ vexo_inflate_fast:
     movl f_literals(%eax), %ebp
     movl f_next(%eax), %esi
     movl f_bit(%eax), %ecx
-    movb $1, %ch                        // no turn before the room is measured
+    movb $1, turns(%esp)                // no turn before the room is measured
     movl f_at(%eax), %edi
     cld
     jmp .Ltop
@@ -107,21 +129,10 @@ vexo_inflate_fast:
 .Ladvance_top:
     advance
 .Ltop:                                  // %cl < 8
-    decb %ch
-    jz .Lmeasure
-.Lturn:
-    literal_entry                       // %cl <= 17: 15 bits more in hand
-    cmpl $0x10000, %eax
-    jae .Lnot_literal
-    stosb %al, %es:(%edi)
-    literal_entry                       // a root entry's 10 bits at most: %cl <= 27
-    cmpl $0x10000, %eax
-    jae .Lnot_literal
-    stosb %al, %es:(%edi)
-    jmp .Ladvance_top
+    turn
 
-// How many turns more the input and the window have room for, at 8 bytes and 259
-// (at most 512) a turn: into %ch, with this one.
+// How many turns more the input and the window have room for, at 8 bytes and 259 a
+// turn: into `turns`, with this one.
 .Lmeasure:
     movl at_most(%esp), %eax
     subl %edi, %eax
@@ -129,28 +140,29 @@ vexo_inflate_fast:
     movl next_most(%esp), %edx
     subl %esi, %edx
     jb .Lstop
-    shrl $9, %eax
+    imull $253, %eax                    // / 259, a little less (the room is below 32 KB)
+    shrl $16, %eax
     shrl $3, %edx
     cmpl %edx, %eax
     jb 1f
     movl %edx, %eax
-1:  cmpl $254, %eax
+1:  cmpl $253, %eax
     jb 2f
-    movl $254, %eax
-2:  incl %eax
-    movb %al, %ch
-    jmp .Lturn
+    movl $253, %eax
+2:  addb $2, %al                       // the turns after this one, and this one's
+    movb %al, turns(%esp)               // count the turn takes away
+    turn
 
 // Near the window's or the file's end: a code at a time, a literal or a length whose
 // bytes fit, and the full checks for the others.
 .Lnear_end:
-    movb $1, %ch                        // measured again after this code
+    movb $1, turns(%esp)                // measured again after this code
     cmpl at_end(%esp), %edi
     jae .Lstop
     cmpl next_most(%esp), %esi
     ja .Lstop
     movl %esi, code_next(%esp)
-    movb %cl, code_bit(%esp)
+    movl %ecx, code_bit(%esp)
     literal_entry
     cmpl $0x10000, %eax
     jae 3f
@@ -166,7 +178,7 @@ vexo_inflate_fast:
     advance
     jmp .Llength
 4:  movl code_next(%esp), %esi          // left to the full checks, from the code on
-    movb code_bit(%esp), %cl
+    movl code_bit(%esp), %ecx
     jmp .Lstop
 
 // An entry that is not a root table's literal, its bits taken.
@@ -205,14 +217,14 @@ vexo_inflate_fast:
     movl -4(%edx,%ebx), %eax
     movl %eax, -4(%edi,%ebx)
     addl %ebx, %edi
-    jmp .Ladvance_top
+    after_copy
 .Lthree:
     movw (%edx), %ax
     movw %ax, (%edi)
     movb 2(%edx), %al
     movb %al, 2(%edi)
     addl $3, %edi
-    jmp .Ladvance_top
+    after_copy
 // 9 to 16 bytes: the first eight and the last eight, as above.
 .Lmid:
     movl (%edx), %eax
@@ -224,7 +236,7 @@ vexo_inflate_fast:
     movl -4(%edx,%ebx), %eax
     movl %eax, -4(%edi,%ebx)
     addl %ebx, %edi
-    jmp .Ladvance_top
+    after_copy
 // Longer: whole words front to back, then the bytes left.
 .Llong:
     pushl %esi
@@ -292,7 +304,7 @@ vexo_inflate_fast:
     andl %cs:masks - 4 * op_link(,%ebx,4), %eax
     movzwl distances + 2(%ebp,%edx,4), %edx     // the subtable's start
     addl %eax, %edx
-    advance %ebx
+    advance
     movzbl distances(%ebp,%edx,4), %ebx
     addb distances + 1(%ebp,%edx,4), %cl    // <= 14
     jmp .Ldistance_entry
@@ -343,10 +355,9 @@ vexo_inflate_fast:
     advance
     movl state(%esp), %edx
     movl %esi, f_next(%edx)
-    movzbl %cl, %ecx
     movl %ecx, f_bit(%edx)
     movl %edi, f_at(%edx)
-    addl $36, %esp
+    addl $40, %esp
     popl %ebx
     popl %esi
     popl %edi
@@ -366,6 +377,12 @@ copies:
     .rept 258 - 16
     .short .Llong
     .endr
+
+// whole_bytes[n]: n / 8, for the bit offsets up to 31.
+    .p2align 2
+whole_bytes:
+    .long 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1
+    .long 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3
 
 // masks[n]: the lowest n bits. In the code segment: the data segment has no room.
     .p2align 2

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
 // inflate_fast_run on DOS: the fast loop in 386 assembly (inflate_fast.S), which
-// decodes as the host's loop (payload/host/inflate_fast_inline.h) does, in about 12
+// decodes as the host's loop (payload/host/inflate_fast_inline.h) does, in about 10
 // instructions for a literal: instructions are what DOSBox and a slow machine pay for.
 #ifndef VEXO_PAYLOAD_DOS_INFLATE_FAST_INLINE_H
 #define VEXO_PAYLOAD_DOS_INFLATE_FAST_INLINE_H
