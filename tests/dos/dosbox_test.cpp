@@ -1548,12 +1548,19 @@ TEST(DosDecoder, DecodesAndRefusesBlocksAsTheHostDoes) {
     EXPECT_EQ(at, lines.size());
 }
 
+// A match of a hand-packed stream: where its bytes go in the file, and what it copies.
+struct MatchAt {
+    size_t at;
+    unsigned length, distance;
+};
+
 // A stream for INFCHECK: what it is, the stream, the file's size it decodes to, and
 // the result expected (result_ok: zlib's bytes, and its end of the stream).
 struct DeflateCase {
     std::string name, stream;
     int32_t size;
     vexo::payload_result expected = vexo::result_ok;
+    std::vector<MatchAt> matches = {};  // a hand-packed stream's, to name a wrong one
 };
 
 // A Huffman code given by its lengths, with its canonical codes (a code of length
@@ -1658,17 +1665,37 @@ std::string long_codes_stream() {
     return w.done();
 }
 
+// A fixed block of literals and matches, with the matches noted.
+struct FixedBlock {
+    vexo_test::bit_writer w;
+    size_t made = 0;
+    std::vector<MatchAt> matches;
+    FixedBlock() { w.put(1, 1).put(1, 2); }
+    void literal(unsigned byte) {
+        w.fixed(byte);
+        ++made;
+    }
+    void match(unsigned length, unsigned distance) {
+        w.match(length, distance);
+        matches.push_back({made, length, distance});
+        made += length;
+    }
+    std::string done() { return w.fixed(256).done(); }
+};
+
 // Every match length from 3 to 258 at each distance, behind random literals that fill
 // the window; a literal between the matches.
-std::string copy_sizes_stream() {
+FixedBlock copy_sizes_stream() {
     std::mt19937 random(72);
-    vexo_test::bit_writer w;
-    w.put(1, 1).put(1, 2);
-    for (int i = 0; i < 33000; ++i) w.fixed(random() % 256);
+    FixedBlock b;
+    for (int i = 0; i < 33000; ++i) b.literal(random() % 256);
     for (unsigned distance : {1, 2, 3, 4, 5, 8, 16, 300, 4097, 32768}) {
-        for (unsigned length = 3; length <= 258; ++length) w.match(length, distance).fixed(random() % 256);
+        for (unsigned length = 3; length <= 258; ++length) {
+            b.match(length, distance);
+            b.literal(random() % 256);
+        }
     }
-    return w.fixed(256).done();
+    return b;
 }
 
 // Right after each wrap of the window (at `at` bytes into it): a match 3 bytes back,
@@ -1676,32 +1703,21 @@ std::string copy_sizes_stream() {
 // back and up to 20 less, whose sources lie in the window's older history just ahead
 // of their targets; and matches whose sources run across the window's end. Random
 // literals fill each window up to the next wrap.
-std::string ring_stream() {
+FixedBlock ring_stream() {
     std::mt19937 random(73);
-    vexo_test::bit_writer w;
-    w.put(1, 1).put(1, 2);
-    size_t made = 0;
+    FixedBlock b;
     unsigned round = 0;
     for (unsigned at : {0, 1, 2, 3, 5, 7}) {
-        for (size_t end = (made / 32768 + 1) * 32768 + at; made < end; ++made) w.fixed(random() % 256);
-        w.match(5, 3);
-        made += 5;
-        for (unsigned back = 0; back <= 20; ++back) {
-            for (unsigned i = 0; i < 18; ++i) {
-                unsigned length = 3 + (i + back + round) % 18;
-                w.match(length, 32768 - back);
-                made += length;
-            }
-        }
-        for (unsigned ahead : {1, 2, 3, 5, 8, 13}) {
-            unsigned length = std::vector<unsigned>{4, 9, 17, 40, 258}[(ahead + round) % 5];
-            w.match(length, (unsigned)(made % 32768) + ahead);
-            made += length;
-        }
+        for (size_t end = (b.made / 32768 + 1) * 32768 + at; b.made < end;) b.literal(random() % 256);
+        b.match(5, 3);
+        for (unsigned back = 0; back <= 20; ++back)
+            for (unsigned i = 0; i < 18; ++i) b.match(3 + (i + back + round) % 18, 32768 - back);
+        for (unsigned ahead : {1, 2, 3, 5, 8, 13})
+            b.match(std::vector<unsigned>{4, 9, 17, 40, 258}[(ahead + round) % 5], (unsigned)(b.made % 32768) + ahead);
         ++round;
     }
-    for (int i = 0; i < 300; ++i) w.fixed(random() % 256);
-    return w.fixed(256).done();
+    for (int i = 0; i < 300; ++i) b.literal(random() % 256);
+    return b;
 }
 
 // Byte b the b-th Fibonacci number of times, shuffled: codes up to zlib's 15 bits.
@@ -1733,8 +1749,9 @@ std::vector<DeflateCase> deflate_cases() {
     cases.push_back({"15-bit codes from skewed bytes", vexo_test::zlib_deflate(fibonacci, 9, Z_HUFFMAN_ONLY),
                      (int32_t)fibonacci.size()});
     cases.push_back({"15-bit literal, length and distance codes by hand", long_codes_stream(), 0});
-    cases.push_back({"every length at distances 1 to 32768", copy_sizes_stream(), 0});
-    cases.push_back({"far matches after each wrap", ring_stream(), 0});
+    for (auto [name, block] : {std::pair{"every length at distances 1 to 32768", copy_sizes_stream()},
+                               std::pair{"far matches after each wrap", ring_stream()}})
+        cases.push_back({name, block.done(), (int32_t)block.made, vexo::result_ok, block.matches});
     // Damage, in the fast loop (a file long enough) and near the file's end.
     std::string level9 = vexo_test::zlib_deflate(text, 9);
     auto fixed_block = [] {
@@ -1784,12 +1801,16 @@ std::vector<DeflateCase> deflate_cases() {
 }
 
 // Where `got` first differs from `want`: the byte's offset in the file and in the
-// window, and both bytes.
-std::string first_difference(const std::string &got, const std::string &want) {
+// window, both bytes, and the match of `matches` that made it, if one did.
+std::string first_difference(const std::string &got, const std::string &want, const std::vector<MatchAt> &matches) {
     size_t i = 0;
     while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
     std::string at = "first difference at byte " + std::to_string(i) + " (window offset " +
                      std::to_string(i % 32768) + ")";
+    for (const MatchAt &m : matches)
+        if (m.at <= i && i < m.at + m.length)
+            at += ", in the match of " + std::to_string(m.length) + " bytes from " + std::to_string(m.distance) +
+                  " back at byte " + std::to_string(m.at);
     if (i < got.size() && i < want.size())
         return at + ": " + std::to_string((uint8_t)got[i]) + " for " + std::to_string((uint8_t)want[i]);
     return at + ": " + std::to_string(got.size()) + " bytes for " + std::to_string(want.size());
@@ -1824,12 +1845,12 @@ TEST(DosInflate, DecodesStreamsAsZlibDoes) {
         std::string head = std::to_string(n) + " " + std::to_string(cases[n].expected) + " ";
         if (cases[n].expected == vexo::result_ok) {
             EXPECT_EQ(line, head + std::to_string(4 + refs[n].taken) + " " + crc);
-            EXPECT_TRUE(out == refs[n].out) << first_difference(out, refs[n].out);
+            EXPECT_TRUE(out == refs[n].out) << first_difference(out, refs[n].out, cases[n].matches);
         } else {
             EXPECT_EQ(line.substr(0, head.size()), head) << line;
             EXPECT_EQ(line.substr(line.size() - 8), crc);
             EXPECT_TRUE(out.size() <= refs[n].out.size() && refs[n].out.compare(0, out.size(), out) == 0)
-                << first_difference(out, refs[n].out);
+                << first_difference(out, refs[n].out, cases[n].matches);
         }
     }
     EXPECT_EQ(at, lines.size());
