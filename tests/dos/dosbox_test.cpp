@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "platform/dos.h"
 #include "platform/little_endian.h"
 #include "support/damaged_installers.h"
+#include "support/deflate_streams.h"
 #include "support/disk_sets.h"
 #include "support/screens.h"
 #include "support/test_support.h"
@@ -1541,6 +1543,314 @@ TEST(DosDecoder, DecodesAndRefusesBlocksAsTheHostDoes) {
         std::string decoded = dos.c + "/O" + std::to_string(n) + ".BIN";
         if (!bytes[n].empty()) {
             EXPECT_TRUE(file_exists(decoded) && read_file(decoded) == bytes[n]);
+        }
+    }
+    EXPECT_EQ(at, lines.size());
+}
+
+// A match of a hand-packed stream: where its bytes go in the file, and what it copies.
+struct MatchAt {
+    size_t at;
+    unsigned length, distance;
+};
+
+// A stream for INFCHECK: what it is, the stream, the file's size it decodes to, and
+// the result expected (result_ok: zlib's bytes, and its end of the stream).
+struct DeflateCase {
+    std::string name, stream;
+    int32_t size;
+    vexo::payload_result expected = vexo::result_ok;
+    std::vector<MatchAt> matches = {};  // a hand-packed stream's, to name a wrong one
+};
+
+// A Huffman code given by its lengths, with its canonical codes (a code of length
+// 0: no such symbol).
+struct HuffmanCode {
+    std::vector<unsigned> lengths;
+    std::vector<uint32_t> codes;
+    explicit HuffmanCode(std::vector<unsigned> l) : lengths(std::move(l)), codes(lengths.size()) {
+        unsigned count[16] = {}, next[16] = {};
+        for (unsigned b : lengths) ++count[b];
+        count[0] = 0;
+        for (unsigned b = 1, code = 0; b < 16; ++b) next[b] = code = (code + count[b - 1]) << 1;
+        for (size_t s = 0; s < lengths.size(); ++s)
+            if (lengths[s]) codes[s] = next[lengths[s]]++;
+    }
+};
+
+// Gives the first of `spare` symbols the lengths that fill the room the others leave,
+// so that the code is complete.
+void complete_code(std::vector<unsigned> *lengths, const std::vector<unsigned> &spare) {
+    uint32_t room = 1u << 15;
+    for (unsigned b : *lengths)
+        if (b) room -= 1u << (15 - b);
+    size_t next = 0;
+    for (unsigned b = 1; b <= 15; ++b)
+        if (room & (1u << (15 - b))) (*lengths)[spare.at(next++)] = b;
+}
+
+// A dynamic block by hand: 286 literal/length codes and 30 distance codes, whose
+// lengths go out through a code of 16 codes of 4 bits (a length's code is the length).
+struct DynamicBlock {
+    HuffmanCode literals, distances;
+    void head(vexo_test::bit_writer &w, bool final) const {
+        w.put(final, 1).put(2, 2).put(286 - 257, 5).put(30 - 1, 5).put(19 - 4, 4);
+        for (int i = 0; i < 19; ++i) w.put(i < 3 ? 0 : 4, 3);  // 16, 17 and 18 first: none
+        for (unsigned b : literals.lengths) w.code(b, 4);
+        for (unsigned b : distances.lengths) w.code(b, 4);
+    }
+    void symbol(vexo_test::bit_writer &w, unsigned s) const {
+        EXPECT_NE(literals.lengths.at(s), 0u);
+        w.code(literals.codes[s], literals.lengths[s]);
+    }
+    void match(vexo_test::bit_writer &w, unsigned length, unsigned distance) const {
+        vexo_test::deflate_symbol l = vexo_test::length_symbol(length), d = vexo_test::distance_symbol(distance);
+        symbol(w, l.symbol);
+        w.put(l.extra_value, l.extra_bits);
+        EXPECT_NE(distances.lengths.at(d.symbol), 0u);
+        w.code(distances.codes[d.symbol], distances.lengths[d.symbol]).put(d.extra_value, d.extra_bits);
+    }
+};
+
+// Literal/length codes of every kind the fast loop meets: literals of 9 bits and of
+// 15 (in a subtable), lengths whose extra bits fit the 10-bit root behind their code
+// and lengths whose bits do not, lengths of 15 bits with extra bits; 240 to 255 fill
+// the code up.
+std::vector<unsigned> long_literal_lengths() {
+    std::vector<unsigned> l(286, 0);
+    for (unsigned s = 0; s < 200; ++s) l[s] = 9;
+    for (unsigned s = 200; s < 240; ++s) l[s] = 15;
+    l[256] = 10;
+    unsigned by_extra[] = {7, 8, 9, 6, 15, 5};  // 257-264 no extra bits, 265-268 one, ...
+    for (unsigned s = 257; s < 285; ++s) l[s] = by_extra[s < 265 ? 0 : (s - 261) / 4];
+    l[285] = 14;
+    std::vector<unsigned> spare;
+    for (unsigned s = 240; s < 256; ++s) spare.push_back(s);
+    complete_code(&l, spare);
+    return l;
+}
+
+// Distance codes of 3, 5 and 9 bits and of 15 (in a subtable), 20 to 29 filling up.
+std::vector<unsigned> long_distance_lengths() {
+    std::vector<unsigned> l(30, 0);
+    for (unsigned s = 0; s < 20; ++s) l[s] = s < 4 ? 3 : s < 8 ? 15 : s < 12 ? 9 : s < 16 ? 5 : 15;
+    complete_code(&l, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29});
+    return l;
+}
+
+// The smallest and largest distance of distance code c.
+unsigned distance_base(unsigned c) { return c < 4 ? c + 1 : ((2 + (c & 1)) << ((c >> 1) - 1)) + 1; }
+unsigned distance_top(unsigned c) { return c < 4 ? c + 1 : distance_base(c) + (1u << ((c >> 1) - 1)) - 1; }
+
+// A dynamic block with codes up to 15 bits: random literals of every code to fill
+// the window, then matches of every length code with random extra bits, at every
+// distance code, between a few literals; several windows long.
+std::string long_codes_stream() {
+    DynamicBlock block{HuffmanCode(long_literal_lengths()), HuffmanCode(long_distance_lengths())};
+    std::vector<unsigned> used;
+    for (unsigned s = 0; s < 256; ++s)
+        if (block.literals.lengths[s]) used.push_back(s);
+    std::mt19937 random(71);
+    vexo_test::bit_writer w;
+    block.head(w, true);
+    for (int i = 0; i < 33000; ++i) block.symbol(w, used[random() % used.size()]);
+    for (int i = 0; i < 3000; ++i) {
+        unsigned length = i % 29 == 28 ? 258 : 3 + (unsigned)random() % 255;
+        unsigned c = (unsigned)i % 30;
+        while (!block.distances.lengths[c]) c = (c + 1) % 30;
+        block.match(w, length, distance_base(c) + (unsigned)random() % (distance_top(c) - distance_base(c) + 1));
+        for (unsigned k = random() % 4; k > 0; --k) block.symbol(w, used[random() % used.size()]);
+    }
+    block.symbol(w, 256);
+    return w.done();
+}
+
+// A fixed block of literals and matches, with the matches noted.
+struct FixedBlock {
+    vexo_test::bit_writer w;
+    size_t made = 0;
+    std::vector<MatchAt> matches;
+    FixedBlock() { w.put(1, 1).put(1, 2); }
+    void literal(unsigned byte) {
+        w.fixed(byte);
+        ++made;
+    }
+    void match(unsigned length, unsigned distance) {
+        w.match(length, distance);
+        matches.push_back({made, length, distance});
+        made += length;
+    }
+    std::string done() { return w.fixed(256).done(); }
+};
+
+// Every match length from 3 to 258 at each distance, behind random literals that fill
+// the window; a literal between the matches.
+FixedBlock copy_sizes_stream() {
+    std::mt19937 random(72);
+    FixedBlock b;
+    for (int i = 0; i < 33000; ++i) b.literal(random() % 256);
+    for (unsigned distance : {1, 2, 3, 4, 5, 8, 16, 300, 4097, 32768}) {
+        for (unsigned length = 3; length <= 258; ++length) {
+            b.match(length, distance);
+            b.literal(random() % 256);
+        }
+    }
+    return b;
+}
+
+// Right after each wrap of the window (at `at` bytes into it): a match 3 bytes back,
+// whose source lies at the window's end; matches of 3 to 20 bytes from 32,768 bytes
+// back and up to 20 less, whose sources lie in the window's older history just ahead
+// of their targets; and matches whose sources run across the window's end. Random
+// literals fill each window up to the next wrap.
+FixedBlock ring_stream() {
+    std::mt19937 random(73);
+    FixedBlock b;
+    unsigned round = 0;
+    for (unsigned at : {0, 1, 2, 3, 5, 7}) {
+        for (size_t end = (b.made / 32768 + 1) * 32768 + at; b.made < end;) b.literal(random() % 256);
+        b.match(5, 3);
+        for (unsigned back = 0; back <= 20; ++back)
+            for (unsigned i = 0; i < 18; ++i) b.match(3 + (i + back + round) % 18, 32768 - back);
+        for (unsigned ahead : {1, 2, 3, 5, 8, 13})
+            b.match(std::vector<unsigned>{4, 9, 17, 40, 258}[(ahead + round) % 5], (unsigned)(b.made % 32768) + ahead);
+        ++round;
+    }
+    for (int i = 0; i < 300; ++i) b.literal(random() % 256);
+    return b;
+}
+
+// Byte b the b-th Fibonacci number of times, shuffled: codes up to zlib's 15 bits.
+std::string fibonacci_bytes() {
+    std::string data;
+    for (size_t b = 0, a = 1, c = 1; b < 23; ++b, c = a + c, a = c - a) data += std::string(a, (char)('A' + b));
+    std::shuffle(data.begin(), data.end(), std::mt19937(74));
+    return data;
+}
+
+// Streams made by zlib, at every level and strategy, and by hand where zlib cannot be
+// steered, sound and damaged.
+std::vector<DeflateCase> deflate_cases() {
+    using vexo_test::bit_writer;
+    std::string text = fixture::text_bytes(300000, 75), program;
+    while (program.size() < 300000) program += read_file("/usr/bin/ls") + read_file(dos_dir + "/SETUP.EXE");
+    program.resize(300000);
+    std::vector<DeflateCase> cases;
+    struct {
+        const char *name;
+        int strategy;
+    } strategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"RLE", Z_RLE}, {"fixed", Z_FIXED}, {"Huffman only", Z_HUFFMAN_ONLY}};
+    for (const auto &[name, data] : {std::pair{"text", &text}, std::pair{"a program", &program}})
+        for (int level : {1, 6, 9})
+            for (const auto &s : strategies)
+                cases.push_back({std::string(name) + ", level " + std::to_string(level) + ", " + s.name,
+                                 vexo_test::zlib_deflate(*data, level, s.strategy), (int32_t)data->size()});
+    std::string fibonacci = fibonacci_bytes();
+    cases.push_back({"15-bit codes from skewed bytes", vexo_test::zlib_deflate(fibonacci, 9, Z_HUFFMAN_ONLY),
+                     (int32_t)fibonacci.size()});
+    cases.push_back({"15-bit literal, length and distance codes by hand", long_codes_stream(), 0});
+    for (auto [name, block] : {std::pair{"every length at distances 1 to 32768", copy_sizes_stream()},
+                               std::pair{"far matches after each wrap", ring_stream()}})
+        cases.push_back({name, block.done(), (int32_t)block.made, vexo::result_ok, block.matches});
+    // Damage, in the fast loop (a file long enough) and near the file's end.
+    std::string level9 = vexo_test::zlib_deflate(text, 9);
+    auto fixed_block = [] {
+        bit_writer w;
+        w.put(1, 1).put(1, 2);
+        return w;
+    };
+    cases.push_back({"a distance before the start, in the fast loop",
+                     fixed_block().fixed('a').fixed('b').match(10, 3).fixed(256).done(), 1000,
+                     vexo::result_far_distance});
+    cases.push_back({"a distance before the start, near the file's end",
+                     fixed_block().fixed('a').match(3, 2).fixed(256).done(), 4, vexo::result_far_distance});
+    {
+        bit_writer w = fixed_block();
+        for (int i = 0; i < 300; ++i) w.fixed('a' + i % 26);
+        cases.push_back({"a distance one byte before the start after 300 bytes", w.match(20, 301).fixed(256).done(),
+                         2000, vexo::result_far_distance});
+    }
+    cases.push_back({"distance code 30 in the fast loop",
+                     fixed_block().fixed('a').fixed('b').fixed(257).code(30, 5).fixed(256).done(), 1000,
+                     vexo::result_bad_code});
+    cases.push_back({"length code 286 in the fast loop",
+                     fixed_block().fixed('a').fixed('b').fixed(286).code(0, 5).fixed(256).done(), 1000,
+                     vexo::result_bad_code});
+    {
+        // One distance code of 1 bit: the other 1-bit code is none.
+        std::vector<unsigned> one(30, 0);
+        one[0] = 1;
+        DynamicBlock block{HuffmanCode(long_literal_lengths()), HuffmanCode(one)};
+        bit_writer w;
+        block.head(w, true);
+        for (int i = 0; i < 40; ++i) block.symbol(w, (unsigned)i);
+        block.match(w, 10, 1);
+        block.symbol(w, 257);
+        w.put(1, 1);
+        block.symbol(w, 256);
+        cases.push_back({"the missing code of a single distance code", w.done(), 1000, vexo::result_bad_code});
+    }
+    cases.push_back({"a stream cut in its first input piece", level9.substr(0, 9000), (int32_t)text.size(),
+                     vexo::result_truncated});
+    cases.push_back({"a stream cut in a later piece", level9.substr(0, level9.size() / 2), (int32_t)text.size(),
+                     vexo::result_truncated});
+    for (DeflateCase &c : cases)
+        if (c.expected == vexo::result_ok && c.size == 0)
+            c.size = (int32_t)vexo_test::zlib_inflate(c.stream, 1 << 22).out.size();
+    return cases;
+}
+
+// Where `got` first differs from `want`: the byte's offset in the file and in the
+// window, both bytes, and the match of `matches` that made it, if one did.
+std::string first_difference(const std::string &got, const std::string &want, const std::vector<MatchAt> &matches) {
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    std::string at = "first difference at byte " + std::to_string(i) + " (window offset " +
+                     std::to_string(i % 32768) + ")";
+    for (const MatchAt &m : matches)
+        if (m.at <= i && i < m.at + m.length)
+            at += ", in the match of " + std::to_string(m.length) + " bytes from " + std::to_string(m.distance) +
+                  " back at byte " + std::to_string(m.at);
+    if (i < got.size() && i < want.size())
+        return at + ": " + std::to_string((uint8_t)got[i]) + " for " + std::to_string((uint8_t)want[i]);
+    return at + ": " + std::to_string(got.size()) + " bytes for " + std::to_string(want.size());
+}
+
+// The decoder on DOS, whose fast loop is the back end's assembly, decodes every
+// stream as zlib does, through the window's wraps and the input's pieces, with the
+// CRC-32 of what it wrote, and stops at damage with what it is.
+TEST(DosInflate, DecodesStreamsAsZlibDoes) {
+    Dos dos;
+    std::filesystem::copy_file(dos_dir + "/INFCHECK.EXE", dos.c + "/INFCHECK.EXE");
+    std::vector<DeflateCase> cases = deflate_cases();
+    std::vector<vexo_test::reference> refs;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string file;
+        fixture::put_u32(&file, (uint32_t)cases[n].size);
+        write_file(dos.c + "/D" + std::to_string(n) + ".DEF", file + cases[n].stream);
+        refs.push_back(vexo_test::zlib_inflate(cases[n].stream, (size_t)cases[n].size));
+        EXPECT_EQ(refs[n].ok, cases[n].expected == vexo::result_ok) << cases[n].name << ": zlib disagrees";
+    }
+    dos.run("INFCHECK > C:\\OUT.TXT", {});
+    std::string lines = read_file(dos.c + "/OUT.TXT");
+    size_t at = 0;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(cases[n].name);
+        size_t end = lines.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "INFCHECK stopped early";
+        std::string line = lines.substr(at, end - at), out = read_file(dos.c + "/O" + std::to_string(n) + ".BIN");
+        at = end + 2;
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08X", (unsigned)crc32(0, (const Bytef *)out.data(), (uInt)out.size()));
+        std::string head = std::to_string(n) + " " + std::to_string(cases[n].expected) + " ";
+        if (cases[n].expected == vexo::result_ok) {
+            EXPECT_EQ(line, head + std::to_string(4 + refs[n].taken) + " " + crc);
+            EXPECT_TRUE(out == refs[n].out) << first_difference(out, refs[n].out, cases[n].matches);
+        } else {
+            EXPECT_EQ(line.substr(0, head.size()), head) << line;
+            EXPECT_EQ(line.substr(line.size() - 8), crc);
+            EXPECT_TRUE(out.size() <= refs[n].out.size() && refs[n].out.compare(0, out.size(), out) == 0)
+                << first_difference(out, refs[n].out, cases[n].matches);
         }
     }
     EXPECT_EQ(at, lines.size());

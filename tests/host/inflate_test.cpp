@@ -16,6 +16,7 @@
 #include "payload/inflate.h"
 #include "platform/dos.h"
 #include "platform/host/test_hooks.h"
+#include "support/deflate_streams.h"
 #include "support/test_support.h"
 
 using namespace fixture;
@@ -23,95 +24,10 @@ using vexo_test::TempDir;
 
 namespace {
 
-// zlib's raw deflate of `data` with a 32 KB window, the installer's.
-std::string zlib_deflate(const std::string &data, int level, int strategy = Z_DEFAULT_STRATEGY) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy);
-    std::string out(deflateBound(&z, data.size()) + 16, '\0');
-    z.next_in = (Bytef *)data.data();
-    z.avail_in = (uInt)data.size();
-    z.next_out = (Bytef *)&out[0];
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-// What zlib's inflate makes of a raw stream (32 KB window): ok when it ends; the bytes
-// it decoded and the stream bytes it took.
-struct reference {
-    bool ok;
-    std::string out;
-    size_t taken;
-};
-
-reference zlib_inflate(const std::string &stream, size_t most) {
-    z_stream z{};
-    inflateInit2(&z, -15);
-    std::string out(most + 1, '\0');
-    z.next_in = (Bytef *)stream.data();
-    z.avail_in = (uInt)stream.size();
-    z.next_out = (Bytef *)&out[0];
-    z.avail_out = (uInt)out.size();
-    int r = inflate(&z, Z_FINISH);
-    reference ref{r == Z_STREAM_END, out.substr(0, z.total_out), z.total_in};
-    inflateEnd(&z);
-    return ref;
-}
-
-// Packs bits lowest first, as deflate does; Huffman codes go in from their first bit.
-struct bit_writer {
-    std::string bytes;
-    uint32_t bits = 0, count = 0;
-    bit_writer &put(uint32_t value, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) {
-            bits |= ((value >> i) & 1u) << count;
-            if (++count == 8) bytes += (char)(uint8_t)bits, bits = count = 0;
-        }
-        return *this;
-    }
-    bit_writer &code(uint32_t code, unsigned n) {
-        for (unsigned i = n; i-- > 0;) put(code >> i, 1);
-        return *this;
-    }
-    std::string done() {
-        std::string b = bytes;
-        if (count) b += (char)(uint8_t)bits;
-        return b;
-    }
-    // A fixed block's literal/length symbol.
-    bit_writer &fixed(unsigned s) {
-        return s < 144 ? code(0x30 + s, 8) : s < 256 ? code(0x190 + s - 144, 9) : s < 280 ? code(s - 256, 7)
-                                                                                         : code(0xC0 + s - 280, 8);
-    }
-    // A match of a fixed block: its length's symbol and extra bits, its distance's.
-    bit_writer &match(unsigned length, unsigned distance) {
-        unsigned s = 257, base = 3, extra = 0;
-        for (unsigned i = 0; i < 29; ++i) {
-            unsigned e = i < 8 || i == 28 ? 0 : (i >> 2) - 1;
-            unsigned b = i < 8 ? 3 + i : i == 28 ? 258 : ((4 + (i & 3)) << e) + 3;
-            if (b <= length && length < b + (1u << e)) s = 257 + i, base = b, extra = e;
-        }
-        fixed(s).put(length - base, extra);
-        unsigned d = 0, dbase = 1, dextra = 0;
-        for (unsigned i = 0; i < 30; ++i) {
-            unsigned e = i < 4 ? 0 : (i >> 1) - 1;
-            unsigned b = i < 4 ? i + 1 : ((2 + (i & 1)) << e) + 1;
-            if (b <= distance && distance < b + (1u << e)) d = i, dbase = b, dextra = e;
-        }
-        return code(d, 5).put(distance - dbase, dextra);
-    }
-    // A stored block's head and bytes.
-    bit_writer &stored(const std::string &data, bool final, bool lengths_agree = true) {
-        put(final, 1).put(0, 2);
-        if (count) put(0, 8 - count);
-        uint16_t n = (uint16_t)data.size();
-        put(n, 16).put(lengths_agree ? (uint16_t)~n : n, 16);
-        bytes += data;
-        return *this;
-    }
-};
+using vexo_test::bit_writer;
+using vexo_test::reference;
+using vexo_test::zlib_deflate;
+using vexo_test::zlib_inflate;
 
 // One decoding: its result, the bytes written, and the input's position afterwards.
 struct decoded {
