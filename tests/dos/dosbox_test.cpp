@@ -1137,7 +1137,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true, "A N 3E 03"},
         // With the least memory it installs in, the entries kept for the later disks
         // take the place of the CRC-32's tables.
-        SetCase{"in_110_kb", right_disk, {enter, enter, enter, enter, enter, esc}, 0, {2, 3}, {}, true, "", 110}),
+        SetCase{"in_111_kb", right_disk, {enter, enter, enter, enter, enter, esc}, 0, {2, 3}, {}, true, "", 111}),
     [](const testing::TestParamInfo<SetCase> &i) { return std::string(i.param.name); });
 
 // `mkinstall image --set`'s images: each disk's files copied out of its image (mtools)

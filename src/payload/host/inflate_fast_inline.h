@@ -40,7 +40,7 @@ inline int32_t inflate_fast_run(inflate_fast *f) {
     const uint8_t *next = f->next, *const next_most = f->next_most;
     uint8_t *const window = f->window;
     uint32_t at = (uint32_t)(f->at - window);
-    const uint32_t at_most = (uint32_t)(f->at_most - window);
+    const uint32_t at_most = (uint32_t)(f->at_most - window), at_end = (uint32_t)(f->at_end - window);
     const int32_t made_before = f->made_before;
     const inflate_entry *literals = f->literals, *distances = f->distances;
     int32_t result = 0;
@@ -62,7 +62,12 @@ inline int32_t inflate_fast_run(inflate_fast *f) {
     if (next > next_most) return 0;
     fill();
     drop(f->bit);
-    while (next <= next_most && at <= at_most) {
+    // Beyond at_most, a code at a time while its bytes fit before at_end; one that
+    // does not is left to the full checks, from where it begins.
+    while (next <= next_most && at < at_end) {
+        const inflate_bits bits_before = bits;
+        const uint32_t count_before = count;
+        const uint8_t *const next_before = next;
         if (count < code_bits_max) fill();
         inflate_entry e = literals[low(inflate_literal_root)];
         if (!inflate_literal(e) && (e.op & inflate_op_link)) {
@@ -80,6 +85,10 @@ inline int32_t inflate_fast_run(inflate_fast *f) {
         }
         if (count < 5 + code_bits_max) fill();
         uint32_t length = e.value + low(e.op & 15);
+        if (at > at_most && at + length > at_end) {
+            bits = bits_before, count = count_before, next = next_before;
+            break;
+        }
         drop(e.op & 15);
         e = distances[low(inflate_distance_root)];
         if (e.op & inflate_op_link) {
