@@ -11,7 +11,6 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -20,30 +19,9 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/test_hooks.h"
+#include "support/deflate_streams.h"
 
 namespace {
-
-// What zlib makes of the stream: whether it ended, its bytes (up to `most` + 1) and
-// the stream bytes it took.
-struct reference {
-    bool ended;
-    std::string out;
-    size_t taken;
-};
-
-reference zlib_inflate(const uint8_t *stream, size_t size, size_t most) {
-    z_stream z{};
-    inflateInit2(&z, -15);
-    std::string out(most + 1, '\0');
-    z.next_in = const_cast<uint8_t *>(stream);
-    z.avail_in = (uInt)size;
-    z.next_out = (Bytef *)&out[0];
-    z.avail_out = (uInt)out.size();
-    int r = inflate(&z, Z_FINISH);
-    reference ref{r == Z_STREAM_END, out.substr(0, z.total_out), z.total_in};
-    inflateEnd(&z);
-    return ref;
-}
 
 // The output file's bytes, as the decoder wrote them.
 std::string read_output(int fd) {
@@ -76,11 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     close(output);
     if (r == vexo::result_no_memory || r == vexo::result_read_failed || r == vexo::result_write_failed) return 0;
     if (out.size() > (size_t)file_size) abort();  // never more than the file's size
-    reference ref = zlib_inflate(stream, stream_size, (size_t)file_size);
+    vexo_test::reference ref =
+        vexo_test::zlib_inflate(std::string((const char *)stream, stream_size), (size_t)file_size);
     if (r == vexo::result_ok) {
-        if (!ref.ended || ref.out != out || ref.taken != (size_t)end) abort();
+        if (!ref.ok || ref.out != out || ref.taken != (size_t)end) abort();
         if (crc != (uint32_t)crc32(0, (const Bytef *)out.data(), (uInt)out.size())) abort();
-    } else if (ref.ended && ref.out.size() == (size_t)file_size) {
+    } else if (ref.ok && ref.out.size() == (size_t)file_size) {
         abort();
     }
     return 0;

@@ -18,16 +18,6 @@ namespace vexo {
 
 namespace {
 
-// "D12.DEF" for letter 'D', number 12 and extension ".DEF".
-void name_of(char *name, char letter, uint16_t n, const char *extension) {
-    char digits[6];
-    int count = 0;
-    do digits[count++] = (char)('0' + n % 10); while ((n /= 10) != 0);
-    *name++ = letter;
-    while (count > 0) *name++ = digits[--count];
-    while ((*name++ = *extension++) != 0) {}
-}
-
 // The 8 hexadecimal digits of `v`.
 void say_hex(uint32_t v) {
     char digits[9];

@@ -29,16 +29,6 @@ namespace {
 enum { guard = 64, fill = 0xA5 };
 uint8_t out[lzw_block_max + guard];
 
-// "C12.LZW" for letter 'C', number 12 and extension ".LZW".
-void name_of(char *name, char letter, uint16_t n, const char *extension) {
-    char digits[6];
-    int count = 0;
-    do digits[count++] = (char)('0' + n % 10); while ((n /= 10) != 0);
-    *name++ = letter;
-    while (count > 0) *name++ = digits[--count];
-    while ((*name++ = *extension++) != 0) {}
-}
-
 // Decodes block n; false when there is none.
 bool check_block(uint16_t n) {
     char name[16];
