@@ -309,6 +309,7 @@ public:
             b->size = (uint32_t)std::min<uint64_t>(vexo::lzw_block_max, (uint64_t)f.size - at);
             if (!read_at(flight_.back().fd, f.path, at, b->data, b->size)) throw changed(f.path);
             b->code = f.method == coding::lzw || f.method == coding::automatic;  // auto weighs LZW too
+            b->greedy = weighs_greedy(f);
             pipeline_.submit();
             at += b->size;
         }
@@ -347,6 +348,13 @@ private:
         return f.method == coding::deflate || (f.method == coding::automatic && deflate_ok_);
     }
 
+    // Whether auto weighs LZW for `f` by greedy's size first: where deflate is in play it
+    // mostly wins by far more than the look-ahead gains, and the look-ahead is the
+    // costly part of the build. The look-ahead runs where it could change the choice.
+    bool weighs_greedy(const product_file &f) const {
+        return f.method == coding::automatic && deflates(f) && effort_ != lzw_effort::greedy;
+    }
+
     // How `f` is written as it is read.
     coding written_as(const product_file &f) const {
         return deflates(f) ? coding::deflate : f.method == coding::store ? coding::store : coding::lzw;
@@ -361,6 +369,7 @@ private:
             throw refusal{"zlib could not be set up for deflate"};
         deflating_ = true;
         if (effort_ == lzw_effort::best) deflateTune(&zlib_, best_good, best_lazy, best_nice, best_chain);
+        else deflateTune(&zlib_, normal_good, normal_lazy, normal_nice, normal_chain);
     }
 
     // Codes `n` bytes of the file at the front into its deflate stream (`last`: its
@@ -386,6 +395,9 @@ private:
 
     // --best's search: zlib's level 9 with longer hash chains.
     static const int best_good = 258, best_lazy = 258, best_nice = 258, best_chain = 1 << 15;
+    // The default search: level 9's with chains of 512, not 4,096, and cut to a quarter
+    // behind a match of 8 bytes: a third quicker, about 0.1 % larger on text and programs.
+    static const int normal_good = 8, normal_lazy = 258, normal_nice = 258, normal_chain = 512;
 
     // Writes a block of the file at the front: its record first when it is the first.
     void write_block(const lzw_pipeline::block &b) {
@@ -406,11 +418,33 @@ private:
     }
 
     // The method auto takes for the file at the front: the smallest; on a tie stored
-    // before LZW before deflate (the quicker to install).
-    coding chosen(const in_flight &f) const {
+    // before LZW before deflate (the quicker to install). Where LZW was weighed by
+    // greedy's size, deflate smaller by less than the look-ahead could gain has the
+    // file's look-ahead size found and weighed instead.
+    coding chosen(in_flight &f) {
         uint64_t size = (uint64_t)f.file->size, deflated = deflates(*f.file) ? f.deflated : UINT64_MAX;
+        if (weighs_greedy(*f.file) && deflated < f.coded && deflated * look_ahead_gain_most >= f.coded * (look_ahead_gain_most - 1))
+            f.coded = lzw_size(f);
         if (deflated < std::min(f.coded, size)) return coding::deflate;
         return f.coded < size ? coding::lzw : coding::store;
+    }
+
+    // The look-ahead gains less than 1/8 of greedy's size over a whole file (a few
+    // percent on text and programs): where deflate is smaller than greedy by more,
+    // it is smaller than the look-ahead too.
+    static const uint64_t look_ahead_gain_most = 8;
+
+    // The bytes of the file at the front coded LZW at the build's effort, read again.
+    uint64_t lzw_size(const in_flight &f) {
+        uint64_t size = (uint64_t)f.file->size, total = 0;
+        std::vector<uint8_t> piece(vexo::lzw_block_max), coded(vexo::lzw_block_bytes_max);
+        if (!own_coder_) own_coder_.reset(new lzw_block_coder());
+        for (uint64_t at = 0; at < size; at += piece.size()) {
+            size_t n = (size_t)std::min<uint64_t>(piece.size(), size - at);
+            if (!read_at(f.fd, f.file->path, at, piece.data(), n)) throw changed(f.file->path);
+            total += own_coder_->code(piece.data(), (uint32_t)n, effort_, coded.data());
+        }
+        return total;
     }
 
     // The file at the front is written: stored or LZW instead where auto found that
