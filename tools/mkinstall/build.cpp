@@ -429,9 +429,9 @@ private:
         return f.coded < size ? coding::lzw : coding::store;
     }
 
-    // The look-ahead gains less than 1/8 of greedy's size over a whole file (a few
-    // percent on text and programs): where deflate is smaller than greedy by more,
-    // it is smaller than the look-ahead too.
+    // The look-ahead gains a few percent of greedy's size on text and programs: where
+    // deflate is smaller than greedy by more than 1/8, the look-ahead is taken not to
+    // reach it (a margin, not a bound: data made to gain more would come out deflate).
     static const uint64_t look_ahead_gain_most = 8;
 
     // The bytes of the file at the front coded LZW at the build's effort, read again.
