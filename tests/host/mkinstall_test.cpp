@@ -310,6 +310,9 @@ TEST_F(Mkinstall, DeflateOnlyForOurOwnProgram) {
     EXPECT_EQ(u16(c, a_payload + 2), 0x6432);
     EXPECT_TRUE(c == vexo_test::read_file(dir / "D.EXE"));
     EXPECT_NE(mk({"list", dir / "C.EXE"}).out.find("TEXT.TXT         200000  deflate"), std::string::npos);
+    // Coded in pieces of 64 KB, each with the 32 KB before it: one stream all the same.
+    ASSERT_EQ(mk({"extract", dir / "C.EXE", dir / "x"}).status, 0);
+    EXPECT_TRUE(vexo_test::read_file(dir / "x/TEXT.TXT") == text_bytes(200000, 8));
 }
 
 // The coding efforts make installers that test and extract alike, no larger than
