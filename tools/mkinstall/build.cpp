@@ -360,8 +360,8 @@ private:
     }
 
     // Starts the deflate stream of the file at the front: raw deflate of the 32 KB window
-    // the installer decodes with, zlib's level 9 at its largest memory level, coded in
-    // pieces on as many threads as the LZW blocks.
+    // the installer decodes with, zlib's level 9 at memory level 8 (9 gains next to
+    // nothing), coded in pieces on as many threads as the LZW blocks.
     void start_deflate() {
         if (!pieces_) pieces_.reset(new deflate_pieces(effort_ == lzw_effort::best ? best_search : normal_search,
                                                        coding_threads(threads_)));
@@ -402,9 +402,9 @@ private:
 
     // --best's search: zlib's level 9 with longer hash chains.
     static constexpr deflate_search best_search = {258, 258, 258, 1 << 15};
-    // The default search: level 9's with chains of 512, not 4,096, and cut to a quarter
-    // behind a match of 8 bytes: a third quicker, about 0.1 % larger on text and programs.
-    static constexpr deflate_search normal_search = {8, 258, 258, 512};
+    // The default search: level 9's with chains of 512, not 4,096, cut to a quarter
+    // behind a match of 6 bytes: 40% quicker, about 0.1% larger on text and programs.
+    static constexpr deflate_search normal_search = {6, 258, 258, 512};
 
     // Writes a block of the file at the front: its record first when it is the first.
     void write_block(const lzw_pipeline::block &b) {

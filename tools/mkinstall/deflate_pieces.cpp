@@ -84,7 +84,7 @@ deflate_pieces::piece *deflate_pieces::take() {
 void deflate_pieces::work() {
     z_stream z;
     memset(&z, 0, sizeof z);
-    bool ready = deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+    bool ready = deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         work_ready_.wait(lock, [&] { return stopping_ || started_ < submitted_; });

@@ -19,7 +19,7 @@
 
 namespace mkinstall {
 
-// How zlib searches (its deflateTune values) at level 9, memory level 9.
+// How zlib searches (its deflateTune values) at level 9, memory level 8.
 struct deflate_search {
     int good, lazy, nice, chain;
 };
