@@ -430,8 +430,8 @@ private:
     // file's look-ahead size found and weighed instead.
     coding chosen(in_flight &f) {
         uint64_t size = (uint64_t)f.file->size, deflated = deflates(*f.file) ? f.deflated : UINT64_MAX;
-        if (weighs_greedy(*f.file) && deflated < f.coded && deflated * look_ahead_gain_most >= f.coded * (look_ahead_gain_most - 1))
-            f.coded = lzw_size(f);
+        bool close = deflated < f.coded && deflated * look_ahead_gain_most >= f.coded * (look_ahead_gain_most - 1);
+        if (weighs_greedy(*f.file) && close) f.coded = lzw_size(f);
         if (deflated < std::min(f.coded, size)) return coding::deflate;
         return f.coded < size ? coding::lzw : coding::store;
     }
