@@ -15,7 +15,8 @@
 #     `zstd -d` of the same file coded by `zstd -3`, on 3, 2 and 1 cores; the mixed one
 #     coded deflate against `gzip -d` of it (gzip -6), on 3 cores: at least 2x faster;
 #   - `mkinstall build` with the default coder against `compress` over 128 MiB of the
-#     mixed data: on three cores, and MB/s on one;
+#     mixed data: on three cores, and MB/s on one; on three in front of a program
+#     that reads no deflate, for the record;
 #   - the largest resident size of `extract` and `test` (GNU time), and of `build`.
 # Needs tar, zstd, gzip, ncompress, strace, bc and GNU time.
 #   ./bench/extract_speed.sh [--runs N] [--cpus LIST] [--disk DIR] [--files-only|--big-only|--build-only]
@@ -43,12 +44,12 @@ three=$cpus two="${core[0]},${core[1]:-${core[0]}}" one=${core[0]}
 work=$(mktemp -d "$disk/extract-bench.XXXXXX")
 shm=$(mktemp -d /dev/shm/extract-bench.XXXXXX)
 trap 'rm -rf "$work" "$shm"' EXIT
-# The DOS program in front of the payloads: the built-in one, or else a bare MZ header
-# (vexo-setup and mkinstall run the payload without it).
+# bare_mz FILE: a bare MZ header, a DOS program of nothing (vexo-setup and mkinstall
+# run the payload without it; it reads no deflate).
+bare_mz() { { printf 'MZ\100\0\1\0\0\0\2'; head -c 15 /dev/zero; printf '\34'; head -c 39 /dev/zero; } > "$1"; }
+# The DOS program in front of the payloads: the built-in one, or else a bare MZ header.
 stub=$work/stub.exe
-if ! "$mk" stub -o "$stub" 2>/dev/null; then
-  { printf 'MZ\100\0\1\0\0\0\2'; head -c 15 /dev/zero; printf '\34'; head -c 39 /dev/zero; } > "$stub"
-fi
+"$mk" stub -o "$stub" 2>/dev/null || bare_mz "$stub"
 
 # seconds CORES CMD: the command's wall time on those cores, run from this shell (no
 # shell of its own started in the time).
@@ -188,6 +189,13 @@ if [ -z "$only" ] || [ "$only" = --build-only ]; then
   read -r ours z < <(turns "$one" "$build" "compress -c '$work/src/BUILD.DAT' > '$work/out.Z'" "$shm/out")
   awk -v o="$ours" -v z="$z" -v n="$size" -v v="$(awk -v o="$ours" -v n="$size" 'BEGIN { print (n / o / 1e6 >= 50) ? "met" : "NOT MET" }')" 'BEGIN {
     printf "%-30s %9.3f %9.3f %7.2fx  %.1f MB/s a CPU, at least 50: %s\n", "default coder, 1 core", o, z, o / z, n / o / 1e6, v }'
+  # The same in front of a program that reads no deflate (a bare MZ header): auto then
+  # weighs stored against LZW alone, and the LZW look-ahead is all of the work.
+  bare=$work/bare.exe
+  bare_mz "$bare"
+  read -r ours z < <(turns "$three" "'$mk' build -q -o '$work/bare-out.exe' --stub '$bare' '$work/src'" "compress -c '$work/src/BUILD.DAT' > '$work/out.Z'" "$shm/out")
+  awk -v o="$ours" -v z="$z" -v n="$(stat -c %s "$work/bare-out.exe")" 'BEGIN {
+    printf "%-30s %9.3f %9.3f %7.2fx  (for the record; installer %d bytes)\n", "no deflate (LZW), 3 cores", o, z, o / z, n }'
   echo "resident MB: build $(max_rss taskset -c "$three" "$mk" build -q -o "$work/out.exe" --stub "$stub" "$work/src") (about 7)"
   echo "installer $(stat -c %s "$work/out.exe") bytes, compress $(stat -c %s "$work/out.Z") bytes"
 fi

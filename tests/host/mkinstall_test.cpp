@@ -244,6 +244,36 @@ TEST_F(Mkinstall, MethodsAndSpace) {
     }
 }
 
+// Auto weighs LZW by greedy's size first where deflate is in play: a file that deflate
+// codes smaller than greedy LZW but larger than the look-ahead still comes out LZW,
+// as in an installer built with --method lzw, byte for byte.
+TEST_F(Mkinstall, AutoWeighsTheLookAheadInACloseCall) {
+    // 30,000 letters of seven, evenly drawn: greedy 59,729 bytes of installer, deflate
+    // 59,712, the look-ahead 59,693.
+    std::string letters(30000, 'a');
+    uint64_t x = 1;
+    for (char &c : letters) {
+        x = x * 6364136223846793005u + 1442695040888963407u;
+        c = (char)('a' + (x >> 33) % 7);
+    }
+    add("LETTERS.TXT", letters);
+    const std::string own = dir / "own.exe";
+    vexo_test::write_file(own, vexo_test::own_stub());
+    auto built = [&](std::vector<std::string> how) {
+        std::vector<std::string> args = {"build", "-q", "-o", dir / "X.EXE", "--stub", own};
+        args.insert(args.end(), how.begin(), how.end());
+        args.push_back(product);
+        EXPECT_EQ(mk(args).status, 0);
+        return vexo_test::read_file(dir / "X.EXE");
+    };
+    std::string greedy = built({"--method", "lzw", "--greedy"}), lzw = built({"--method", "lzw"}),
+                deflate = built({"--method", "deflate"});
+    ASSERT_LT(lzw.size(), deflate.size());  // the close call this test is about
+    ASSERT_LT(deflate.size(), greedy.size());
+    EXPECT_TRUE(built({}) == lzw);
+    EXPECT_TRUE(built({"--greedy"}) == deflate);  // greedy alone: deflate is the smaller
+}
+
 // Deflate only in front of our own program: asked for in front of another, refused
 // by --method and by a manifest's line, before anything is written. An installer in
 // which no file came out as deflate keeps the original format's payload, byte for
@@ -280,6 +310,9 @@ TEST_F(Mkinstall, DeflateOnlyForOurOwnProgram) {
     EXPECT_EQ(u16(c, a_payload + 2), 0x6432);
     EXPECT_TRUE(c == vexo_test::read_file(dir / "D.EXE"));
     EXPECT_NE(mk({"list", dir / "C.EXE"}).out.find("TEXT.TXT         200000  deflate"), std::string::npos);
+    // Coded in pieces of 64 KB, each with the 32 KB before it: one stream all the same.
+    ASSERT_EQ(mk({"extract", dir / "C.EXE", dir / "x"}).status, 0);
+    EXPECT_TRUE(vexo_test::read_file(dir / "x/TEXT.TXT") == text_bytes(200000, 8));
 }
 
 // The coding efforts make installers that test and extract alike, no larger than

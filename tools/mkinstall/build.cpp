@@ -18,8 +18,7 @@
 #include <deque>
 #include <filesystem>
 
-#include <zlib.h>
-
+#include "deflate_pieces.h"
 #include "embedded_stub.h"
 #include "locator_write.h"
 #include "lzw_pipeline.h"
@@ -282,11 +281,10 @@ public:
     file_packer(const build_options &options, installer_output *out, uint64_t header_at, uint64_t behind,
                 bool deflate_ok)
         : pipeline_(options.effort, options.threads), out_(out), header_at_(header_at), behind_(behind),
-          effort_(options.effort), deflate_ok_(deflate_ok) {}
+          effort_(options.effort), threads_(options.threads), deflate_ok_(deflate_ok) {}
     ~file_packer() {
         for (in_flight &f : flight_)
             if (f.fd >= 0) close(f.fd);
-        if (deflating_) deflateEnd(&zlib_);
     }
 
     // Whether a file of the product ended up as deflate data.
@@ -309,6 +307,7 @@ public:
             b->size = (uint32_t)std::min<uint64_t>(vexo::lzw_block_max, (uint64_t)f.size - at);
             if (!read_at(flight_.back().fd, f.path, at, b->data, b->size)) throw changed(f.path);
             b->code = f.method == coding::lzw || f.method == coding::automatic;  // auto weighs LZW too
+            b->greedy = weighs_greedy(f);
             pipeline_.submit();
             at += b->size;
         }
@@ -338,6 +337,7 @@ private:
         uint64_t written = 0;    // bytes of it written so far
         uint64_t coded = 0;      // bytes of its LZW-coded blocks so far
         uint64_t deflated = 0;   // bytes of its deflate data so far
+        uint64_t deflate_in = 0; // bytes of it handed to deflate's pieces so far
         uint32_t crc = 0;        // of the bytes written so far
     };
 
@@ -347,45 +347,64 @@ private:
         return f.method == coding::deflate || (f.method == coding::automatic && deflate_ok_);
     }
 
+    // Whether auto weighs LZW for `f` by greedy's size first: where deflate is in play it
+    // mostly wins by far more than the look-ahead gains, and the look-ahead is the
+    // costly part of the build. The look-ahead runs where it could change the choice.
+    bool weighs_greedy(const product_file &f) const {
+        return f.method == coding::automatic && deflates(f) && effort_ != lzw_effort::greedy;
+    }
+
     // How `f` is written as it is read.
     coding written_as(const product_file &f) const {
         return deflates(f) ? coding::deflate : f.method == coding::store ? coding::store : coding::lzw;
     }
 
     // Starts the deflate stream of the file at the front: raw deflate of the 32 KB window
-    // the installer decodes with, zlib's slowest search at its largest memory level;
-    // --best searches longer chains still.
+    // the installer decodes with, zlib's level 9 at memory level 8 (9 gains next to
+    // nothing), coded in pieces on as many threads as the LZW blocks.
     void start_deflate() {
-        memset(&zlib_, 0, sizeof zlib_);
-        if (deflateInit2(&zlib_, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw refusal{"zlib could not be set up for deflate"};
-        deflating_ = true;
-        if (effort_ == lzw_effort::best) deflateTune(&zlib_, best_good, best_lazy, best_nice, best_chain);
+        if (!pieces_) pieces_.reset(new deflate_pieces(effort_ == lzw_effort::best ? best_search : normal_search,
+                                                       coding_threads(threads_)));
     }
 
-    // Codes `n` bytes of the file at the front into its deflate stream (`last`: its
-    // end) and writes what comes out.
+    // Hands `n` bytes of the file at the front to its deflate stream (`last`: its end)
+    // and writes the pieces coded meanwhile; at the end, every piece of the file.
     void deflate_bytes(in_flight &f, const uint8_t *data, size_t n, bool last) {
-        zlib_.next_in = const_cast<uint8_t *>(data);
-        zlib_.avail_in = (uInt)n;
-        int status;
-        do {
-            uint8_t out[1 << 16];
-            zlib_.next_out = out;
-            zlib_.avail_out = sizeof out;
-            status = deflate(&zlib_, last ? Z_FINISH : Z_NO_FLUSH);
-            size_t made = sizeof out - zlib_.avail_out;
-            out_->write(out, made);
-            f.deflated += made;
-        } while (zlib_.avail_out == 0 || (last && status != Z_STREAM_END));
-        if (last) {
-            deflateEnd(&zlib_);
-            deflating_ = false;
+        while (n > 0) {
+            if (!filling_) {
+                while (!(filling_ = pieces_->free_piece())) write_piece(f, *pieces_->take());
+                filling_->size = 0;
+                filling_->before_size = f.deflate_in ? (uint32_t)deflate_pieces::window : 0;
+                memcpy(filling_->before, tail_, filling_->before_size);
+            }
+            size_t k = std::min<size_t>(n, deflate_pieces::piece_max - filling_->size);
+            memcpy(filling_->data + filling_->size, data, k);
+            filling_->size += (uint32_t)k, data += k, n -= k;
+            filling_->last = last && n == 0;
+            if (filling_->size < deflate_pieces::piece_max && !filling_->last) continue;
+            // The dictionary of the next piece: the last 32 KB of this one (a whole 64 KB).
+            if (!filling_->last)
+                memcpy(tail_, filling_->data + filling_->size - deflate_pieces::window, deflate_pieces::window);
+            f.deflate_in += filling_->size;
+            filling_ = nullptr;
+            pieces_->submit();
         }
+        if (last)
+            while (const deflate_pieces::piece *p = pieces_->take()) write_piece(f, *p);
+    }
+
+    // Writes a coded piece of the file at the front.
+    void write_piece(in_flight &f, const deflate_pieces::piece &p) {
+        if (p.failed) throw refusal{"zlib could not code deflate data"};
+        out_->write(p.coded.data(), p.coded.size());
+        f.deflated += p.coded.size();
     }
 
     // --best's search: zlib's level 9 with longer hash chains.
-    static const int best_good = 258, best_lazy = 258, best_nice = 258, best_chain = 1 << 15;
+    static constexpr deflate_search best_search = {258, 258, 258, 1 << 15};
+    // The default search: level 9's with chains of 512, not 4,096, cut to a quarter
+    // behind a match of 6 bytes: 40% quicker, about 0.1% larger on text and programs.
+    static constexpr deflate_search normal_search = {6, 258, 258, 512};
 
     // Writes a block of the file at the front: its record first when it is the first.
     void write_block(const lzw_pipeline::block &b) {
@@ -406,11 +425,33 @@ private:
     }
 
     // The method auto takes for the file at the front: the smallest; on a tie stored
-    // before LZW before deflate (the quicker to install).
-    coding chosen(const in_flight &f) const {
+    // before LZW before deflate (the quicker to install). Where LZW was weighed by
+    // greedy's size, deflate smaller by less than the look-ahead could gain has the
+    // file's look-ahead size found and weighed instead.
+    coding chosen(in_flight &f) {
         uint64_t size = (uint64_t)f.file->size, deflated = deflates(*f.file) ? f.deflated : UINT64_MAX;
+        bool close = deflated < f.coded && deflated * look_ahead_gain_most >= f.coded * (look_ahead_gain_most - 1);
+        if (weighs_greedy(*f.file) && close) f.coded = lzw_size(f);
         if (deflated < std::min(f.coded, size)) return coding::deflate;
         return f.coded < size ? coding::lzw : coding::store;
+    }
+
+    // The look-ahead gains a few percent of greedy's size on text and programs: where
+    // deflate is smaller than greedy by more than 1/8, the look-ahead is taken not to
+    // reach it (a margin, not a bound: data made to gain more would come out deflate).
+    static const uint64_t look_ahead_gain_most = 8;
+
+    // The bytes of the file at the front coded LZW at the build's effort, read again.
+    uint64_t lzw_size(const in_flight &f) {
+        uint64_t size = (uint64_t)f.file->size, total = 0;
+        std::vector<uint8_t> piece(vexo::lzw_block_max), coded(vexo::lzw_block_bytes_max);
+        if (!own_coder_) own_coder_.reset(new lzw_block_coder());
+        for (uint64_t at = 0; at < size; at += piece.size()) {
+            size_t n = (size_t)std::min<uint64_t>(piece.size(), size - at);
+            if (!read_at(f.fd, f.file->path, at, piece.data(), n)) throw changed(f.file->path);
+            total += own_coder_->code(piece.data(), (uint32_t)n, effort_, coded.data());
+        }
+        return total;
     }
 
     // The file at the front is written: stored or LZW instead where auto found that
@@ -472,11 +513,13 @@ private:
     installer_output *out_;
     uint64_t header_at_, behind_;
     lzw_effort effort_;
+    unsigned threads_;
     bool deflate_ok_;
     std::deque<in_flight> flight_;
     std::vector<trailer_file> entries_;
-    z_stream zlib_;           // the deflate stream of the file at the front
-    bool deflating_ = false;  // zlib_ is set up
+    std::unique_ptr<deflate_pieces> pieces_;   // once a file is deflated
+    deflate_pieces::piece *filling_ = nullptr;  // the piece of the file at the front being filled
+    uint8_t tail_[deflate_pieces::window];      // the last 32 KB handed to its pieces
     bool any_deflate_ = false;
     std::unique_ptr<lzw_block_coder> own_coder_;  // for a file written again as LZW
 };

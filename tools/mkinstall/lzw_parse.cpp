@@ -228,7 +228,7 @@ int penalty_index(double greedy_ratio) {
 // The parser lives on the heap: its cache of matches is too large for a thread's stack.
 struct lzw_block_coder::parser_state : parser {};
 
-lzw_block_coder::lzw_block_coder() : parse_(new parser_state()) {}
+lzw_block_coder::lzw_block_coder() = default;
 lzw_block_coder::~lzw_block_coder() = default;
 
 // The default parses once at the penalty the greedy ratio picks; the best effort
@@ -238,6 +238,7 @@ size_t lzw_block_coder::code(const uint8_t *data, uint32_t n, lzw_effort effort,
     // Where greedy does not shrink the block, neither does the look-ahead (the data
     // hardly repeats): not worth its time; nor where it repeats throughout.
     if (effort == lzw_effort::greedy || best >= n || best * repetitive_ratio < n) return best;
+    if (!parse_) parse_.reset(new parser_state());  // not before a block needs it: greedy alone does not
     int k = penalty_index((double)best / n), spread = effort == lzw_effort::best ? 2 : 0;
     for (int j = std::max(0, k - spread); j <= std::min(penalty_count - 1, k + spread); ++j) {
         uint32_t count = parse_->parse(data, n, penalties[j]);

@@ -18,7 +18,8 @@ namespace mkinstall {
 // look-ahead runs per block for the last few tenths of a percent.
 enum class lzw_effort { greedy, normal, best };
 
-// One thread's coder of single blocks (the parser's state, about 230 KB).
+// One thread's coder of single blocks (the parser's state, about 230 KB, once a block takes
+// the look-ahead).
 class lzw_block_coder {
 public:
     lzw_block_coder();

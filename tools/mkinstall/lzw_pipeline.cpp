@@ -93,7 +93,7 @@ void lzw_pipeline::work() {
 }
 
 void lzw_pipeline::code(block *b, lzw_block_coder *coder) {
-    b->coded_size = b->code ? coder->code(b->data, b->size, effort_, b->coded) : 0;
+    b->coded_size = b->code ? coder->code(b->data, b->size, b->greedy ? lzw_effort::greedy : effort_, b->coded) : 0;
 }
 
 void lzw_encode_parsed(const uint8_t *data, size_t size, lzw_effort effort, std::vector<uint8_t> *out,

@@ -30,6 +30,7 @@ public:
         uint8_t data[vexo::lzw_block_max];
         uint32_t size = 0;     // bytes of data
         bool code = true;      // false: passed through uncoded
+        bool greedy = false;   // coded by the plain longest match whatever the pipeline's effort
         size_t coded_size = 0;
         uint8_t coded[vexo::lzw_block_bytes_max];
     };
