@@ -32,8 +32,8 @@ namespace vexo {
 namespace {
 
 enum : uint32_t {
-    job_blocks = 4,      // blocks a worker takes at a time, so that handing over costs little
-    job_count = 12,      // jobs in flight at most: 1.9 MB
+    job_blocks = 8,      // blocks a worker takes at a time, so that handing over costs little
+    job_count = 6,       // jobs in flight at most: 1.9 MB
     worker_count = 4,
     alongside_from = 2 * job_blocks * lzw_block_max,  // smaller files go one block after the other
 };
@@ -102,12 +102,15 @@ void *worker(void *space) {
     std::unique_lock<std::mutex> g(state.lock);
     for (;;) {
         state.work.wait(g, [] { return state.taken < state.handed; });
-        job &j = state.jobs[state.taken++ % job_count];
+        uint64_t mine = state.taken++;
+        job &j = state.jobs[mine % job_count];
         g.unlock();
         decode_job(&j, static_cast<workspace *>(space));
         g.lock();
         j.done = true;
-        state.finished.notify_all();
+        // The calling thread waits for the oldest job alone: a wake for any other only
+        // costs it a switch to no purpose.
+        if (mine == state.written) state.finished.notify_one();
     }
     return nullptr;
 }
