@@ -1912,7 +1912,7 @@ std::string first_cpus(int count) {
 // names that file, removes it, installs the others and ends with status 1, wherever
 // the file stands. Its writes go behind the decoding, so the failure may be found
 // after the walk has gone past the file; the words are the same either way, on one
-// CPU (no writer thread), on two (a big file decoded one block after the other) and
+// CPU (no writer thread), on two (a big file decoded by one worker and the caller) and
 // on all of them.
 TEST_F(Mkinstall, ExtractTellsAndRemovesAFileThatCannotBeWritten) {
     if (!vexo_test::strace_works()) GTEST_SKIP() << "strace cannot trace here";

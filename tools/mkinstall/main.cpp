@@ -287,11 +287,11 @@ void set_up_list(CLI::App *command, command_line *line) {
     command->add_flag("--json", line->json, "As one JSON object");
 }
 
-// A big file's blocks are decoded on more processors where the process may use three
-// or more. On one, the pass that finds where each block ends only adds to the work;
-// on two, the decoding takes one and extract's writer thread the other, 10 % faster
-// than the pass, the workers and the writes sharing them.
-void decode_alongside() { vexo::set_blocks_alongside(mkinstall::coding_threads(0) > 2); }
+// A big file's blocks are decoded on more processors where the process may use two
+// or more: a worker for each but this thread's, which decodes the jobs no worker has
+// taken rather than wait. On one, the pass that finds where each block ends only adds
+// to the work.
+void decode_alongside() { vexo::set_blocks_alongside(mkinstall::coding_threads(0) > 1); }
 
 // Lists the installer's header and files.
 int run_list(command_line &line) {

@@ -5,10 +5,13 @@
 // the length-only pass (lzw_scan.h), which also copies its coded bytes out, and hands
 // them to a worker; the workers decode the blocks held in memory and take their
 // CRC-32, and this thread joins the CRCs (zlib's crc32_combine) and writes the
-// blocks, in order. The input is read by this thread alone, and at most job_count
-// jobs are in flight. Where the jobs or the workers cannot be had, the blocks are
-// decoded one after the other as before.
+// blocks, in order; where it would wait for a job, it decodes one that no worker has
+// taken yet (on two CPUs it has one worker, and shares the decoding with it). The
+// input is read by this thread alone, and at most job_count jobs are in flight.
+// Where the jobs or the workers cannot be had, the blocks are decoded one after the
+// other as before.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <condition_variable>
@@ -32,8 +35,8 @@ namespace vexo {
 namespace {
 
 enum : uint32_t {
-    job_blocks = 4,      // blocks a worker takes at a time, so that handing over costs little
-    job_count = 12,      // jobs in flight at most: 1.9 MB
+    job_blocks = 8,      // blocks a worker takes at a time, so that handing over costs little
+    job_count = 6,       // jobs in flight at most: 1.9 MB
     worker_count = 4,
     alongside_from = 2 * job_blocks * lzw_block_max,  // smaller files go one block after the other
 };
@@ -102,14 +105,25 @@ void *worker(void *space) {
     std::unique_lock<std::mutex> g(state.lock);
     for (;;) {
         state.work.wait(g, [] { return state.taken < state.handed; });
-        job &j = state.jobs[state.taken++ % job_count];
+        uint64_t mine = state.taken++;
+        job &j = state.jobs[mine % job_count];
         g.unlock();
         decode_job(&j, static_cast<workspace *>(space));
         g.lock();
         j.done = true;
-        state.finished.notify_all();
+        // The calling thread waits for the oldest job alone: a wake for any other only
+        // costs it a switch to no purpose.
+        if (mine == state.written) state.finished.notify_one();
     }
     return nullptr;
+}
+
+// Workers for the CPUs this process may run on besides this thread's, worker_count at
+// most: more only take turns with the others.
+uint32_t workers_wanted() {
+    cpu_set_t set;
+    uint32_t cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? (uint32_t)CPU_COUNT(&set) : worker_count + 1;
+    return cpus > worker_count ? worker_count : cpus > 1 ? cpus - 1 : 1;
 }
 
 // The jobs and the workers, made when the first big file needs them; false when
@@ -118,13 +132,13 @@ bool start_workers() {
     if (state.tried) return state.workers != 0;
     state.tried = true;
     state.jobs.reset(new (std::nothrow) job[job_count]());
-    state.spaces.reset(new (std::nothrow) workspace[worker_count]);
+    state.spaces.reset(new (std::nothrow) workspace[worker_count + 1]);  // the last is this thread's
     if (!state.jobs || !state.spaces) return false;
     // The workers run with every signal blocked: they are this thread's to take.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
-    for (uint32_t i = 0; i < worker_count; ++i) {
+    for (uint32_t i = 0; i < workers_wanted(); ++i) {
         pthread_t thread;
         if (pthread_create(&thread, nullptr, worker, &state.spaces[i]) != 0) break;
         pthread_detach(thread);  // it waits for work until the process ends
@@ -140,7 +154,18 @@ payload_result retire(int16_t output, uint32_t *crc, bool write) {
     job &j = state.jobs[state.written % job_count];
     {
         std::unique_lock<std::mutex> g(state.lock);
-        state.finished.wait(g, [&j] { return j.done; });
+        while (!j.done) {
+            // Rather than wait, this thread decodes a job that no worker has taken yet.
+            if (state.taken < state.handed) {
+                job &own = state.jobs[state.taken++ % job_count];
+                g.unlock();
+                decode_job(&own, &state.spaces[worker_count]);
+                g.lock();
+                own.done = true;
+                continue;
+            }
+            state.finished.wait(g);
+        }
         ++state.written;
     }
     if (!write) return result_ok;

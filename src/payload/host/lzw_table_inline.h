@@ -47,6 +47,13 @@ inline void lzw_note_start(lzw_table_entry *slot, const uint8_t *, uint16_t star
     if (previous_length != 0) slot[-1].length = (uint16_t)(previous_length + 1);
 }
 
+// lzw_note_start within a segment, where a previous string always stands (a run's
+// codes): the entry before is completed with no test.
+inline void lzw_note_start_within(lzw_table_entry *slot, uint16_t start, uint16_t previous_length) {
+    slot->start = start;
+    slot[-1].length = (uint16_t)(previous_length + 1);
+}
+
 inline uint16_t lzw_string_start(const lzw_table_entry *entry, const uint8_t *) { return entry->start; }
 
 inline const uint8_t *lzw_string_source(const lzw_table_entry *entry, uint32_t code, const uint8_t *out) {

@@ -11,14 +11,24 @@
 
 namespace vexo {
 
+// One 16-byte piece, both words loaded before either is stored.
+inline void string_copy_piece(uint8_t *to, const uint8_t *from) {
+    uint64_t low, high;
+    __builtin_memcpy(&low, from, 8);
+    __builtin_memcpy(&high, from + 8, 8);
+    __builtin_memcpy(to, &low, 8);
+    __builtin_memcpy(to + 8, &high, 8);
+}
+
+// A string that lies wholly before `to`: the first piece unconditionally, since
+// nearly every string fits in it and a test before it would cost a branch for each.
+inline void string_copy_before(uint8_t *to, const uint8_t *from, size_t length) {
+    string_copy_piece(to, from);
+    for (size_t done = 16; __builtin_expect(done < length, 0); done += 16) string_copy_piece(to + done, from + done);
+}
+
 inline void string_copy(uint8_t *to, const uint8_t *from, size_t length) {
-    for (uint16_t done = 0; done < length; done = (uint16_t)(done + 16)) {
-        uint64_t low, high;
-        __builtin_memcpy(&low, from + done, 8);
-        __builtin_memcpy(&high, from + done + 8, 8);
-        __builtin_memcpy(to + done, &low, 8);
-        __builtin_memcpy(to + done + 8, &high, 8);
-    }
+    string_copy_before(to, from, length);
     if (__builtin_expect(from + length - 1 == to, 0)) to[length - 1] = to[0];
 }
 

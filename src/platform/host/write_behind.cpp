@@ -233,12 +233,14 @@ int usable_cpus() {
 }
 
 // The batches, made when the first file is taken (the writer thread when the first
-// one fills); false where the memory cannot be had, or where the process has one CPU
-// (the files are then written at once).
+// one fills); false where the memory cannot be had (the files are then written at
+// once).
 bool start_writer() {
     if (state.started) return true;
-    // On one CPU a second thread only adds its hand-overs and switches to the work.
-    if (usable_cpus() < 2) return state.on = false;
+    // On one CPU a second thread only adds its hand-overs and switches to the work:
+    // the caller does each batch itself, a big file's pieces in writes of a batch's
+    // size (a write of 16 KB costs the system a third more a byte than one of 256 KB).
+    if (usable_cpus() < 2) state.no_thread = true;
     try {
         for (batch &b : state.batches) b.bytes.reset(new uint8_t[batch_bytes]);
     } catch (const std::bad_alloc &) {
@@ -299,7 +301,11 @@ int write_behind(int fd, const void *buffer, size_t count) {
         b = &state.batches[state.filling];
     }
     memcpy(b->bytes.get() + b->used, buffer, count);
-    take(g, {op_write, fd, b->used, count, 0, std::string()});
+    // A write that goes on from the file's last one in the batch joins it: a big file
+    // goes out in writes of the batch's size, not of the caller's pieces.
+    op *last = b->ops.empty() ? nullptr : &b->ops.back();
+    if (last && last->kind == op_write && last->fd == fd && last->at + last->count == b->used) last->count += count;
+    else take(g, {op_write, fd, b->used, count, 0, std::string()});
     b->used += count;
     return (int)count;
 }
