@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The pieces' ring, filled and emptied in order by the caller, coded in between by
-// the workers, each with a zlib stream of its own.
+// Deflate pieces in an ordered ring, each thread that codes with a zlib stream of
+// its own.
 #include "deflate_pieces.h"
 
 #include <string.h>
@@ -13,7 +13,6 @@
 namespace mkinstall {
 
 namespace {
-
 
 // Codes one piece with `z` (set up for raw deflate): false when zlib fails.
 bool code_piece(z_stream *z, deflate_search search, deflate_pieces::piece *p) {
@@ -40,64 +39,34 @@ bool code_piece(z_stream *z, deflate_search search, deflate_pieces::piece *p) {
 
 }  // namespace
 
-deflate_pieces::deflate_pieces(deflate_search search, unsigned threads) : search_(search) {
-    threads = std::max(1u, threads);
-    size_t places = threads + 1;  // one for each thread to code, one being filled
-    for (size_t i = 0; i < places; ++i) ring_.emplace_back(new piece());
-    finished_.assign(places, 0);
-    for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-}
-
-deflate_pieces::~deflate_pieces() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+// How one thread codes pieces: with a zlib stream of its own, for raw deflate.
+struct deflate_pieces::thread_coder {
+    explicit thread_coder(deflate_search search) : search(search) {
+        memset(&z, 0, sizeof z);
+        ready = deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
-    work_ready_.notify_all();
-    for (std::thread &t : workers_) t.join();
-}
-
-deflate_pieces::piece *deflate_pieces::free_piece() {
-    return submitted_ - taken_ < ring_.size() ? ring_[submitted_ % ring_.size()].get() : nullptr;
-}
-
-void deflate_pieces::submit() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++submitted_;
+    ~thread_coder() {
+        if (ready) deflateEnd(&z);
     }
-    work_ready_.notify_one();
-}
+    thread_coder(const thread_coder &) = delete;
+    thread_coder &operator=(const thread_coder &) = delete;
+    void operator()(piece *p) { p->failed = !ready || !code_piece(&z, search, p); }
 
-deflate_pieces::piece *deflate_pieces::take() {
-    if (taken_ == submitted_) return nullptr;
-    size_t place = taken_ % ring_.size();
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        piece_done_.wait(lock, [&] { return finished_[place] == taken_ + 1; });
-    }
-    ++taken_;
-    return ring_[place].get();
-}
-
-// A worker: takes the next piece submitted, codes it, says so; until the ring ends.
-void deflate_pieces::work() {
+    deflate_search search;
     z_stream z;
-    memset(&z, 0, sizeof z);
-    bool ready = deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        work_ready_.wait(lock, [&] { return stopping_ || started_ < submitted_; });
-        if (stopping_) break;
-        uint64_t number = started_++;
-        piece *p = ring_[number % ring_.size()].get();
-        lock.unlock();
-        p->failed = !ready || !code_piece(&z, search_, p);
-        lock.lock();
-        finished_[number % ring_.size()] = number + 1;
-        piece_done_.notify_one();  // only the caller waits for pieces
-    }
-    if (ready) deflateEnd(&z);
-}
+    bool ready;  // zlib set the stream up
+};
+
+// One place for each thread to code, one being filled.
+deflate_pieces::deflate_pieces(deflate_search search, unsigned threads)
+    : ring_(std::max(1u, threads) + 1, std::max(1u, threads), search) {}
+
+deflate_pieces::~deflate_pieces() = default;
+
+deflate_pieces::piece *deflate_pieces::free_piece() { return ring_.free_job(); }
+
+void deflate_pieces::submit() { ring_.submit(); }
+
+deflate_pieces::piece *deflate_pieces::take() { return ring_.take(); }
 
 }  // namespace mkinstall

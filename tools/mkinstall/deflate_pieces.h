@@ -11,11 +11,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "ordered_ring.h"
 
 namespace mkinstall {
 
@@ -37,10 +35,9 @@ public:
         std::vector<uint8_t> coded;
     };
 
+    // Codes on `threads` threads (at least one), beside the caller's.
     deflate_pieces(deflate_search search, unsigned threads);
     ~deflate_pieces();
-    deflate_pieces(const deflate_pieces &) = delete;
-    deflate_pieces &operator=(const deflate_pieces &) = delete;
 
     // A piece to fill and submit, or null while every piece is in flight (take one
     // first).
@@ -52,16 +49,8 @@ public:
     piece *take();
 
 private:
-    void work();
-
-    deflate_search search_;
-    std::vector<std::unique_ptr<piece>> ring_;
-    std::vector<uint64_t> finished_;  // for each place of the ring: 1 + the number of the piece last coded there
-    uint64_t submitted_ = 0, started_ = 0, taken_ = 0;
-    bool stopping_ = false;
-    std::mutex mutex_;
-    std::condition_variable work_ready_, piece_done_;
-    std::vector<std::thread> workers_;
+    struct thread_coder;  // a zlib stream of each thread's own
+    ordered_ring<piece, thread_coder> ring_;
 };
 
 }  // namespace mkinstall

@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The VEXO installer team
 // SPDX-License-Identifier: MIT
-// The coding pipeline: a ring of blocks, filled and emptied in order by the caller,
-// coded in between by the workers, each with a coder of its own.
+// The coding pipeline: LZW blocks in an ordered ring, each thread that codes with a
+// parser of its own.
 #include "lzw_pipeline.h"
 
 #include <sched.h>
 #include <string.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace mkinstall {
 
@@ -26,75 +27,29 @@ unsigned coding_threads(unsigned asked) {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-lzw_pipeline::lzw_pipeline(lzw_effort effort, unsigned threads) : effort_(effort) {
-    threads = coding_threads(threads);
-    size_t places = std::max(2u, threads * blocks_per_thread);
-    for (size_t i = 0; i < places; ++i) ring_.emplace_back(new block());
-    finished_.assign(places, 0);
-    if (threads == 1) own_coder_.reset(new lzw_block_coder());
-    else
-        for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-}
-
-lzw_pipeline::~lzw_pipeline() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+// How one thread codes blocks: with a parser of its own.
+struct lzw_pipeline::thread_coder {
+    explicit thread_coder(lzw_effort effort) : effort(effort) {}
+    void operator()(block *b) {
+        b->coded_size = b->code ? coder.code(b->data, b->size, b->greedy ? lzw_effort::greedy : effort, b->coded) : 0;
     }
-    work_ready_.notify_all();
-    for (std::thread &t : workers_) t.join();
-}
 
-lzw_pipeline::block *lzw_pipeline::free_block() {
-    return submitted_ - taken_ < ring_.size() ? ring_[submitted_ % ring_.size()].get() : nullptr;
-}
-
-void lzw_pipeline::submit() {
-    block *b = ring_[submitted_ % ring_.size()].get();
-    if (own_coder_) {
-        code(b, own_coder_.get());
-        finished_[submitted_ % ring_.size()] = submitted_ + 1;
-        ++submitted_;
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++submitted_;
-    }
-    work_ready_.notify_one();
-}
-
-lzw_pipeline::block *lzw_pipeline::take() {
-    if (taken_ == submitted_) return nullptr;
-    size_t place = taken_ % ring_.size();
-    if (!own_coder_) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        block_done_.wait(lock, [&] { return finished_[place] == taken_ + 1; });
-    }
-    ++taken_;
-    return ring_[place].get();
-}
-
-// A worker: takes the next block submitted, codes it, says so; until the pipeline ends.
-void lzw_pipeline::work() {
+    lzw_effort effort;
     lzw_block_coder coder;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        work_ready_.wait(lock, [&] { return stopping_ || started_ < submitted_; });
-        if (stopping_) return;
-        uint64_t number = started_++;
-        block *b = ring_[number % ring_.size()].get();
-        lock.unlock();
-        code(b, &coder);
-        lock.lock();
-        finished_[number % ring_.size()] = number + 1;
-        block_done_.notify_one();  // only the caller waits for blocks
-    }
-}
+};
 
-void lzw_pipeline::code(block *b, lzw_block_coder *coder) {
-    b->coded_size = b->code ? coder->code(b->data, b->size, b->greedy ? lzw_effort::greedy : effort_, b->coded) : 0;
-}
+// With one thread the caller codes each block itself: no worker to hand it to.
+lzw_pipeline::lzw_pipeline(lzw_effort effort, unsigned threads)
+    : ring_(std::max(2u, coding_threads(threads) * blocks_per_thread),
+            coding_threads(threads) == 1 ? 0 : coding_threads(threads), effort) {}
+
+lzw_pipeline::~lzw_pipeline() = default;
+
+lzw_pipeline::block *lzw_pipeline::free_block() { return ring_.free_job(); }
+
+void lzw_pipeline::submit() { ring_.submit(); }
+
+lzw_pipeline::block *lzw_pipeline::take() { return ring_.take(); }
 
 void lzw_encode_parsed(const uint8_t *data, size_t size, lzw_effort effort, std::vector<uint8_t> *out,
                        unsigned threads) {

@@ -10,13 +10,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "lzw_parse.h"
+#include "ordered_ring.h"
 #include "payload/lzw_format.h"
 
 namespace mkinstall {
@@ -39,8 +36,6 @@ public:
     // submitted, on the caller's thread.
     lzw_pipeline(lzw_effort effort, unsigned threads);
     ~lzw_pipeline();
-    lzw_pipeline(const lzw_pipeline &) = delete;
-    lzw_pipeline &operator=(const lzw_pipeline &) = delete;
 
     // A block to fill and submit, or null while every block is in flight (take one
     // first). It may be the block take() returned last: that one is done with.
@@ -52,18 +47,8 @@ public:
     block *take();
 
 private:
-    void work();
-    void code(block *b, lzw_block_coder *coder);
-
-    lzw_effort effort_;
-    std::vector<std::unique_ptr<block>> ring_;
-    std::vector<uint64_t> finished_;  // for each place of the ring: 1 + the number of the block last coded there
-    uint64_t submitted_ = 0, started_ = 0, taken_ = 0;
-    bool stopping_ = false;
-    std::mutex mutex_;
-    std::condition_variable work_ready_, block_done_;
-    std::unique_ptr<lzw_block_coder> own_coder_;  // without workers
-    std::vector<std::thread> workers_;
+    struct thread_coder;  // a parser of each thread's own
+    ordered_ring<block, thread_coder> ring_;
 };
 
 // Appends the stream of data[0..size) (all its blocks) to `out`. Blocks are coded on
