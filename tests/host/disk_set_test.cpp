@@ -323,6 +323,11 @@ TEST(DiskSet, MkinstallReadsASetAndNamesAVolumeMissingOrForeign) {
         vexo_test::Run r = vexo_test::run({vexo_test::mkinstall_path(), "test", dir / "all/SETUP.EXE"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        // The file on the disk that could not be had is not read, not damaged.
+        EXPECT_EQ(r.out.find("damaged"), std::string::npos) << r.out;
+        vexo_test::Run l = vexo_test::run({vexo_test::mkinstall_path(), "list", dir / "all/SETUP.EXE"});
+        EXPECT_NE(l.out.find(" unread "), std::string::npos) << l.out;
+        EXPECT_EQ(l.out.find("damaged"), std::string::npos) << l.out;
     }
 }
 

@@ -272,6 +272,10 @@ std::string report_failure(walk_state *walk, const std::string &name, vexo::payl
 // A record's name, printable.
 std::string record_name(const vexo::file_record &r) { return printable(r.name, strnlen(r.name, vexo::record_name_size)); }
 
+// Whether the walk stopped at a set's disk that could not be had (named when it was
+// looked for): the file there was not read to its end, not found damaged.
+bool disk_missing(const walk_state &walk) { return walk.reader->in.halted != vexo::result_ok; }
+
 // The reader's asker for a set's next disk: nobody is there to put it in, so the
 // volume file that is missing or wrong is named, and the walk ends on why.
 vexo::payload_result name_missing_disk(void *owner, uint16_t disk, uint16_t disks, vexo::payload_result why) {
@@ -521,11 +525,13 @@ public:
         line(name, std::to_string(r.size), method_shown(record_coding(r.compressed, walk.reader->folders)),
              std::to_string(packed), walk.checked ? crc_text(walk.reader->crc) : "-", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
-    // Shown as "damaged" in place of the CRC-32; what was wrong is said on stderr.
+    // Shown as "damaged" in place of the CRC-32 ("unread" where a set's disk is
+    // missing); what was wrong is said on stderr.
     void file_damaged(const vexo::file_record &r, const std::string &name, int64_t packed, const std::string &,
                       const walk_state &walk) override {
         line(name, std::to_string(r.size), method_shown(record_coding(r.compressed, walk.reader->folders)),
-             packed < 0 ? "-" : std::to_string(packed), "damaged", format_stamp(r.stamp.ft_time, r.stamp.ft_date));
+             packed < 0 ? "-" : std::to_string(packed), disk_missing(walk) ? "unread" : "damaged",
+             format_stamp(r.stamp.ft_time, r.stamp.ft_date));
     }
     // A folder by its path and a backslash, its date and time.
     bool folder_done(const vexo::file_record &r, const std::string &path, walk_state *) override {
@@ -577,13 +583,14 @@ public:
     void file_done(const vexo::file_record &r, const std::string &name, int32_t packed, const walk_state &walk) override {
         doc_["files"].push_back(file_json(r, name, packed, walk));
     }
-    // With "damaged" saying what was wrong, and no "crc32"; "packed_size" when known.
+    // With "damaged" saying what was wrong ("unread" where a set's disk is missing),
+    // and no "crc32"; "packed_size" when known.
     void file_damaged(const vexo::file_record &r, const std::string &name, int64_t packed, const std::string &why,
                       const walk_state &walk) override {
         nlohmann::ordered_json file = file_json(r, name, (int32_t)packed, walk);
         file.erase("crc32");
         if (packed < 0) file.erase("packed_size");
-        file["damaged"] = why;
+        file[disk_missing(walk) ? "unread" : "damaged"] = why;
         doc_["files"].push_back(file);
     }
     // A folder: its name, path, type and date.
@@ -618,8 +625,8 @@ public:
         return result;
     }
     void file_damaged(const vexo::file_record &, const std::string &, int64_t, const std::string &,
-                      const walk_state &) override {
-        ++damaged_;
+                      const walk_state &walk) override {
+        if (!disk_missing(walk)) ++damaged_;
     }
     void end(const walk_state &walk) override {
         if (walk.status != 0) {
