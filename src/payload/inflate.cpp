@@ -86,6 +86,16 @@ struct inflater {
     inflate_space *space;
 };
 
+// Where the stream goes on: the first of the bytes whose bits `bits` holds, which lie
+// in the buffer (refill keeps them there).
+uint16_t held_from(const inflater *s) { return (uint16_t)(s->next - ((s->count + 7) >> 3)); }
+
+// Takes the byte at `next` into `bits`, its lowest `used` bits taken already.
+void take_byte_from(inflater *s, uint16_t used) {
+    s->bits = (bit_buffer)(input_buffer[s->next++] >> used);
+    s->count = (uint16_t)(8 - used);
+}
+
 // Brings the next piece of the input in, with at least `wanted` bytes from the
 // position. The bytes held in `bits` go back to the input first, the one partly
 // taken too, whose bits left are then taken again: so the buffer always holds the
@@ -94,7 +104,7 @@ struct inflater {
 bool refill(inflater *s, uint16_t wanted) {
     if (s->ended) return false;
     uint16_t partial = (uint16_t)(s->count & 7);
-    s->next = (uint16_t)(s->next - ((s->count + 7) >> 3));
+    s->next = held_from(s);
     s->bits = 0;
     s->count = 0;
     if (partial) ++wanted;
@@ -104,10 +114,7 @@ bool refill(inflater *s, uint16_t wanted) {
     s->next = in->next;
     s->end = in->filled;
     s->ended = held < wanted;
-    if (partial) {
-        s->bits = (bit_buffer)(input_buffer[s->next++] >> (8 - partial));
-        s->count = partial;
-    }
+    if (partial) take_byte_from(s, (uint16_t)(8 - partial));
     return s->end > s->next;
 }
 
@@ -232,16 +239,15 @@ int32_t fast_codes(inflater *s) {
     if (s->end < fast_input || s->left < fast_output) return 0;
     // Every byte written moves `at` on by one and takes one from the bytes left, so
     // both limits are one on `at`.
-    int32_t file_most = (int32_t)s->at + s->left - fast_output;
-    int32_t at_most = file_most < deflate_window - fast_output ? file_most : deflate_window - fast_output;
+    int32_t file_end = (int32_t)s->at + s->left;
+    int32_t at_end = file_end < deflate_window ? file_end : deflate_window;
     inflate_fast f;
-    // The position in the stream: the bytes of `bits` lie in the buffer (refill).
-    f.next = input_buffer + (s->next - ((s->count + 7) >> 3));
+    f.next = input_buffer + held_from(s);
     f.bit = (uint32_t)(-s->count & 7);
     f.next_most = input_buffer + (s->end - fast_input);
     f.at = transfer_buffer + s->at;
-    f.at_most = transfer_buffer + at_most;
-    f.at_end = transfer_buffer + (file_most + fast_output < deflate_window ? file_most + fast_output : deflate_window);
+    f.at_most = transfer_buffer + (at_end - fast_output);
+    f.at_end = transfer_buffer + at_end;
     f.literals = s->space->literals;
     f.distances = s->space->distances;
     f.window = transfer_buffer;
@@ -253,10 +259,7 @@ int32_t fast_codes(inflater *s) {
     s->next = (uint16_t)(f.next - input_buffer);
     s->bits = 0;
     s->count = 0;
-    if (f.bit != 0) {
-        s->bits = (bit_buffer)(input_buffer[s->next++] >> f.bit);
-        s->count = (uint16_t)(8 - f.bit);
-    }
+    if (f.bit != 0) take_byte_from(s, (uint16_t)f.bit);
     return result;
 }
 

@@ -35,7 +35,7 @@ TEST(Demo, WithoutATerminalListsTestsAndExtractsTheInstaller) {
     EXPECT_EQ(r.err, "");
     for (const char *shows :
          {"Name               Size  Method      Packed  CRC-32    Date and time\nCONFIG.EXE          456  deflate",
-          "4 files, 24636 bytes, 6509 packed\n", "SETUP.EXE: 4 files ok, each checked against its CRC-32\n",
+          "4 files, 24636 bytes, 6508 packed\n", "SETUP.EXE: 4 files ok, each checked against its CRC-32\n",
           "(removed on exit):\n  CONFIG.EXE\n  README.TXT\n  VEXO.DAT\n  VEXO.EXE\n"})
         EXPECT_NE(r.out.find(shows), std::string::npos) << shows << " is missing:\n" << r.out;
     // The build folder given to the demo is named again (the paths need no quotes).

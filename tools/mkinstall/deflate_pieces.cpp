@@ -43,7 +43,7 @@ bool code_piece(z_stream *z, deflate_search search, deflate_pieces::piece *p) {
 struct deflate_pieces::thread_coder {
     explicit thread_coder(deflate_search search) : search(search) {
         memset(&z, 0, sizeof z);
-        ready = deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        ready = deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~thread_coder() {
         if (ready) deflateEnd(&z);

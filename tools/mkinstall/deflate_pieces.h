@@ -17,7 +17,7 @@
 
 namespace mkinstall {
 
-// How zlib searches (its deflateTune values) at level 9, memory level 8.
+// How zlib searches (its deflateTune values) at level 9, memory level 9.
 struct deflate_search {
     int good, lazy, nice, chain;
 };

@@ -76,18 +76,22 @@
     addb %ah, %cl
 .endm
 
+// The next code, stored if it is a root table's literal.
+.macro literal
+    literal_entry
+    cmpl $0x10000, %eax
+    jae .Lnot_literal
+    stosb %al, %es:(%edi)
+.endm
+
 // A turn, from its start: two literals, or up to the first code that is not one.
+// The second comes from the same load's bits: after the first, %cl <= 17 leaves 15
+// bits in hand, and a root entry takes 10 at most (%cl <= 27).
 .macro turn
     decb turns(%esp)
     jz .Lmeasure
-    literal_entry                       // %cl <= 17: 15 bits more in hand
-    cmpl $0x10000, %eax
-    jae .Lnot_literal
-    stosb %al, %es:(%edi)
-    literal_entry                       // a root entry's 10 bits at most: %cl <= 27
-    cmpl $0x10000, %eax
-    jae .Lnot_literal
-    stosb %al, %es:(%edi)
+    literal
+    literal
     jmp .Ladvance_top
 .endm
 
